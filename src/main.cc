@@ -1,0 +1,2 @@
+int zentraf_main(int argc, char** argv);
+int main(int argc, char** argv) { return zentraf_main(argc, argv); }

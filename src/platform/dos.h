@@ -1,0 +1,123 @@
+// The MS-DOS file services the conversion is written against, provided on
+// Linux: the directory search with its ffblk record and packed dates, and
+// DOS text streams (CR LF out; CR dropped and Ctrl-Z ending the text in).
+// Nothing above this folder knows it runs on Linux.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Attribute bits of a directory entry.
+enum : uint8_t {
+  FA_RDONLY = 0x01,
+  FA_HIDDEN = 0x02,
+  FA_SYSTEM = 0x04,
+  FA_LABEL = 0x08,
+  FA_DIREC = 0x10,
+  FA_ARCH = 0x20,
+};
+
+// errno after a search that ran but found no (more) entries, as DOS's
+// "no more files"; any other errno means the directory could not be searched.
+constexpr int ENMFILE = ENODATA;
+
+struct find_state;
+struct find_state_free {
+  void operator()(find_state* state) const;
+};
+
+// The directory search record.  It owns its search state, so a search
+// abandoned before its end leaks nothing.
+struct ffblk {
+  std::unique_ptr<find_state, find_state_free> ff_reserved;
+  uint8_t ff_attrib = 0;
+  uint16_t ff_ftime = 0;
+  uint16_t ff_fdate = 0;
+  int64_t ff_fsize = 0;  // 64 bits: a file over 4 GiB keeps its true size
+  std::string ff_name;   // as the file system reports it, no path
+};
+
+// Starts a search for `path`, whose last component may hold the wildcards
+// * and ?, matched ignoring ASCII case; everything before the last "/" is
+// literal.  Ordinary files are always reported; directories only when
+// `attrib` holds FA_DIREC, hidden and system entries only with FA_HIDDEN or
+// FA_SYSTEM.  Returns 0 with the first entry in `blk`, or -1 with errno
+// ENMFILE when nothing matches, another errno when it cannot search.
+int findfirst(const std::string& path, ffblk* blk, int attrib);
+
+// Continues the search of `blk`: 0 and the next entry, or -1 (errno ENMFILE)
+// when none is left.  Entries come in the order the directory holds them.
+int findnext(ffblk* blk);
+
+// Packs a local time as DOS does, clamped to the range a packed date can
+// hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
+void pack_dos_time(time_t when, uint16_t* date, uint16_t* time);
+
+// A source of bytes behind a text stream: a file, or a file inside an image.
+class byte_source {
+ public:
+  virtual ~byte_source() = default;
+  // Fills up to `size` bytes; returns the count, 0 at the end, -1 on error.
+  virtual long read(char* buf, size_t size) = 0;
+};
+
+// A DOS text file open for reading.
+class text_in {
+ public:
+  explicit text_in(std::unique_ptr<byte_source> source);
+
+  // Opens `path` for reading.  The last component is matched ignoring ASCII
+  // case when the exact name does not exist.  Only an ordinary file opens:
+  // a pipe or device must not leave the program waiting.  Null on failure.
+  static std::unique_ptr<text_in> open(const std::string& path);
+
+  // Reads the next line into `line`, without its line feed, keeping at most
+  // `max` characters and skipping the rest of the line.  CR bytes are
+  // dropped and a Ctrl-Z ends the text.  Returns false, `line` empty, when
+  // the text has no character left or a read failed.
+  bool read_line(std::string* line, size_t max);
+
+  // True once a read of the underlying file failed.
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill();
+
+  std::unique_ptr<byte_source> source_;
+  char buf_[65536];
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+// A DOS text stream written to a file descriptor: every line feed goes out
+// as CR LF, nothing else changes.  The first failing write is remembered and
+// later writes are dropped, so a caller can check once, where it matters.
+class text_out {
+ public:
+  // `write_through` sends every write at once, as a screen wants.
+  text_out(int fd, bool write_through);
+  ~text_out();
+  text_out(const text_out&) = delete;
+  text_out& operator=(const text_out&) = delete;
+
+  void write(std::string_view text);
+  // Sends what is buffered; false if any write so far failed.
+  bool flush();
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+ private:
+  void send(const char* data, size_t size);
+
+  int fd_;
+  bool write_through_;
+  int error_ = 0;
+  std::string buf_;
+};

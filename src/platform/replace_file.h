@@ -1,0 +1,47 @@
+// A file created for writing that replaces any file of its name only once
+// it is complete: the text goes to a hidden temporary file beside it, which
+// is renamed over the old one by commit().  Until then, and after any
+// failure or interruption, the old file stays as it was.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/dos.h"
+
+class replace_file {
+ public:
+  // Creates the temporary file for `path`.  Null when the file cannot be
+  // created: its directory is missing or not writable, a directory has its
+  // name, or an existing file of that name is read-only (no write permission
+  // bit at all, which stops root as well).
+  static std::unique_ptr<replace_file> create(const std::string& path);
+
+  // Removes the temporary file unless commit() succeeded.
+  ~replace_file();
+  replace_file(const replace_file&) = delete;
+  replace_file& operator=(const replace_file&) = delete;
+
+  // The text stream of the new file.
+  text_out& out() { return *out_; }
+
+  // Flushes, gives the new file the old one's permission bits, and renames
+  // it over the old one.  False, with the old file untouched and the
+  // temporary removed, if any write failed or the rename did.
+  bool commit();
+
+ private:
+  replace_file(std::string path, std::string temp, int fd, int mode);
+
+  std::string path_;
+  std::string temp_;
+  int fd_;
+  int mode_;
+  bool committed_ = false;
+  std::unique_ptr<text_out> out_;
+};
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file in progress
+// before the program dies of them, and makes a closed pipe a failed write
+// rather than a death (SIGPIPE ignored).
+void install_cleanup_handlers();
