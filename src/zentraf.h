@@ -1,0 +1,46 @@
+// The conversion: the command line, the walk over the CD-ROM root, the
+// FILES.BBS entry reader and the wrapping of long descriptions.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "listing.h"
+
+// The whole run; returns the exit status (0, 1 after the usage text, 2 when
+// the job was left undone).
+int zentraf_main(int argc, char** argv);
+
+// Reads the description column as C's atoi would (leading white space, one
+// sign, digits; no digits gives 0).  False for a column that is negative or
+// above 32767.
+bool parse_desc_col(const char* arg, int* desc_col);
+
+// The line from byte `col` on; empty when the line ends before it.
+std::string_view set_col(std::string_view line, size_t col);
+
+// The text up to its first space.
+std::string_view find_sp(std::string_view text);
+
+// The text up to its first line feed.
+std::string_view find_nl(std::string_view text);
+
+// One FILES.BBS line taken apart: the name field cut at its first space,
+// and the description from the description column to the line's end.
+struct bbs_entry {
+  std::string_view name;
+  std::string_view desc;
+};
+bbs_entry read_entry(std::string_view line, int name_col, int desc_col);
+
+// Breaks a long description (without its line feed) into at most three
+// rows of at most 45 characters at spaces; an empty row is not written.
+std::array<std::string_view, 3> wrap_desc(std::string_view desc);
+
+// Longest description, its line feed counted, written whole.
+constexpr size_t short_desc_max = 44;
+
+// Writes a description (without its line feed) after its entry line: whole
+// when short, else in the rows of the wrapping, the first on the entry line.
+void write_desc(listing_out& out, std::string_view desc);
