@@ -74,9 +74,8 @@ void write_entry(listing_out& out, const std::string& dir_path, const bbs_entry&
   write_desc(out, e.desc);
 }
 
-// The entry loop: one pass per FILES.BBS line, so that no line, however
-// malformed, can spoil the next.  Stops early once the listing file cannot
-// be written.
+}  // namespace
+
 void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
                      int desc_col) {
   const size_t keep = std::max(name_col + name_width, static_cast<size_t>(desc_col) + desc_width);
@@ -87,6 +86,8 @@ void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
     write_entry(out, dir_path, e);
   }
 }
+
+namespace {
 
 // Converts one CD-ROM directory into its listing file.  Returns false when
 // the run must end: the listing file could not be created or written.

@@ -41,6 +41,12 @@ std::array<std::string_view, 3> wrap_desc(std::string_view desc);
 // Longest description, its line feed counted, written whole.
 constexpr size_t short_desc_max = 44;
 
+// The entry loop: one pass per FILES.BBS line of `in`, so that no line,
+// however malformed, can spoil the next.  Files are looked up in `dir_path`
+// (ending in "/").  Stops early once the listing file cannot be written.
+void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
+                     int desc_col);
+
 // Writes a description (without its line feed) after its entry line: whole
 // when short, else in the rows of the wrapping, the first on the entry line.
 void write_desc(listing_out& out, std::string_view desc);

@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes as a FILES.BBS through the line reader, the entry
+// loop and the wrapping.  The first byte picks the description column.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "listing.h"
+#include "platform/dos.h"
+#include "zentraf.h"
+
+namespace {
+
+class memory_source : public byte_source {
+ public:
+  memory_source(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  long read(char* buf, size_t size) override {
+    // Short reads on purpose, so lines straddle the reader's buffer.
+    size_t n = std::min({size, size_ - at_, static_cast<size_t>(7)});
+    memcpy(buf, data_ + at_, n);
+    at_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// A directory holding a few files, so that some names are found.
+std::string make_cd_dir() {
+  static char dir[] = "/tmp/zentraf-fuzz-XXXXXX";
+  if (!mkdtemp(dir)) abort();
+  for (const char* name : {"foo.zip", "BAR.ZIP", "AAAAAAAA.ZIP", "a"}) {
+    std::string path = std::string(dir) + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, "x", 1) != 1) abort();
+    close(fd);
+  }
+  return std::string(dir) + "/";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string cd_dir = make_cd_dir();
+  static const int null_fd = open("/dev/null", O_WRONLY);
+  if (size == 0) return 0;
+  int desc_col = data[0] % 64;
+  text_in in(std::make_unique<memory_source>(data + 1, size - 1));
+  text_out screen(null_fd, false), file(null_fd, false);
+  listing_out out{&screen, &file};
+  convert_entries(in, out, cd_dir, desc_col);
+  return 0;
+}
