@@ -1,0 +1,324 @@
+// The DOS directory search over opendir/readdir and stat.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace {
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
+bool has_wildcard(std::string_view pattern) {
+  return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+// What the search of one directory needs to report an entry.
+struct entry_info {
+  uint8_t attrib;
+  struct stat st;
+};
+
+// Gives the DOS attributes of `name` in the directory open as `dirfd`
+// (AT_FDCWD with a full path).  A symbolic link counts as what it points
+// to; a broken one, like a device, pipe or socket, is a system entry that
+// the conversion never asks for.  False when the entry is gone.
+bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* e) {
+  if (fstatat(dirfd, path, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(e->st.st_mode)) {
+    struct stat target;
+    if (fstatat(dirfd, path, &target, 0) == 0) e->st = target;
+  }
+  if (S_ISDIR(e->st.st_mode))
+    e->attrib = FA_DIREC;  // never read-only: every directory of a CD-ROM is
+  else if (S_ISREG(e->st.st_mode))
+    e->attrib = FA_ARCH | ((e->st.st_mode & 0222) == 0 ? FA_RDONLY : 0);
+  else
+    e->attrib = FA_SYSTEM;
+  if (!name.empty() && name[0] == '.') e->attrib |= FA_HIDDEN;
+  return true;
+}
+
+// DOS reports hidden, system and label entries only when asked for each of
+// their bits, and directories only when asked for directories.
+bool reportable(uint8_t entry_attrib, int attrib) {
+  const uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_LABEL;
+  if ((entry_attrib & special & ~attrib) != 0) return false;
+  return !(entry_attrib & FA_DIREC) || (attrib & FA_DIREC);
+}
+
+void fill(ffblk* blk, std::string_view name, const entry_info& e) {
+  blk->ff_attrib = e.attrib;
+  blk->ff_fsize = static_cast<int64_t>(e.st.st_size);
+  blk->ff_name.assign(name);
+  pack_dos_time(e.st.st_mtime, &blk->ff_fdate, &blk->ff_ftime);
+}
+
+// Names of one directory by their folded spelling, for literal lookups
+// that miss the exact name.  Only the most recently used directory is kept,
+// so memory stays that of one directory however many are searched; the
+// directory's identity and change time tell when it must be read again.
+// Not thread-safe: the utility searches from one thread.
+struct dir_index {
+  std::string dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec ctime = {};
+  std::vector<std::pair<std::string, std::string>> names;  // (folded, name)
+
+  bool fresh(const std::string& path, const struct stat& st) const {
+    return !dir.empty() && dir == path && dev == st.st_dev && ino == st.st_ino &&
+           ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
+  }
+
+  // Reads `path` afresh; the sort is stable, so names that fold alike keep
+  // their readdir order.  Returns 0 or the errno of opendir.
+  int build(const std::string& path, const struct stat& st) {
+    dir.clear();
+    names.clear();
+    DIR* d = opendir(path.c_str());
+    if (!d) return errno;
+    while (struct dirent* ent = readdir(d)) names.emplace_back(folded(ent->d_name), ent->d_name);
+    closedir(d);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    dir = path;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    ctime = st.st_ctim;
+    return 0;
+  }
+
+  std::vector<std::string> lookup(const std::string& key) const {
+    std::vector<std::string> out;
+    auto it = std::lower_bound(names.begin(), names.end(), key,
+                               [](const auto& a, const std::string& k) { return a.first < k; });
+    for (; it != names.end() && it->first == key; ++it) out.push_back(it->second);
+    return out;
+  }
+};
+
+dir_index& cached_index() {
+  static dir_index index;
+  return index;
+}
+
+// The names spelt like `key` in directory `dir`, from the index, read again
+// if the directory changed or `rebuild`.  Returns 0 or the errno telling
+// why the directory cannot be searched.
+int index_lookup(const std::string& dir, const std::string& key, bool rebuild,
+                 std::vector<std::string>* out) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  dir_index& index = cached_index();
+  if (rebuild || !index.fresh(dir, st)) {
+    if (int err = index.build(dir, st)) return err;
+  }
+  *out = index.lookup(key);
+  return 0;
+}
+
+}  // namespace
+
+// A search in progress: a stream over readdir for a wildcard pattern, or
+// the names a literal one still has to try.
+struct find_state {
+  std::string dir;
+  std::string pattern;
+  int attrib = 0;
+
+  DIR* stream = nullptr;  // wildcard search
+
+  // Literal search.  `exact` is the name found by its own spelling; its
+  // variants in other cases are looked up only if the caller goes on.
+  std::string exact;
+  bool listed = false;
+  std::vector<std::string> names;
+  size_t next = 0;
+  bool rebuilt = false;
+
+  ~find_state() {
+    if (stream) closedir(stream);
+  }
+};
+
+void find_state_free::operator()(find_state* state) const { delete state; }
+
+namespace {
+
+int end_search(ffblk* blk, int err) {
+  blk->ff_reserved.reset();
+  errno = err;
+  return -1;
+}
+
+std::string path_in(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Reports the next entry of a wildcard search.
+int next_wildcard(ffblk* blk) {
+  find_state& s = *blk->ff_reserved;
+  while (struct dirent* ent = readdir(s.stream)) {
+    std::string_view name = ent->d_name;
+    if (!dos_match(s.pattern, name)) continue;
+    if (name[0] == '.' && !(s.attrib & FA_HIDDEN)) continue;  // spares a stat
+    entry_info e;
+    if (!stat_entry(dirfd(s.stream), ent->d_name, name, &e)) continue;
+    if (!reportable(e.attrib, s.attrib)) continue;
+    fill(blk, name, e);
+    return 0;
+  }
+  return end_search(blk, ENMFILE);
+}
+
+// Replaces the names of a literal search by those of a freshly read
+// directory, leaving out the ones already tried.
+int relist(find_state& s) {
+  std::vector<std::string> tried(s.names.begin(), s.names.begin() + s.next);
+  std::vector<std::string> fresh;
+  if (int err = index_lookup(s.dir, folded(s.pattern), true, &fresh)) return err;
+  s.names.clear();
+  for (auto& n : fresh) {
+    if (n != s.exact && std::find(tried.begin(), tried.end(), n) == tried.end())
+      s.names.push_back(std::move(n));
+  }
+  s.next = 0;
+  s.rebuilt = true;
+  return 0;
+}
+
+// Reports the next name of a literal search that folds like the pattern.
+// A name the index holds but stat no longer finds means the directory
+// changed behind the index: it is read again, once per search.
+int next_literal(ffblk* blk) {
+  find_state& s = *blk->ff_reserved;
+  if (!s.listed) {
+    if (int err = index_lookup(s.dir, folded(s.pattern), false, &s.names))
+      return end_search(blk, err);
+    std::erase(s.names, s.exact);
+    s.listed = true;
+  }
+  int err = ENMFILE;
+  while (s.next < s.names.size()) {
+    const std::string& name = s.names[s.next];
+    entry_info e;
+    if (!stat_entry(AT_FDCWD, path_in(s.dir, name).c_str(), name, &e)) {
+      err = errno;
+      if (!s.rebuilt) {
+        if (int rerr = relist(s)) return end_search(blk, rerr);
+        err = ENMFILE;
+        continue;
+      }
+      ++s.next;
+      continue;
+    }
+    ++s.next;
+    if (!reportable(e.attrib, s.attrib)) continue;
+    fill(blk, name, e);
+    return 0;
+  }
+  // A name listed but not reachable (no search permission) is no "no more
+  // files": the directory could not be searched.
+  if (err == ENOENT) err = ENMFILE;
+  return end_search(blk, err);
+}
+
+}  // namespace
+
+// Matches DOS wildcards ignoring ASCII case: "*" any run of characters, "?"
+// exactly one.  "*.*" is every name, dot or not, as DOS treats it.  Greedy
+// with one backtrack point, so no input makes it slower than
+// pattern x name steps.
+bool dos_match(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") pattern = "*";
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// Starts a search.  A wildcard pattern streams over readdir.  A literal
+// one, which is how every FILES.BBS line is looked up, first tries its own
+// spelling with a single stat and only then the cached index of the
+// directory, so a directory is not read again for every line.
+int findfirst(const std::string& path, ffblk* blk, int attrib) {
+  blk->ff_reserved.reset();
+  auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    state->dir = ".";
+    state->pattern = path;
+  } else {
+    state->dir = slash == 0 ? "/" : path.substr(0, slash);
+    state->pattern = path.substr(slash + 1);
+  }
+  state->attrib = attrib;
+  find_state& s = *state;
+  blk->ff_reserved = std::move(state);
+
+  if (has_wildcard(s.pattern)) {
+    s.stream = opendir(s.dir.c_str());
+    if (!s.stream) return end_search(blk, errno);
+    return next_wildcard(blk);
+  }
+  entry_info e;
+  if (!s.pattern.empty() && stat_entry(AT_FDCWD, path.c_str(), s.pattern, &e) &&
+      reportable(e.attrib, attrib)) {
+    s.exact = s.pattern;
+    fill(blk, s.pattern, e);
+    return 0;
+  }
+  return next_literal(blk);
+}
+
+int findnext(ffblk* blk) {
+  if (!blk->ff_reserved) return end_search(blk, ENMFILE);
+  return blk->ff_reserved->stream ? next_wildcard(blk) : next_literal(blk);
+}
+
+// DOS dates count from 1980 in 7 bits and times in two-second steps; a
+// time outside that range is pinned to its nearer end.
+void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
+  struct tm tm;
+  if (!localtime_r(&when, &tm)) tm.tm_year = when < 0 ? INT_MIN : INT_MAX;
+  if (tm.tm_year < 1980 - 1900) {
+    *date = (1 << 5) | 1;
+    *time = 0;
+  } else if (tm.tm_year > 2107 - 1900) {
+    *date = (127 << 9) | (12 << 5) | 31;
+    *time = (23 << 11) | (59 << 5) | 29;
+  } else {
+    *date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  }
+}

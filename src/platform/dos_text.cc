@@ -1,0 +1,203 @@
+// DOS text streams: CR LF written for every line feed; on reading, CR
+// dropped and a Ctrl-Z ending the text.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace {
+
+constexpr char ctrl_z = 0x1a;
+constexpr size_t out_buf_size = 65536;
+
+// A file descriptor as a byte source; it closes the descriptor.
+class fd_source : public byte_source {
+ public:
+  explicit fd_source(int fd) : fd_(fd) {}
+  ~fd_source() override { close(fd_); }
+  fd_source(const fd_source&) = delete;
+  fd_source& operator=(const fd_source&) = delete;
+
+  long read(char* buf, size_t size) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buf, size);
+      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+bool same_folded(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return !a[i] && i == b.size();
+}
+
+// The path of the first entry of the directory of `path` whose name equals
+// its last component ignoring ASCII case, or "" when there is none.
+std::string resolve_folded(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return "";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return "";
+  std::string found;
+  while (struct dirent* ent = readdir(d)) {
+    if (same_folded(ent->d_name, name)) {
+      found = slash == std::string::npos ? ent->d_name : path.substr(0, slash + 1) + ent->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// Opens an ordinary file for reading, or returns -1.  O_NONBLOCK keeps a
+// FIFO without a writer from hanging the open; it is cleared again once
+// the file is known to be ordinary.
+int open_regular(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int err = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (err) {
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+text_in::text_in(std::unique_ptr<byte_source> source) : source_(std::move(source)) {}
+
+// The exact name is tried first; only when it does not exist is the
+// directory read for a name that differs in case, as a CD-ROM mounted on
+// Linux reports files.bbs where DOS would have found FILES.BBS.
+std::unique_ptr<text_in> text_in::open(const std::string& path) {
+  int fd = open_regular(path);
+  if (fd < 0 && errno == ENOENT) {
+    std::string other = resolve_folded(path);
+    if (!other.empty()) fd = open_regular(other);
+  }
+  if (fd < 0) return nullptr;
+  return std::make_unique<text_in>(std::make_unique<fd_source>(fd));
+}
+
+// Refills the buffer; false at the end of the text or after a failed read,
+// which ends the text for good.
+bool text_in::fill() {
+  if (at_end_) return false;
+  long n = source_->read(buf_, sizeof buf_);
+  if (n <= 0) {
+    at_end_ = true;
+    if (n < 0) failed_ = true;
+    return false;
+  }
+  pos_ = 0;
+  end_ = static_cast<size_t>(n);
+  return true;
+}
+
+// Reads one line.  A Ctrl-Z ends the text where it stands: the characters
+// before it still make a line, and nothing behind it is ever read.  The
+// part of a line beyond `max` is read and thrown away so that the next
+// call starts at the next line.
+bool text_in::read_line(std::string* line, size_t max) {
+  line->clear();
+  bool any = false;
+  for (;;) {
+    if (pos_ == end_ && !fill()) return any;
+    const char* p = buf_ + pos_;
+    const char* stop = buf_ + end_;
+    while (p < stop) {
+      char c = *p++;
+      if (c == '\r') continue;
+      if (c == ctrl_z) {
+        at_end_ = true;
+        pos_ = end_ = 0;
+        return any;
+      }
+      any = true;
+      if (c == '\n') {
+        pos_ = static_cast<size_t>(p - buf_);
+        return true;
+      }
+      if (line->size() < max) line->push_back(c);
+    }
+    pos_ = end_;
+  }
+}
+
+text_out::text_out(int fd, bool write_through) : fd_(fd), write_through_(write_through) {
+  buf_.reserve(out_buf_size + 1);
+}
+
+text_out::~text_out() { flush(); }
+
+// Buffers `text` with every line feed turned into CR LF.  A screen gets it
+// at once; a file when the buffer is full or at flush().
+void text_out::write(std::string_view text) {
+  if (failed()) return;
+  while (!text.empty()) {
+    size_t lf = text.find('\n');
+    std::string_view run = text.substr(0, lf);
+    buf_.append(run);
+    if (lf != std::string_view::npos) {
+      buf_.append("\r\n");
+      text.remove_prefix(lf + 1);
+    } else {
+      text = {};
+    }
+    if (buf_.size() >= out_buf_size) {
+      send(buf_.data(), buf_.size());
+      buf_.clear();
+      if (failed()) return;
+    }
+  }
+  if (write_through_ && !buf_.empty()) {
+    send(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+}
+
+bool text_out::flush() {
+  if (!failed() && !buf_.empty()) send(buf_.data(), buf_.size());
+  buf_.clear();
+  return !failed();
+}
+
+// Writes all of `data`, going on after partial writes and interruptions.
+// The first failure is kept; nothing is sent after it.
+void text_out::send(const char* data, size_t size) {
+  while (size > 0 && !failed()) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno != EINTR) error_ = errno;
+      continue;
+    }
+    if (n == 0) {
+      error_ = EIO;
+      continue;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}

@@ -1,0 +1,196 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "test_dir.h"
+
+namespace {
+
+// A byte source handing out its bytes a few at a time, then an error.
+class chunked_source : public byte_source {
+ public:
+  chunked_source(std::string bytes, size_t chunk, bool fail_at_end)
+      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_end_(fail_at_end) {}
+  long read(char* buf, size_t size) override {
+    if (pos_ == bytes_.size()) return fail_at_end_ ? -1 : 0;
+    size_t n = std::min({size, chunk_, bytes_.size() - pos_});
+    bytes_.copy(buf, n, pos_);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string bytes_;
+  size_t chunk_;
+  bool fail_at_end_;
+  size_t pos_ = 0;
+};
+
+// All lines of `bytes`, each followed by "|".
+std::string lines_of(text_in& in, size_t max) {
+  std::string out, line;
+  while (in.read_line(&line, max)) out += line + "|";
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(in.read_line(&line, max));  // the end stays the end
+  return out;
+}
+
+TEST(DosText, ReadsLinesAsDosDoes) {
+  using namespace std::string_literals;
+  struct {
+    const char* name;
+    std::string bytes;
+    size_t max;
+    std::string want;
+  } cases[] = {
+      {"empty", "", 80, ""},
+      {"crlf lines", "one\r\ntwo\r\n", 80, "one|two|"},
+      {"bare lf and stray cr", "a\nb\rc\r\r\nd", 80, "a|bc|d|"},
+      {"last line without lf", "one\r\nlast", 80, "one|last|"},
+      {"empty lines", "\r\n\n\r\n", 80, "|||"},
+      {"only cr", "\r\r", 80, ""},
+      {"ctrl-z mid line", "one\r\ntw\x1ao\r\nthree\r\n", 80, "one|tw|"},
+      {"ctrl-z at line start", "one\r\n\x1atwo\r\n", 80, "one|"},
+      {"ctrl-z first", "\x1a", 80, ""},
+      {"truncated", "abcdef\r\nxy\r\nlong line\r\n", 3, "abc|xy|lon|"},
+      {"max zero", "abc\r\n\r\n", 0, "||"},
+      {"nul kept", "a\0b\r\n"s, 80, "a\0b|"s},
+      {"high bytes", "\xff\xe4\x81\r\n", 80, "\xff\xe4\x81|"},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{65536}}) {
+      text_in in(std::make_unique<chunked_source>(c.bytes, chunk, false));
+      EXPECT_EQ(lines_of(in, c.max), c.want) << c.name << ", chunk " << chunk;
+      EXPECT_FALSE(in.failed()) << c.name;
+    }
+  }
+}
+
+TEST(DosText, HugeLineIsCutAndTheNextOneRead) {
+  std::string bytes(1 << 20, 'x');
+  bytes += "\r\nnext\r\n";
+  text_in in(std::make_unique<chunked_source>(bytes, 1 << 16, false));
+  std::string line;
+  ASSERT_TRUE(in.read_line(&line, 254));
+  EXPECT_EQ(line, std::string(254, 'x'));
+  ASSERT_TRUE(in.read_line(&line, 254));
+  EXPECT_EQ(line, "next");
+}
+
+TEST(DosText, ReadErrorEndsTheText) {
+  text_in in(std::make_unique<chunked_source>("one\r\ntwo", 4, true));
+  EXPECT_EQ(lines_of(in, 80), "one|two|");
+  EXPECT_TRUE(in.failed());
+}
+
+TEST(DosText, OpensOnlyOrdinaryFilesFindingTheNameInAnyCase) {
+  test_dir t;
+  t.write("utils/files.bbs", "FOO.ZIP  a tool\r\n");
+  t.write("both/FILES.BBS", "upper\r\n");
+  t.write("both/files.bbs", "lower\r\n");
+  t.mkdir("dir/FILES.BBS");
+  t.mkdir("fifo");
+  ASSERT_EQ(mkfifo(t.at("fifo/FILES.BBS").c_str(), 0644), 0);  // no writer: open must not wait
+  t.symlink("../utils/files.bbs", "link/FILES.BBS");
+
+  struct {
+    const char* path;
+    const char* want;  // first line, or null when it must not open
+  } cases[] = {
+      {"utils/FILES.BBS", "FOO.ZIP  a tool"},
+      {"utils/files.bbs", "FOO.ZIP  a tool"},
+      {"both/FILES.BBS", "upper"},
+      {"link/files.bbs", "FOO.ZIP  a tool"},
+      {"dir/FILES.BBS", nullptr},
+      {"fifo/FILES.BBS", nullptr},
+      {"missing/FILES.BBS", nullptr},
+      {"utils/FILES.BB", nullptr},
+      {"utils/", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto in = text_in::open(t.at(c.path));
+    if (!c.want) {
+      EXPECT_EQ(in, nullptr) << c.path;
+      continue;
+    }
+    ASSERT_NE(in, nullptr) << c.path;
+    std::string line;
+    EXPECT_TRUE(in->read_line(&line, 80)) << c.path;
+    EXPECT_EQ(line, c.want) << c.path;
+  }
+}
+
+std::string written(bool write_through, const std::vector<std::string>& parts) {
+  test_dir t;
+  int fd = open(t.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  {
+    text_out out(fd, write_through);
+    for (const auto& p : parts) out.write(p);
+    EXPECT_TRUE(out.flush());
+  }
+  close(fd);
+  return t.read("out");
+}
+
+TEST(DosText, WritesLineFeedsAsCrLf) {
+  using namespace std::string_literals;
+  std::string big(200000, 'y');
+  big[70000] = '\n';
+  std::string big_want = big;
+  big_want.insert(70000, "\r");
+  struct {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string want;
+  } cases[] = {
+      {"nothing", {}, ""},
+      {"lines", {"one\n", "two\n"}, "one\r\ntwo\r\n"},
+      {"no final lf", {"a\n\nb"}, "a\r\n\r\nb"},
+      {"cr and ctrl-z untouched", {"x\r\n\x1a"}, "x\r\r\n\x1a"},
+      {"nul", {"a\0\n"s}, "a\0\r\n"s},
+      {"past the buffer", {big}, big_want},
+  };
+  for (const auto& c : cases) {
+    for (bool through : {false, true}) {
+      EXPECT_EQ(written(through, c.parts), c.want) << c.name << (through ? ", through" : "");
+    }
+  }
+}
+
+TEST(DosText, WriteThroughSendsEveryWriteAtOnce) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  char got[16];
+  {
+    text_out screen(fds[1], true);
+    screen.write("ab\n");
+    EXPECT_EQ(read(fds[0], got, sizeof got), 4);
+    text_out file(fds[1], false);
+    file.write("cd\n");
+    EXPECT_EQ(read(fds[0], got, sizeof got), -1);  // still buffered
+  }
+  EXPECT_EQ(read(fds[0], got, sizeof got), 4);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(DosText, FullDiskIsReportedAndLaterWritesDropped) {
+  int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  for (bool through : {false, true}) {
+    text_out out(fd, through);
+    out.write("line\n");
+    out.write("more\n");
+    EXPECT_FALSE(out.flush()) << through;
+    EXPECT_EQ(out.error(), ENOSPC) << through;
+  }
+  close(fd);
+}
+
+}  // namespace
