@@ -234,12 +234,12 @@ TEST(DosFind, LiteralLookupSeesTheDirectoryChange) {
   t.write("other/x", "");
   ffblk blk;
   ASSERT_EQ(findfirst(t.at("cd/FOO.ZIP"), &blk, 0), 0);
-  std::filesystem::rename(t.at("cd/foo.zip"), t.at("cd/Foo.zip"));
   t.write("cd/bar.zip", "22");
-  ASSERT_EQ(findfirst(t.at("cd/FOO.ZIP"), &blk, 0), 0);
-  EXPECT_EQ(blk.ff_name, "Foo.zip");
   ASSERT_EQ(findfirst(t.at("cd/BAR.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_name, "bar.zip");
+  std::filesystem::rename(t.at("cd/foo.zip"), t.at("cd/Foo.zip"));
+  ASSERT_EQ(findfirst(t.at("cd/FOO.ZIP"), &blk, 0), 0);
+  EXPECT_EQ(blk.ff_name, "Foo.zip");
   // Another directory in between replaces the cached one.
   EXPECT_EQ(findfirst(t.at("other/X"), &blk, 0), 0);
   EXPECT_EQ(findfirst(t.at("cd/bar.ZIP"), &blk, 0), 0);
