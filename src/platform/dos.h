@@ -83,7 +83,8 @@ class text_in {
   // Reads the next line into `line`, without its line feed, keeping at most
   // `max` characters and skipping the rest of the line.  CR bytes are
   // dropped and a Ctrl-Z ends the text.  Returns false, `line` empty, when
-  // the text has no character left or a read failed.
+  // the text has no character left; a failed read ends the text as its end
+  // would, and failed() tells the two apart.
   bool read_line(std::string* line, size_t max);
 
   // True once a read of the underlying file failed.
