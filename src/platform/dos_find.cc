@@ -68,8 +68,11 @@ void fill(ffblk* blk, std::string_view name, const entry_info& e) {
   pack_dos_time(e.st.st_mtime, &blk->ff_fdate, &blk->ff_ftime);
 }
 
-// Names of one directory by their folded spelling, for literal lookups
-// that miss the exact name.  Only the most recently used directory is kept,
+// Names of one directory by their folded spelling, for literal lookups.
+// Every lookup goes through it, also when the exact spelling exists: a file
+// system that ignores case (a CD-ROM mounted by the kernel) finds FOO.ZIP
+// for foo.zip, and the listing must show the directory's own spelling.
+// Only the most recently used directory is kept,
 // so memory stays that of one directory however many are searched; the
 // directory's identity and change time tell when it must be read again.
 // Not thread-safe: the utility searches from one thread.
@@ -117,19 +120,34 @@ dir_index& cached_index() {
   return index;
 }
 
-// The names spelt like `key` in directory `dir`, from the index, read again
-// if the directory changed or `rebuild`.  Returns 0 or the errno telling
-// why the directory cannot be searched.
+// The names spelt like `key` in directory `dir`, from the index.  A hit
+// costs no system call; a miss, another directory or `rebuild` checks the
+// directory and reads it again if it changed.  Returns 0 or the errno
+// telling why the directory cannot be searched.
 int index_lookup(const std::string& dir, const std::string& key, bool rebuild,
                  std::vector<std::string>* out) {
+  dir_index& index = cached_index();
+  if (!rebuild && index.dir == dir) {
+    *out = index.lookup(key);
+    if (!out->empty()) return 0;
+  }
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  dir_index& index = cached_index();
   if (rebuild || !index.fresh(dir, st)) {
     if (int err = index.build(dir, st)) return err;
   }
   *out = index.lookup(key);
+  return 0;
+}
+
+// The names to try for a literal pattern: its own spelling first, then
+// the others that fold alike, in readdir order.
+int literal_names(const std::string& dir, const std::string& pattern, bool rebuild,
+                  std::vector<std::string>* out) {
+  if (int err = index_lookup(dir, folded(pattern), rebuild, out)) return err;
+  std::stable_partition(out->begin(), out->end(),
+                        [&](const std::string& n) { return n == pattern; });
   return 0;
 }
 
@@ -144,10 +162,7 @@ struct find_state {
 
   DIR* stream = nullptr;  // wildcard search
 
-  // Literal search.  `exact` is the name found by its own spelling; its
-  // variants in other cases are looked up only if the caller goes on.
-  std::string exact;
-  bool listed = false;
+  // Literal search: the names still to try.
   std::vector<std::string> names;
   size_t next = 0;
   bool rebuilt = false;
@@ -192,10 +207,10 @@ int next_wildcard(ffblk* blk) {
 int relist(find_state& s) {
   std::vector<std::string> tried(s.names.begin(), s.names.begin() + s.next);
   std::vector<std::string> fresh;
-  if (int err = index_lookup(s.dir, folded(s.pattern), true, &fresh)) return err;
+  if (int err = literal_names(s.dir, s.pattern, true, &fresh)) return err;
   s.names.clear();
   for (auto& n : fresh) {
-    if (n != s.exact && std::find(tried.begin(), tried.end(), n) == tried.end())
+    if (std::find(tried.begin(), tried.end(), n) == tried.end())
       s.names.push_back(std::move(n));
   }
   s.next = 0;
@@ -208,12 +223,6 @@ int relist(find_state& s) {
 // changed behind the index: it is read again, once per search.
 int next_literal(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
-  if (!s.listed) {
-    if (int err = index_lookup(s.dir, folded(s.pattern), false, &s.names))
-      return end_search(blk, err);
-    std::erase(s.names, s.exact);
-    s.listed = true;
-  }
   int err = ENMFILE;
   while (s.next < s.names.size()) {
     const std::string& name = s.names[s.next];
@@ -268,9 +277,9 @@ bool dos_match(std::string_view pattern, std::string_view name) {
 }
 
 // Starts a search.  A wildcard pattern streams over readdir.  A literal
-// one, which is how every FILES.BBS line is looked up, first tries its own
-// spelling with a single stat and only then the cached index of the
-// directory, so a directory is not read again for every line.
+// one, which is how every FILES.BBS line is looked up, goes through the
+// cached index of the directory, so a directory is not read again for
+// every line.
 int findfirst(const std::string& path, ffblk* blk, int attrib) {
   blk->ff_reserved.reset();
   auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
@@ -291,13 +300,7 @@ int findfirst(const std::string& path, ffblk* blk, int attrib) {
     if (!s.stream) return end_search(blk, errno);
     return next_wildcard(blk);
   }
-  entry_info e;
-  if (!s.pattern.empty() && stat_entry(AT_FDCWD, path.c_str(), s.pattern, &e) &&
-      reportable(e.attrib, attrib)) {
-    s.exact = s.pattern;
-    fill(blk, s.pattern, e);
-    return 0;
-  }
+  if (int err = literal_names(s.dir, s.pattern, false, &s.names)) return end_search(blk, err);
   return next_literal(blk);
 }
 
