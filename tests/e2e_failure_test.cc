@@ -1,0 +1,236 @@
+// End to end: runs that cannot finish their job.  Each ends with status 2
+// (or by the signal that stopped it) and leaves every earlier listing as it
+// was, with no scratch file beside it.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+#include "test_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Runs as this user where the test may drop to it, since root passes every
+// permission check.
+constexpr int nobody = 65534;
+bool is_root() { return geteuid() == 0; }
+
+// A CD-ROM directory UTILS whose listing `utils_listing` holds three
+// entries after the header.
+void make_utils(const test_dir& td) {
+  td.write("cd/UTILS/FOO.ZIP", std::string(1234, 'z'));
+  td.touch("cd/UTILS/FOO.ZIP", 1993, 1, 15);
+  td.write("cd/UTILS/README.TXT", std::string(300, 'r'));
+  td.touch("cd/UTILS/README.TXT", 1995, 7, 4);
+  td.write("cd/UTILS/FILES.BBS",
+           "FOO.ZIP          Test archive\r\n"
+           "README.TXT       Read this first\r\n"
+           "NOSUCH.ZIP       Listed but missing\r\n");
+}
+const std::string utils_listing =
+    "\r\nFOO.ZIP          1234  01-15-93  Test archive"
+    "\r\nREADME.TXT        300  07-04-95  Read this first"
+    "\r\nNOSUCH.ZIP    OFFLINE            Listed but missing";
+
+void make_games(const test_dir& td) {
+  td.write("cd/GAMES/MAZE.TXT", std::string(99, 'm'));
+  td.touch("cd/GAMES/MAZE.TXT", 2001, 3, 2);
+  td.write("cd/GAMES/FILES.BBS", "MAZE.TXT         Maze\r\n");
+}
+const std::string games_listing = "\r\nMAZE.TXT           99  03-02-101  Maze";
+
+const std::string old_listing = "the old listing\r\n";
+
+int mode_of(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return st.st_mode & 07777;
+}
+
+// Opens the scratch tree to the unprivileged user.
+void open_to_all(const test_dir& td) { td.chmod("", 0755); }
+
+TEST(failure, root_cannot_be_read) {
+  struct {
+    const char* name;
+    const char* cd;
+    void (*make)(const test_dir&);
+  } cases[] = {
+      {"missing", "nowhere", [](const test_dir&) {}},
+      {"a file", "cd", [](const test_dir& td) { td.write("cd", "not a directory\r\n"); }},
+      {"unreadable", "cd",
+       [](const test_dir& td) {
+         make_utils(td);
+         td.chmod("cd", 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    open_to_all(td);
+    c.make(td);
+    td.mkdir("out");
+    td.chmod("out", 0777);
+    run_options opt;
+    if (is_root()) opt.uid = opt.gid = nobody;
+    run_result r = zentraf({td.at(c.cd), td.at("out") + "/", "17"}, opt);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "Error: cannot read directory " + td.at(c.cd) + "/\r\n") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.list("out"), "") << c.name;
+  }
+}
+
+// The listing cannot be put in place: the run ends at once, before the
+// header, and whatever stood at the listing's path stays as it was.
+TEST(failure, listing_cannot_be_created) {
+  struct {
+    const char* name;
+    const char* prefix;
+    void (*make)(const test_dir&);
+    bool as_nobody;
+  } cases[] = {
+      {"listing directory missing", "nowhere/", [](const test_dir&) {}, false},
+      {"a directory has the listing's name", "out/",
+       [](const test_dir& td) { td.write("out/UTILS/KEEP", old_listing); }, false},
+      {"read-only listing, even for root", "out/",
+       [](const test_dir& td) {
+         td.write("out/UTILS", old_listing);
+         td.chmod("out/UTILS", 0444);
+       },
+       false},
+      {"listing directory not writable", "out/",
+       [](const test_dir& td) {
+         td.write("out/UTILS", old_listing);
+         td.chmod("out/UTILS", 0666);
+         td.chmod("out", 0555);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    open_to_all(td);
+    make_utils(td);
+    td.mkdir("out");
+    c.make(td);
+    std::string before = td.list("out");
+    int mode_before = mode_of(td.at("out/UTILS"));
+    run_options opt;
+    if (c.as_nobody && is_root()) opt.uid = opt.gid = nobody;
+    run_result r = zentraf({td.at("cd"), td.at(c.prefix), "17"}, opt);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "Error: cannot open output file\r\n") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.list("out"), before) << c.name;
+    EXPECT_EQ(mode_of(td.at("out/UTILS")), mode_before) << c.name;
+    if (td.exists("out/UTILS/KEEP")) {
+      EXPECT_EQ(td.read("out/UTILS/KEEP"), old_listing) << c.name;
+    } else if (td.exists("out/UTILS")) {
+      EXPECT_EQ(td.read("out/UTILS"), old_listing) << c.name;
+    }
+  }
+}
+
+// A disk that fills up part-way, at a few points of the listing: the old
+// listing survives, and the screen shows what was written, then the message.
+TEST(failure, listing_write_fails) {
+  const std::string listing = listing_head + utils_listing;
+  for (long long limit : {0LL, 1LL, 100LL, static_cast<long long>(listing.size()) - 1}) {
+    test_dir td;
+    make_utils(td);
+    td.write("out/UTILS", old_listing);
+    td.chmod("out/UTILS", 0640);
+    run_options opt;
+    opt.out = stdout_to::pipe;  // the limit would stop a file on stdout too
+    opt.fsize_limit = limit;
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
+    std::string message = "Error: cannot write output file " + td.at("out/UTILS") + "\r\n";
+    EXPECT_EQ(r.status, 2) << limit;
+    ASSERT_TRUE(r.out.ends_with(message)) << limit << ": " << r.out;
+    std::string echo = r.out.substr(0, r.out.size() - message.size());
+    EXPECT_TRUE((screen_head + utils_listing).starts_with(echo)) << limit << ": " << echo;
+    EXPECT_EQ(r.err, "") << limit;
+    EXPECT_EQ(td.read("out/UTILS"), old_listing) << limit;
+    EXPECT_EQ(mode_of(td.at("out/UTILS")), 0640) << limit;
+    EXPECT_EQ(td.list("out"), "UTILS") << limit;
+  }
+}
+
+// Standard output that cannot take the echo: every listing is still
+// written, and the one message goes to standard error.
+TEST(failure, stdout_cannot_be_written) {
+  struct {
+    const char* name;
+    stdout_to out;
+  } cases[] = {
+      {"full disk", stdout_to::path},
+      {"reader gone", stdout_to::closed_pipe},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    make_utils(td);
+    make_games(td);
+    td.write("out/UTILS", old_listing);
+    td.chmod("out/UTILS", 0600);
+    run_options opt;
+    opt.out = c.out;
+    opt.stdout_path = "/dev/full";
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
+    EXPECT_EQ(r.signal, 0) << c.name;
+    EXPECT_EQ(r.status, 2) << c.name;
+    // Standard error is no DOS text stream; either line end will do.
+    std::string message = "Error: cannot write standard output";
+    EXPECT_TRUE(r.err == message + "\r\n" || r.err == message + "\n") << c.name << ": " << r.err;
+    EXPECT_EQ(td.list("out"), "GAMES UTILS") << c.name;
+    EXPECT_EQ(td.read("out/UTILS"), listing_head + utils_listing) << c.name;
+    EXPECT_EQ(mode_of(td.at("out/UTILS")), 0600) << c.name;
+    EXPECT_EQ(td.read("out/GAMES"), listing_head + games_listing) << c.name;
+  }
+}
+
+// Interrupted in the middle of a listing far longer than a pipe holds: the
+// old listing stays, and the half-written new one is gone.  The last case
+// signals while the program waits on standard output that nobody reads.
+TEST(failure, interrupted_run_leaves_old_listing) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) {
+    char line[64];
+    snprintf(line, sizeof line, "F%07d.ZIP     Entry number %d\r\n", i, i);
+    big += line;
+  }
+  struct {
+    const char* name;
+    int sig;
+    int after_ms;
+  } cases[] = {
+      {"SIGINT", SIGINT, -1},
+      {"SIGTERM", SIGTERM, -1},
+      {"SIGHUP", SIGHUP, -1},
+      {"SIGINT while blocked on output", SIGINT, 200},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    td.write("cd/BIG/FILES.BBS", big);
+    td.write("out/BIG", old_listing);
+    run_options opt;
+    opt.out = stdout_to::pipe;
+    opt.signal = c.sig;
+    opt.signal_after_bytes = 20000;
+    opt.signal_after_ms = c.after_ms;
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
+    EXPECT_TRUE(r.signal == c.sig || (r.signal == 0 && r.status != 0))
+        << c.name << ": status " << r.status << ", signal " << r.signal;
+    EXPECT_TRUE(r.out.starts_with(screen_head + "\r\nF0000000.ZIP  OFFLINE")) << c.name;
+    EXPECT_EQ(td.read("out/BIG"), old_listing) << c.name;
+    EXPECT_EQ(td.list("out"), "BIG") << c.name;
+  }
+}
+
+}  // namespace

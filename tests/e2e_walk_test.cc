@@ -1,0 +1,310 @@
+// End to end: the command line, the walk over the CD-ROM root and the
+// listing files it leaves, byte for byte.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+#include "test_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A CD-ROM directory `dir` whose FILES.BBS names FOO.ZIP, 1234 bytes of
+// 15 January 1993; `foo_listing` is what its listing holds after the header.
+void make_foo_dir(const test_dir& td, const std::string& dir,
+                  const std::string& bbs_name = "FILES.BBS") {
+  td.write(dir + "/FOO.ZIP", std::string(1234, 'z'));
+  td.touch(dir + "/FOO.ZIP", 1993, 1, 15);
+  td.write(dir + "/" + bbs_name, "FOO.ZIP          Test archive\r\n");
+}
+const std::string foo_listing = "\r\nFOO.ZIP          1234  01-15-93  Test archive";
+
+int mode_of(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return st.st_mode & 07777;
+}
+
+TEST(walk, usage_for_wrong_arguments) {
+  test_dir td;
+  make_foo_dir(td, "cd/UTILS");
+  td.mkdir("out");
+  std::string cd = td.at("cd"), out = td.at("out") + "/";
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"no arguments", {}},
+      {"one argument", {cd}},
+      {"two arguments", {cd, out}},
+      {"four arguments", {cd, out, "17", "17"}},
+      {"negative column", {cd, out, "-1"}},
+      {"most negative 16-bit column", {cd, out, "-32768"}},
+      {"negative after white space", {cd, out, " -17"}},
+      {"one past 16 bits", {cd, out, "32768"}},
+      {"past 64 bits", {cd, out, "99999999999999999999999"}},
+  };
+  for (const auto& c : cases) {
+    run_result r = zentraf(c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, usage_text) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.list("out"), "") << c.name;
+  }
+}
+
+// The third argument read as a decimal number: leading white space, one
+// sign, digits up to the first other character, 0 without digits.
+TEST(walk, description_column_argument) {
+  test_dir td;
+  make_foo_dir(td, "cd/UTILS");
+  td.mkdir("out");
+  const std::string line = "FOO.ZIP          Test archive";
+  struct {
+    const char* arg;
+    std::string desc;
+  } cases[] = {
+      {"17", "Test archive"},
+      {" \t\n\v\f\r17", "Test archive"},
+      {"+17", "Test archive"},
+      {"0017", "Test archive"},
+      {"17abc", "Test archive"},
+      {"12", "     Test archive"},
+      {"0", line},
+      {"", line},
+      {"abc", line},
+      {"+ 17", line},
+      {"32767", ""},
+  };
+  for (const auto& c : cases) {
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.arg});
+    std::string want = "\r\nFOO.ZIP          1234  01-15-93  " + c.desc;
+    EXPECT_EQ(r.status, 0) << "'" << c.arg << "'";
+    EXPECT_EQ(r.out, screen_head + want) << "'" << c.arg << "'";
+    EXPECT_EQ(td.read("out/UTILS"), listing_head + want) << "'" << c.arg << "'";
+  }
+}
+
+// Roots with nothing to convert: no output at all, no listing, status 0.
+TEST(walk, roots_without_directories) {
+  struct {
+    const char* name;
+    void (*make)(const test_dir&);
+  } cases[] = {
+      {"empty root", [](const test_dir& td) { td.mkdir("cd"); }},
+      {"only files and entries that are no directories",
+       [](const test_dir& td) {
+         td.write("cd/README.TXT", "read me\r\n");
+         td.write("cd/FILES.BBS", "FOO.ZIP          Test\r\n");
+         td.symlink("README.TXT", "cd/LINK.TXT");
+         td.symlink("nowhere", "cd/BROKEN");
+         if (mkfifo(td.at("cd/PIPE").c_str(), 0644) != 0)
+           throw std::runtime_error("mkfifo");
+       }},
+      {"a hidden directory", [](const test_dir& td) { make_foo_dir(td, "cd/.HIDDEN"); }},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    c.make(td);
+    td.mkdir("out");
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.list("out"), "") << c.name;
+  }
+}
+
+// Every directory of the root converted once, in the order the root
+// reports them: plain ones, one with a lower-case files.bbs, a symbolic
+// link to a directory elsewhere; files and a dot directory in between are
+// passed over.  A root of one directory has it as its last entry.
+TEST(walk, each_directory_once_in_directory_order) {
+  struct {
+    const char* name;
+    std::vector<std::string> dirs;
+    bool extras;
+  } cases[] = {
+      {"a single directory", {"UTILS"}, false},
+      {"directories among other entries",
+       {"UTILS", "GAMES", "DOCS", "LINKED", "A1", "A2", "A3"}, true},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    for (const auto& d : c.dirs) {
+      if (d == "LINKED") {
+        make_foo_dir(td, "elsewhere/real");
+        td.symlink(td.at("elsewhere/real"), "cd/LINKED");
+      } else {
+        make_foo_dir(td, "cd/" + d, d == "DOCS" ? "files.bbs" : "FILES.BBS");
+      }
+    }
+    if (c.extras) {
+      td.write("cd/README.TXT", "read me\r\n");
+      make_foo_dir(td, "cd/.hidden");
+      td.write("cd/ZZZ.TXT", "last?\r\n");
+    }
+    td.mkdir("out");
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+
+    std::string want_out, want_list;
+    for (const auto& name : readdir_order(td.at("cd"))) {
+      bool is_dir = std::find(c.dirs.begin(), c.dirs.end(), name) != c.dirs.end();
+      if (is_dir) want_out += screen_head + foo_listing;
+    }
+    std::vector<std::string> sorted = c.dirs;
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& d : sorted) want_list += (want_list.empty() ? "" : " ") + d;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, want_out) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.list("out"), want_list) << c.name;
+    for (const auto& d : c.dirs)
+      EXPECT_EQ(td.read("out/" + d), listing_head + foo_listing) << c.name << " " << d;
+  }
+}
+
+// Two directories, one of them without a readable FILES.BBS, tried in both
+// positions of the walk (the test picks which one gets the FILES.BBS after
+// reading the order).  When the faulty one comes second, the message
+// continues the last screen line of the listing before it.
+TEST(walk, directory_without_files_bbs_is_skipped) {
+  struct {
+    const char* name;
+    int faulty;  // position in the walk of the directory that cannot be read
+    bool bbs_is_dir;
+  } cases[] = {
+      {"missing FILES.BBS first", 0, false},
+      {"missing FILES.BBS after a listing", 1, false},
+      {"FILES.BBS that is a directory", 1, true},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    td.mkdir("cd/A");
+    td.mkdir("cd/B");
+    td.mkdir("out");
+    std::vector<std::string> order = readdir_order(td.at("cd"));
+    ASSERT_EQ(order.size(), 2u);
+    const std::string& bad = order[c.faulty];
+    const std::string& good = order[1 - c.faulty];
+    make_foo_dir(td, "cd/" + good);
+    if (c.bbs_is_dir) td.mkdir("cd/" + bad + "/FILES.BBS");
+
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+    std::string skipped = "Error: cannot open input file " + td.at("cd") + "/" + bad +
+                          "/FILES.BBS\r\nSkipping to next directory.\r\n";
+    std::string converted = screen_head + foo_listing;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, c.faulty == 0 ? skipped + converted : converted + skipped) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.list("out"), good) << c.name;
+  }
+}
+
+// The listing path is the prefix and the directory name run together,
+// whatever their length.
+TEST(walk, listing_path_is_prefix_and_name) {
+  const std::string long1(150, 'p'), long2(150, 'q');
+  struct {
+    const char* name;
+    std::string cd;
+    std::string prefix;
+    std::string listing;
+  } cases[] = {
+      {"prefix with a trailing separator", "cd", "out/", "out/UTILS"},
+      {"prefix without a separator", "cd", "out/cd1", "out/cd1UTILS"},
+      {"long paths", "cd/" + long1 + "/" + long2, "out/" + long1 + "/" + long2 + "/",
+       "out/" + long1 + "/" + long2 + "/UTILS"},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    make_foo_dir(td, c.cd + "/UTILS");
+    td.mkdir(std::filesystem::path(c.listing).parent_path().string());
+    run_result r = zentraf({td.at(c.cd), td.at(c.prefix), "17"});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, screen_head + foo_listing) << c.name;
+    EXPECT_EQ(td.read(c.listing), listing_head + foo_listing) << c.name;
+  }
+}
+
+// A listing that exists is replaced whole, keeps its permission bits, and
+// no scratch file is left beside it.
+TEST(walk, existing_listing_replaced) {
+  for (int mode : {0600, 0640, 0666, 0604}) {
+    test_dir td;
+    make_foo_dir(td, "cd/UTILS");
+    td.write("out/UTILS", std::string(5000, 'o'));  // longer than the new one
+    td.chmod("out/UTILS", mode);
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+    EXPECT_EQ(r.status, 0) << std::oct << mode;
+    EXPECT_EQ(td.read("out/UTILS"), listing_head + foo_listing) << std::oct << mode;
+    EXPECT_EQ(mode_of(td.at("out/UTILS")), mode) << std::oct << mode;
+    EXPECT_EQ(td.list("out"), "UTILS") << std::oct << mode;
+  }
+}
+
+TEST(walk, header_alone_without_entries) {
+  struct {
+    const char* name;
+    const char* files_bbs;
+  } cases[] = {
+      {"empty FILES.BBS", ""},
+      {"only a Ctrl-Z", "\x1a"},
+      {"only empty lines", "\r\n\r\n"},
+  };
+  test_dir td;
+  td.mkdir("out");
+  for (const auto& c : cases) {
+    td.write("cd/EMPTY/FILES.BBS", c.files_bbs);
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, screen_head) << c.name;
+    EXPECT_EQ(td.read("out/EMPTY"), listing_head) << c.name;
+  }
+}
+
+// The sample tree that `make demo` converts, with its dates fixed.
+TEST(walk, sample_tree) {
+  test_dir td;
+  std::filesystem::copy(ZENTRAF_EXAMPLES, td.at("cd"),
+                        std::filesystem::copy_options::recursive);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(td.at("cd")))
+    if (e.is_regular_file())
+      td.touch(e.path().string().substr(td.path().size() + 1), 1996, 5, 17);
+  td.mkdir("out");
+  const std::map<std::string, std::string> listings = {
+      {"UTILS",
+       "\r\nDISKMAP.TXT       261  05-17-96  Map of the clusters in use on a floppy"
+       "\r\nHEXVIEW.TXT       270  05-17-96  Hex and text viewer for files of any size," +
+           cont + "with search by byte string or by text and a" + cont + "split screen" +
+           "\r\nSORTLN.TXT        217  05-17-96  Sorts the lines of a text file"},
+      {"GAMES",
+       "\r\nMAZE.TXT          196  05-17-96  Text-mode maze generator and solver"
+       "\r\nSTARS.TXT         118  05-17-96  Star-field screen saver"
+       "\r\nTETRA.ZIP     OFFLINE            Falling-blocks puzzle (missing from this" +
+           cont + "disc)"},
+      {"DOCS",
+       "\r\nfaq.txt           177  05-17-96  Questions asked about the file areas"
+       "\r\nrules.txt         131  05-17-96  Rules for uploads and downloads"},
+  };
+  run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+  std::string want_out;
+  for (const auto& name : readdir_order(td.at("cd"))) want_out += screen_head + listings.at(name);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, want_out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(td.list("out"), "DOCS GAMES UTILS");
+  for (const auto& [name, body] : listings)
+    EXPECT_EQ(td.read("out/" + name), listing_head + body) << name;
+}
+
+}  // namespace
