@@ -67,9 +67,15 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = dir + "." + base + ".XXXXXX";
+  // A signal between creating the file and noting it would leave it behind.
+  sigset_t fatal, old;
+  sigemptyset(&fatal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal, sig);
+  sigprocmask(SIG_BLOCK, &fatal, &old);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd >= 0) set_pending(temp);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) return nullptr;
-  set_pending(temp);
   return std::unique_ptr<replace_file>(new replace_file(path, std::move(temp), fd, mode));
 }
 
