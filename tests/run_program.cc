@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -134,7 +135,8 @@ run_result run_program(const std::string& program,
   make_pipe(&err_r, &err_w);
   switch (opt.out) {
     case stdout_to::file:
-      out_w.reset(open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+      out_w.reset(open(std::filesystem::temp_directory_path().c_str(),
+                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
       if (out_w.get() < 0) fail("open scratch stdout");
       break;
     case stdout_to::pipe:

@@ -4,8 +4,6 @@
 // interrupted by a signal part-way through.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
