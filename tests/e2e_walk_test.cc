@@ -274,6 +274,29 @@ TEST(walk, header_alone_without_entries) {
 }
 
 // The sample tree that `make demo` converts, with its dates fixed.
+// A FILES.BBS that cannot be read to its end (here /proc/self/mem, an
+// ordinary file whose first read fails with EIO, as a scratched disc's
+// would) must not pass for a whole list: the old listing stays, the next
+// directory is still converted, and the run reports the failure.
+TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
+  test_dir td;
+  td.mkdir("cd/BAD");
+  td.symlink("/proc/self/mem", "cd/BAD/FILES.BBS");
+  make_foo_dir(td, "cd/GOOD");
+  td.write("out/BAD", "old listing");
+  run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+  const std::string bad_out =
+      screen_head + "Error: cannot read input file " + td.at("cd") + "/BAD/FILES.BBS\r\n";
+  std::string want_out;
+  for (const auto& name : readdir_order(td.at("cd")))
+    want_out += name == "BAD" ? bad_out : screen_head + foo_listing;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, want_out);
+  EXPECT_EQ(td.read("out/BAD"), "old listing");
+  EXPECT_EQ(td.read("out/GOOD"), listing_head + foo_listing);
+  EXPECT_EQ(td.list("out"), "BAD GOOD");
+}
+
 TEST(walk, sample_tree) {
   test_dir td;
   std::filesystem::copy(ZENTRAF_EXAMPLES, td.at("cd"),
