@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "listing.h"
@@ -30,10 +32,18 @@ class memory_source : public byte_source {
   size_t at_ = 0;
 };
 
-// A directory holding a few files, so that some names are found.
+char dir[] = "/tmp/zentraf-fuzz-XXXXXX";
+
+void remove_cd_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// A directory holding a few files, so that some names are found.  It goes
+// when the fuzzer ends, so that runs in CI leave nothing in /tmp.
 std::string make_cd_dir() {
-  static char dir[] = "/tmp/zentraf-fuzz-XXXXXX";
   if (!mkdtemp(dir)) abort();
+  atexit(remove_cd_dir);
   for (const char* name : {"foo.zip", "BAR.ZIP", "AAAAAAAA.ZIP", "a"}) {
     std::string path = std::string(dir) + "/" + name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,24 @@ void make_games(const test_dir& td) {
 const std::string games_listing = "\r\nMAZE.TXT           99  03-02-101  Maze";
 
 const std::string old_listing = "the old listing\r\n";
+
+// A FILES.BBS of `n` entries for files not on the disc, and what its
+// listing holds after the header, far more than a pipe or a buffer holds.
+struct long_list {
+  std::string files_bbs;
+  std::string body;
+};
+long_list make_long_list(int n) {
+  long_list l;
+  for (int i = 0; i < n; ++i) {
+    char line[64];
+    snprintf(line, sizeof line, "F%07d.ZIP     Entry number %d\r\n", i, i);
+    l.files_bbs += line;
+    snprintf(line, sizeof line, "\r\nF%07d.ZIP  OFFLINE            Entry number %d", i, i);
+    l.body += line;
+  }
+  return l;
+}
 
 int mode_of(const std::string& path) {
   struct stat st;
@@ -138,29 +158,112 @@ TEST(failure, listing_cannot_be_created) {
   }
 }
 
-// A disk that fills up part-way, at a few points of the listing: the old
-// listing survives, and the screen shows what was written, then the message.
+// A disk that fills up part-way, at points of the listing from its first
+// byte to its last: the old listing survives, and the screen shows what was
+// written, then the message.  One byte more room than the last case and
+// the listing fits, so that case did fail on the last byte.
 TEST(failure, listing_write_fails) {
   const std::string listing = listing_head + utils_listing;
-  for (long long limit : {0LL, 1LL, 100LL, static_cast<long long>(listing.size()) - 1}) {
+  const long long head = static_cast<long long>(listing_head.size());
+  const long long size = static_cast<long long>(listing.size());
+  struct {
+    const char* name;
+    long long limit;
+  } cases[] = {
+      {"no room at all", 0},
+      {"one byte of the header fits", 1},
+      {"inside the header", 100},
+      {"the line break after the header", head},
+      {"inside the first entry", head + 10},
+      {"inside the last entry", size - 10},
+      {"the last byte", size - 1},
+  };
+  for (const auto& c : cases) {
     test_dir td;
     make_utils(td);
     td.write("out/UTILS", old_listing);
     td.chmod("out/UTILS", 0640);
     run_options opt;
     opt.out = stdout_to::pipe;  // the limit would stop a file on stdout too
-    opt.fsize_limit = limit;
+    opt.fsize_limit = c.limit;
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
     std::string message = "Error: cannot write output file " + td.at("out/UTILS") + "\r\n";
-    EXPECT_EQ(r.status, 2) << limit;
-    ASSERT_TRUE(r.out.ends_with(message)) << limit << ": " << r.out;
+    EXPECT_EQ(r.status, 2) << c.name;
+    ASSERT_TRUE(r.out.ends_with(message)) << c.name << ": " << r.out;
     std::string echo = r.out.substr(0, r.out.size() - message.size());
-    EXPECT_TRUE((screen_head + utils_listing).starts_with(echo)) << limit << ": " << echo;
-    EXPECT_EQ(r.err, "") << limit;
-    EXPECT_EQ(td.read("out/UTILS"), old_listing) << limit;
-    EXPECT_EQ(mode_of(td.at("out/UTILS")), 0640) << limit;
-    EXPECT_EQ(td.list("out"), "UTILS") << limit;
+    EXPECT_TRUE((screen_head + utils_listing).starts_with(echo)) << c.name << ": " << echo;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.read("out/UTILS"), old_listing) << c.name;
+    EXPECT_EQ(mode_of(td.at("out/UTILS")), 0640) << c.name;
+    EXPECT_EQ(td.list("out"), "UTILS") << c.name;
   }
+
+  test_dir td;
+  make_utils(td);
+  td.mkdir("out");
+  run_options opt;
+  opt.out = stdout_to::pipe;
+  opt.fsize_limit = size;
+  run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
+  EXPECT_EQ(r.status, 0) << "exactly the listing's size";
+  EXPECT_EQ(td.read("out/UTILS"), listing) << "exactly the listing's size";
+}
+
+// A listing far longer than the output buffer meets a full disk part-way:
+// the run ends at once, with the entries not yet read left unconverted
+// and the directory after it not touched.
+TEST(failure, long_listing_write_fails_part_way) {
+  test_dir td;
+  td.mkdir("cd/A");
+  td.mkdir("cd/B");
+  std::vector<std::string> order = readdir_order(td.at("cd"));
+  ASSERT_EQ(order.size(), 2u);
+  const std::string first = order[0], second = order[1];
+  long_list list = make_long_list(20000);
+  const std::string echo_all = screen_head + list.body;
+  td.write("cd/" + first + "/FILES.BBS", list.files_bbs);
+  td.write("cd/" + second + "/FILES.BBS", "FOO.ZIP          Test archive\r\n");
+  td.write("out/" + first, old_listing);
+  td.write("out/" + second, old_listing);
+  run_options opt;
+  opt.out = stdout_to::pipe;
+  opt.fsize_limit = 100000;
+  run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
+  std::string message = "Error: cannot write output file " + td.at("out/" + first) + "\r\n";
+  EXPECT_EQ(r.status, 2);
+  ASSERT_TRUE(r.out.ends_with(message)) << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+  std::string echo = r.out.substr(0, r.out.size() - message.size());
+  EXPECT_TRUE(echo_all.starts_with(echo));
+  EXPECT_LT(echo.size(), echo_all.size() / 2) << "the run went on after the failed write";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(td.read("out/" + first), old_listing);
+  EXPECT_EQ(td.read("out/" + second), old_listing);
+  EXPECT_EQ(td.list("out"), "A B");
+}
+
+// A listing directory that anyone may write to but that keeps each
+// user's files their own (the sticky bit, as on /tmp): the new listing can
+// be written, but not renamed over another user's old one.  The run ends
+// as for a failed write, the old listing kept and the scratch file gone.
+TEST(failure, listing_cannot_replace_another_users_file) {
+  if (!is_root()) GTEST_SKIP() << "needs root to make a file owned by another user";
+  test_dir td;
+  open_to_all(td);
+  make_utils(td);
+  td.write("out/UTILS", old_listing);
+  td.chmod("out/UTILS", 0666);
+  td.chmod("out", 01777);
+  run_options opt;
+  opt.out = stdout_to::pipe;
+  opt.uid = opt.gid = nobody;
+  run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, screen_head + utils_listing + "Error: cannot write output file " +
+                       td.at("out/UTILS") + "\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(td.read("out/UTILS"), old_listing);
+  EXPECT_EQ(mode_of(td.at("out/UTILS")), 0666);
+  EXPECT_EQ(td.list("out"), "UTILS");
 }
 
 // Standard output that cannot take the echo: every listing is still
@@ -199,12 +302,7 @@ TEST(failure, stdout_cannot_be_written) {
 // old listing stays, and the half-written new one is gone.  The last case
 // signals while the program waits on standard output that nobody reads.
 TEST(failure, interrupted_run_leaves_old_listing) {
-  std::string big;
-  for (int i = 0; i < 20000; ++i) {
-    char line[64];
-    snprintf(line, sizeof line, "F%07d.ZIP     Entry number %d\r\n", i, i);
-    big += line;
-  }
+  const std::string big = make_long_list(20000).files_bbs;
   struct {
     const char* name;
     int sig;
@@ -230,6 +328,37 @@ TEST(failure, interrupted_run_leaves_old_listing) {
     EXPECT_TRUE(r.out.starts_with(screen_head + "\r\nF0000000.ZIP  OFFLINE")) << c.name;
     EXPECT_EQ(td.read("out/BIG"), old_listing) << c.name;
     EXPECT_EQ(td.list("out"), "BIG") << c.name;
+  }
+}
+
+// Interrupted in the second of three long listings: the first is complete
+// and in place, the one in progress and the one not begun keep their old
+// text, and no scratch file is left.  The signal goes once the screen
+// shows a good part of the second listing; the program cannot be further
+// ahead than a pipe and its own buffer, far less than that listing.
+TEST(failure, interrupted_between_listings) {
+  const long_list list = make_long_list(20000);
+  for (int sig : {SIGINT, SIGTERM}) {
+    test_dir td;
+    for (const char* d : {"A", "B", "C"}) {
+      td.write("cd/"s + d + "/FILES.BBS", list.files_bbs);
+      td.write("out/"s + d, old_listing);
+    }
+    std::vector<std::string> order = readdir_order(td.at("cd"));
+    ASSERT_EQ(order.size(), 3u);
+    const std::string echo = screen_head + list.body;
+    run_options opt;
+    opt.out = stdout_to::pipe;
+    opt.signal = sig;
+    opt.signal_after_bytes = echo.size() + 200000;
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
+    EXPECT_EQ(r.signal, sig) << sig << ": status " << r.status;
+    EXPECT_TRUE(r.out.starts_with(echo + echo.substr(0, 200000))) << sig;
+    EXPECT_LT(r.out.size(), 2 * echo.size()) << sig;
+    EXPECT_TRUE(td.read("out/" + order[0]) == listing_head + list.body) << sig;
+    EXPECT_EQ(td.read("out/" + order[1]), old_listing) << sig;
+    EXPECT_EQ(td.read("out/" + order[2]), old_listing) << sig;
+    EXPECT_EQ(td.list("out"), "A B C") << sig;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -117,10 +118,10 @@ run_result run_program(const std::string& program,
                        const run_options& opt) {
   bool by_bytes = opt.signal != 0 && opt.signal_after_ms < 0;
   bool by_delay = opt.signal != 0 && opt.signal_after_ms >= 0;
-  if (opt.signal != 0 && opt.out != stdout_to::pipe)
-    throw std::invalid_argument("a signal needs stdout_to::pipe");
+  if ((opt.signal != 0 || opt.act) && opt.out != stdout_to::pipe)
+    throw std::invalid_argument("a signal or an action needs stdout_to::pipe");
 
-  std::vector<std::string> words = {"zentraf"};
+  std::vector<std::string> words = {opt.argv0};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
@@ -163,9 +164,10 @@ run_result run_program(const std::string& program,
   if (opt.out != stdout_to::file) out_w.reset();  // a file is read back
 
   run_result res;
-  bool sent = false;
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(opt.signal_after_ms);
+  bool sent = false, acted = false;
+  auto start = std::chrono::steady_clock::now();
+  auto deadline = start + std::chrono::milliseconds(opt.signal_after_ms);
+  auto kill_at = start + std::chrono::milliseconds(opt.timeout_ms);
   auto send = [&] {
     kill(pid, opt.signal);
     sent = true;
@@ -185,20 +187,35 @@ run_result run_program(const std::string& program,
     bool waiting = by_delay && !sent;
     if (n == 0 && !waiting) break;
     int timeout = -1;
-    if (waiting) {
+    auto wait_until = [&](std::chrono::steady_clock::time_point when) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    }
+          when - std::chrono::steady_clock::now());
+      int ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (waiting) wait_until(deadline);
+    if (opt.timeout_ms >= 0) wait_until(kill_at);
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0 && errno != EINTR) fail("poll");
-    if (waiting && std::chrono::steady_clock::now() >= deadline) send();
+    auto now = std::chrono::steady_clock::now();
+    if (opt.timeout_ms >= 0 && now >= kill_at) {
+      // What it holds open may be held by a child of its own too: stop
+      // reading rather than wait for the end of the streams.
+      kill(pid, SIGKILL);
+      res.timed_out = true;
+      break;
+    }
+    if (waiting && now >= deadline) send();
     for (int i = 0; ready > 0 && i < n; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       if (!drain_some(fds[i].fd, dest[i]))
         (dest[i] == &res.err ? err_r : out_r).reset();
     }
     if (by_bytes && !sent && res.out.size() >= opt.signal_after_bytes) send();
+    if (opt.act && !acted && res.out.size() >= opt.act_after_bytes) {
+      acted = true;
+      opt.act();
+    }
   }
 
   int wstatus;

@@ -4,6 +4,7 @@
 // interrupted by a signal part-way through.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ enum class stdout_to {
 };
 
 struct run_options {
+  // argv[0] of the program; another tool may be run through the same path.
+  std::string argv0 = "zentraf";
+
   stdout_to out = stdout_to::file;
   std::string stdout_path;  // for stdout_to::path, e.g. "/dev/full"
 
@@ -35,6 +39,18 @@ struct run_options {
   int signal = 0;
   size_t signal_after_bytes = 0;
   int signal_after_ms = -1;
+
+  // Called once `act_after_bytes` bytes of standard output have been read
+  // (stdout_to::pipe only), before any more is read: until then the
+  // program can be no further than that plus what the pipe and its own
+  // buffer hold, so a test can change the world at a known point.
+  std::function<void()> act;
+  size_t act_after_bytes = 0;
+
+  // Kill the program (SIGKILL) if it is still running after this many
+  // milliseconds, so that a hang fails the test instead of stopping the
+  // suite.  Negative: wait for ever.
+  int timeout_ms = -1;
 };
 
 struct run_result {
@@ -42,9 +58,10 @@ struct run_result {
   int signal = 0;   // the signal that ended it, or 0
   std::string out;  // standard output (empty for path and closed_pipe)
   std::string err;  // standard error
+  bool timed_out = false;  // killed at run_options::timeout_ms
 };
 
-// Runs `program` with argv[0] "zentraf" and `args` after it.  Throws
+// Runs `program` (a path) with argv[0] from `opt` and `args` after it.  Throws
 // std::runtime_error when the run itself cannot be set up.
 run_result run_program(const std::string& program,
                        const std::vector<std::string>& args,
