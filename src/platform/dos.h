@@ -62,6 +62,11 @@ bool dos_match(std::string_view pattern, std::string_view name);
 // hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
 void pack_dos_time(time_t when, uint16_t* date, uint16_t* time);
 
+// The same packing for a date and time given field by field (month 1-12),
+// as a CD-ROM directory records them.
+void pack_dos_fields(int year, int month, int day, int hour, int minute, int second,
+                     uint16_t* date, uint16_t* time);
+
 // A source of bytes behind a text stream: a file, or a file inside an image.
 class byte_source {
  public:

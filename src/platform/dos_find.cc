@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/iso_image.h"
 
 namespace {
 
@@ -153,8 +154,8 @@ int literal_names(const std::string& dir, const std::string& pattern, bool rebui
 
 }  // namespace
 
-// A search in progress: a stream over readdir for a wildcard pattern, or
-// the names a literal one still has to try.
+// A search in progress: a stream over readdir for a wildcard pattern, the
+// names a literal one still has to try, or the matches in an image.
 struct find_state {
   std::string dir;
   std::string pattern;
@@ -166,6 +167,10 @@ struct find_state {
   std::vector<std::string> names;
   size_t next = 0;
   bool rebuilt = false;
+
+  // Search inside an image: its directory, held for the entries matched.
+  std::shared_ptr<const iso_dir> image_dir;
+  std::vector<const iso_entry*> image_hits;
 
   ~find_state() {
     if (stream) closedir(stream);
@@ -248,6 +253,33 @@ int next_literal(ffblk* blk) {
   return end_search(blk, err);
 }
 
+// Reports the next match of a search inside an image.
+int next_in_image(ffblk* blk) {
+  find_state& s = *blk->ff_reserved;
+  while (s.next < s.image_hits.size()) {
+    const iso_entry& e = *s.image_hits[s.next++];
+    if (!reportable(e.attrib, s.attrib)) continue;
+    blk->ff_attrib = e.attrib;
+    blk->ff_fsize = e.size;
+    blk->ff_name = e.name;
+    blk->ff_fdate = e.fdate;
+    blk->ff_ftime = e.ftime;
+    return 0;
+  }
+  return end_search(blk, ENMFILE);
+}
+
+// Starts the search of `inner`, a path inside `image`.
+int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
+  find_state& s = *blk->ff_reserved;
+  size_t slash = inner.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : inner.substr(0, slash);
+  s.image_dir = image.dir(dir);
+  if (!s.image_dir) return end_search(blk, errno);
+  s.image_hits = s.image_dir->find(slash == std::string::npos ? inner : inner.substr(slash + 1));
+  return next_in_image(blk);
+}
+
 }  // namespace
 
 // Matches DOS wildcards ignoring ASCII case: "*" any run of characters, "?"
@@ -279,7 +311,9 @@ bool dos_match(std::string_view pattern, std::string_view name) {
 // Starts a search.  A wildcard pattern streams over readdir.  A literal
 // one, which is how every FILES.BBS line is looked up, goes through the
 // cached index of the directory, so a directory is not read again for
-// every line.
+// every line.  A path that runs through a regular file leads into an
+// image; only a path found not to be ordinary is tried as one, so an
+// ordinary tree pays nothing for it.
 int findfirst(const std::string& path, ffblk* blk, int attrib) {
   blk->ff_reserved.reset();
   auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
@@ -295,33 +329,53 @@ int findfirst(const std::string& path, ffblk* blk, int attrib) {
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
 
+  std::string inner;
+  if (auto image = image_holding(path, false, &inner)) return first_in_image(*image, inner, blk);
+  int err;
   if (has_wildcard(s.pattern)) {
     s.stream = opendir(s.dir.c_str());
-    if (!s.stream) return end_search(blk, errno);
-    return next_wildcard(blk);
+    if (s.stream) return next_wildcard(blk);
+    err = errno;
+  } else {
+    err = literal_names(s.dir, s.pattern, false, &s.names);
+    if (!err) return next_literal(blk);
   }
-  if (int err = literal_names(s.dir, s.pattern, false, &s.names)) return end_search(blk, err);
-  return next_literal(blk);
+  if (err == ENOTDIR) {
+    if (auto image = image_holding(path, true, &inner)) return first_in_image(*image, inner, blk);
+    err = errno;
+  }
+  return end_search(blk, err);
 }
 
 int findnext(ffblk* blk) {
-  if (!blk->ff_reserved) return end_search(blk, ENMFILE);
-  return blk->ff_reserved->stream ? next_wildcard(blk) : next_literal(blk);
+  find_state* s = blk->ff_reserved.get();
+  if (!s) return end_search(blk, ENMFILE);
+  if (s->image_dir) return next_in_image(blk);
+  return s->stream ? next_wildcard(blk) : next_literal(blk);
 }
 
 // DOS dates count from 1980 in 7 bits and times in two-second steps; a
-// time outside that range is pinned to its nearer end.
-void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
-  struct tm tm;
-  if (!localtime_r(&when, &tm)) tm.tm_year = when < 0 ? INT_MIN : INT_MAX;
-  if (tm.tm_year < 1980 - 1900) {
+// time outside that range is pinned to its nearer end.  A field too large
+// for its bits (a damaged disc's month 13) is cut to them rather than
+// spill into its neighbour.
+void pack_dos_fields(int year, int month, int day, int hour, int minute, int second,
+                     uint16_t* date, uint16_t* time) {
+  if (year < 1980) {
     *date = (1 << 5) | 1;
     *time = 0;
-  } else if (tm.tm_year > 2107 - 1900) {
+  } else if (year > 2107) {
     *date = (127 << 9) | (12 << 5) | 31;
     *time = (23 << 11) | (59 << 5) | 29;
   } else {
-    *date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((month & 0x0f) << 5) | (day & 0x1f));
+    *time = static_cast<uint16_t>(((hour & 0x1f) << 11) | ((minute & 0x3f) << 5) |
+                                  ((second / 2) & 0x1f));
   }
+}
+
+void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
+  struct tm tm = {};
+  if (!localtime_r(&when, &tm)) tm.tm_year = when < 0 ? INT_MIN : INT_MAX - 1900;
+  pack_dos_fields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec, date, time);
 }

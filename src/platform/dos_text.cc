@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/iso_image.h"
 
 namespace {
 
@@ -90,15 +91,27 @@ text_in::text_in(std::unique_ptr<byte_source> source) : source_(std::move(source
 
 // The exact name is tried first; only when it does not exist is the
 // directory read for a name that differs in case, as a CD-ROM mounted on
-// Linux reports files.bbs where DOS would have found FILES.BBS.
+// Linux reports files.bbs where DOS would have found FILES.BBS.  A path
+// that runs through a regular file leads into an image.
 std::unique_ptr<text_in> text_in::open(const std::string& path) {
-  int fd = open_regular(path);
-  if (fd < 0 && errno == ENOENT) {
-    std::string other = resolve_folded(path);
-    if (!other.empty()) fd = open_regular(other);
+  std::string inner;
+  std::shared_ptr<iso_image> image = image_holding(path, false, &inner);
+  int fd = -1;
+  if (!image) {
+    fd = open_regular(path);
+    if (fd < 0 && errno == ENOTDIR) {
+      image = image_holding(path, true, &inner);
+    } else if (fd < 0 && errno == ENOENT) {
+      std::string other = resolve_folded(path);
+      if (!other.empty()) fd = open_regular(other);
+    }
   }
-  if (fd < 0) return nullptr;
-  return std::make_unique<text_in>(std::make_unique<fd_source>(fd));
+  std::unique_ptr<byte_source> source;
+  if (image)
+    source = image->open_file(inner);
+  else if (fd >= 0)
+    source = std::make_unique<fd_source>(fd);
+  return source ? std::make_unique<text_in>(std::move(source)) : nullptr;
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,

@@ -1,0 +1,264 @@
+#include "platform/iso_image.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/test_image.h"
+#include "test_dir.h"
+
+namespace {
+
+// Every entry a search reports, as "name=attrib" in the order found; the
+// errno that ended it goes into `end_errno`.
+std::string search(const std::string& path, int attrib, int* end_errno = nullptr) {
+  std::string found;
+  ffblk blk;
+  for (int done = findfirst(path, &blk, attrib); done == 0; done = findnext(&blk)) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "=%02x", blk.ff_attrib);
+    found += (found.empty() ? "" : " ") + blk.ff_name + hex;
+  }
+  if (end_errno) *end_errno = errno;
+  return found;
+}
+
+// A packed date and time as "YYYY-MM-DD hh:mm:ss".
+std::string unpacked(uint16_t date, uint16_t time) {
+  char out[32];
+  snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", (date >> 9) + 1980,
+           (date >> 5) & 0x0f, date & 0x1f, time >> 11, (time >> 5) & 0x3f, (time & 0x1f) * 2);
+  return out;
+}
+
+// Bytes that no two offsets of a file share in a short run, so that a block
+// read twice or skipped shows.
+std::string numbered_text(size_t size) {
+  std::string out;
+  for (int i = 0; out.size() < size; ++i) out += "line " + std::to_string(i) + "\r\n";
+  out.resize(size);
+  return out;
+}
+
+// A disc mastered in Tokyo from a tree spelt in lower case: UTILS holds
+// files dated on both sides of 2000 and outside what DOS can date, a file
+// the disc hides, a file of more than one read of 64 KiB and a
+// subdirectory; GAMES holds one file.  The test itself runs in UTC, so a
+// date moved through the record's zone offset shows.
+class disc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    td.write("tree/utils/files.bbs", "FOO.ZIP  Archive\r\nREADME  Notes\r\n\x1aNOT.ME\r\n");
+    td.write("tree/utils/foo.zip", std::string(1234, 'z'));
+    td.write("tree/utils/readme", std::string(300, 'r'));
+    td.write("tree/utils/old.txt", "o");
+    td.write("tree/utils/future.txt", "f");
+    td.write("tree/utils/secret.txt", "s");
+    td.write("tree/utils/big.txt", big);
+    td.mkdir("tree/utils/sub");
+    td.write("tree/games/maze.txt", "m");
+    // Tokyo 1993-01-15 12:34:56, 2003-07-04 02:30:10 (a day later there
+    // than in UTC) and 2100-01-01 00:00:00 (a year later).
+    set_utc_mtime(td.at("tree/utils/foo.zip"), 1993, 1, 15, 3, 34, 56);
+    set_utc_mtime(td.at("tree/utils/readme"), 2003, 7, 3, 17, 30, 10);
+    set_utc_mtime(td.at("tree/utils/old.txt"), 1975, 6, 1, 12, 0, 0);
+    set_utc_mtime(td.at("tree/utils/future.txt"), 2120, 6, 1, 12, 0, 0);
+    set_utc_mtime(td.at("tree/games/maze.txt"), 2099, 12, 31, 15, 0, 0);
+  }
+
+  // The image authored with `options` beside the tree.
+  std::string author(const std::vector<std::string>& options, const std::string& name = "cd.iso") {
+    std::vector<std::string> opts = options;
+    opts.insert(opts.end(), {"-hidden", "secret.txt"});
+    author_image(td.at("tree"), td.at(name), opts, "Asia/Tokyo");
+    return td.at(name);
+  }
+
+  test_dir td;
+  const std::string big = numbered_text(70001);
+};
+
+// The primary names, as DOS shows them: no ";1", no dot after a name
+// without extension, upper case as recorded, even where the disc also
+// carries Joliet or Rock Ridge names in the original spelling.  Files are
+// read-only, the hidden one reported only when asked for, and "." and
+// ".." never.
+TEST_F(disc, names_and_attributes_as_dos_reports_them) {
+  struct {
+    const char* name;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"plain ISO 9660", {}},
+      {"with Joliet", {"-J"}},
+      {"with Rock Ridge", {"-R"}},
+  };
+  for (const auto& c : cases) {
+    std::string iso = author(c.options);
+    EXPECT_EQ(search(iso + "/*.*", FA_DIREC), "GAMES=10 UTILS=10") << c.name;
+    EXPECT_EQ(search(iso + "/UTILS/*.*", FA_DIREC),
+              "BIG.TXT=01 FILES.BBS=01 FOO.ZIP=01 FUTURE.TXT=01 OLD.TXT=01 README=01 SUB=10")
+        << c.name;
+    EXPECT_EQ(search(iso + "/UTILS/S*", FA_DIREC | FA_HIDDEN), "SECRET.TXT=03 SUB=10")
+        << c.name;
+    EXPECT_EQ(search(iso + "/UTILS/*.*", 0),
+              "BIG.TXT=01 FILES.BBS=01 FOO.ZIP=01 FUTURE.TXT=01 OLD.TXT=01 README=01")
+        << c.name;
+  }
+}
+
+// One literal lookup per FILES.BBS line: the name in any case finds the
+// disc's entry with its size and its date as recorded in Tokyo, clamped to
+// what a packed date holds.
+TEST_F(disc, literal_lookup_gives_recorded_size_and_date) {
+  std::string iso = author({"-R"});
+  struct {
+    const char* path;
+    const char* name;
+    int64_t size;
+    const char* when;
+  } cases[] = {
+      {"/utils/foo.zip", "FOO.ZIP", 1234, "1993-01-15 12:34:56"},
+      {"/Utils/ReadMe", "README", 300, "2003-07-04 02:30:10"},
+      {"/UTILS/OLD.TXT", "OLD.TXT", 1, "1980-01-01 00:00:00"},
+      {"/UTILS/future.txt", "FUTURE.TXT", 1, "2107-12-31 23:59:58"},
+      {"/games/MAZE.TXT", "MAZE.TXT", 1, "2100-01-01 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    ffblk blk;
+    ASSERT_EQ(findfirst(iso + c.path, &blk, 0), 0) << c.path;
+    EXPECT_EQ(blk.ff_name, c.name) << c.path;
+    EXPECT_EQ(blk.ff_fsize, c.size) << c.path;
+    EXPECT_EQ(blk.ff_attrib, FA_RDONLY) << c.path;
+    EXPECT_EQ(unpacked(blk.ff_fdate, blk.ff_ftime), c.when) << c.path;
+    EXPECT_EQ(findnext(&blk), -1) << c.path;
+    EXPECT_EQ(errno, ENMFILE) << c.path;
+  }
+}
+
+// What a lookup does not report, and how it says so.
+TEST_F(disc, lookups_that_find_nothing) {
+  std::string iso = author({});
+  struct {
+    const char* path;
+    int attrib;
+    const char* want;  // "" and ENMFILE, or what is found
+    int err;
+  } cases[] = {
+      {"/UTILS/NOSUCH.ZIP", 0, "", ENMFILE},
+      {"/UTILS/SUB", 0, "", ENMFILE},
+      {"/UTILS/SUB", FA_DIREC, "SUB=10", ENMFILE},
+      {"/UTILS/SECRET.TXT", 0, "", ENMFILE},
+      {"/UTILS/secret.txt", FA_HIDDEN, "SECRET.TXT=03", ENMFILE},
+      {"/UTILS/SUB/*.*", FA_DIREC, "", ENMFILE},
+      {"/NOSUCH/FOO.ZIP", 0, "", ENOENT},
+      {"/UTILS/FOO.ZIP/X", 0, "", ENOENT},
+  };
+  for (const auto& c : cases) {
+    int err = 0;
+    EXPECT_EQ(search(iso + c.path, c.attrib, &err), c.want) << c.path;
+    EXPECT_EQ(err, c.err) << c.path;
+  }
+}
+
+// A text file of the image read as any DOS text file: found by a
+// lower-case path, CR dropped, Ctrl-Z ending the text.
+TEST_F(disc, text_file_read_through_dos_rules) {
+  std::string iso = author({"-J"});
+  std::unique_ptr<text_in> in = text_in::open(iso + "/utils/files.bbs");
+  ASSERT_NE(in, nullptr);
+  std::string line, all;
+  while (in->read_line(&line, 100)) all += line + "|";
+  EXPECT_EQ(all, "FOO.ZIP  Archive|README  Notes|");
+  EXPECT_FALSE(in->failed());
+  EXPECT_EQ(text_in::open(iso + "/UTILS/NOSUCH.BBS"), nullptr);
+  EXPECT_EQ(text_in::open(iso + "/UTILS/SUB"), nullptr);
+}
+
+// A file over more than one run of blocks, ending inside a block: every
+// byte once, in order, and nothing of the block's padding.
+TEST_F(disc, file_data_read_exactly) {
+  std::string iso = author({});
+  std::shared_ptr<iso_image> image = iso_image::open(iso);
+  ASSERT_NE(image, nullptr);
+  std::unique_ptr<byte_source> src = image->open_file("UTILS/BIG.TXT");
+  ASSERT_NE(src, nullptr);
+  std::string got;
+  char buf[5000];  // not a multiple of a block
+  long n;
+  while ((n = src->read(buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(got.size(), big.size());
+  EXPECT_TRUE(got == big);
+}
+
+// Files that are no image, or images damaged where the root lies: the
+// search fails with an error, not with "no more files", and nothing opens.
+TEST_F(disc, damaged_images_cannot_be_searched) {
+  std::string iso = author({});
+  std::string image = td.read("cd.iso");
+  uint32_t root = root_dir_block(iso);
+  struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"text", "not a disc\r\n"},
+      {"random bytes", numbered_text(64 * 2048)},
+      {"cut after the volume descriptors", image.substr(0, 18 * 2048)},
+      {"cut inside the root directory", image.substr(0, root * 2048 + 1024)},
+  };
+  for (const auto& c : cases) {
+    std::string bad = td.at(std::string("bad-") + c.name);
+    td.write(std::string("bad-") + c.name, c.bytes);
+    int err = 0;
+    EXPECT_EQ(search(bad + "/*.*", FA_DIREC, &err), "") << c.name;
+    EXPECT_NE(err, ENMFILE) << c.name;
+    EXPECT_EQ(text_in::open(bad + "/UTILS/FILES.BBS"), nullptr) << c.name;
+  }
+}
+
+// An image cut inside a file's data: the file opens, and the read that
+// reaches the cut fails rather than ending the text early.
+TEST_F(disc, image_cut_inside_a_file_fails_the_read) {
+  std::string iso = author({});
+  std::string image = td.read("cd.iso");
+  size_t at = image.find(big.substr(0, 64));
+  ASSERT_NE(at, std::string::npos);
+  td.write("cut.iso", image.substr(0, at + 40000));
+  std::unique_ptr<text_in> in = text_in::open(td.at("cut.iso") + "/UTILS/BIG.TXT");
+  ASSERT_NE(in, nullptr);
+  std::string line;
+  size_t lines = 0;
+  while (in->read_line(&line, 100)) ++lines;
+  EXPECT_TRUE(in->failed());
+}
+
+// Only one image stays open; going from one to another and back gives
+// each its own entries, and a search begun in the first goes on after the
+// second was opened.
+TEST_F(disc, searches_move_between_images) {
+  std::string a = author({}, "a.iso");
+  td.write("tree/other/x.txt", "x");
+  std::string b = author({}, "b.iso");
+  ffblk walk;
+  ASSERT_EQ(findfirst(a + "/*.*", &walk, FA_DIREC), 0);
+  EXPECT_EQ(walk.ff_name, "GAMES");
+  EXPECT_EQ(search(b + "/*.*", FA_DIREC), "GAMES=10 OTHER=10 UTILS=10");
+  EXPECT_EQ(search(a + "/UTILS/FOO.ZIP", 0), "FOO.ZIP=01");
+  ASSERT_EQ(findnext(&walk), 0);
+  EXPECT_EQ(walk.ff_name, "UTILS");
+  EXPECT_EQ(findnext(&walk), -1);
+  EXPECT_EQ(search(b + "/OTHER/X.TXT", 0), "X.TXT=01");
+}
+
+}  // namespace

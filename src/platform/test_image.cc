@@ -1,0 +1,88 @@
+#include "platform/test_image.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+
+extern char** environ;
+
+std::string genisoimage_path() {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/genisoimage";
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// genisoimage runs with its standard output on /dev/null and TZ replaced;
+// its complaints stay on standard error, where a failing test shows them.
+void author_image(const std::string& dir, const std::string& iso,
+                  const std::vector<std::string>& options, const std::string& tz) {
+  std::string tool = genisoimage_path();
+  if (tool.empty()) throw std::runtime_error(no_genisoimage);
+  std::vector<std::string> args = {"genisoimage", "-quiet"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-o", iso, dir});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::string tz_var = "TZ=" + tz;
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 3) != "TZ=") envp.push_back(*e);
+  envp.push_back(tz_var.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int err = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) throw std::runtime_error("cannot run " + tool);
+  int status;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("genisoimage failed on " + dir);
+}
+
+void set_utc_mtime(const std::string& path, int year, int month, int day, int hour,
+                   int minute, int second) {
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = timegm(&tm);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    throw std::runtime_error("cannot set the time of " + path);
+}
+
+// The root record sits at byte 156 of the descriptor in block 16; its
+// extent field, two bytes in, starts with the little-endian copy.
+uint32_t root_dir_block(const std::string& iso) {
+  std::ifstream in(iso, std::ios::binary);
+  unsigned char le[4];
+  in.seekg(16 * 2048 + 156 + 2);
+  if (!in.read(reinterpret_cast<char*>(le), sizeof le))
+    throw std::runtime_error("no volume descriptor in " + iso);
+  return le[0] | le[1] << 8 | le[2] << 16 | static_cast<uint32_t>(le[3]) << 24;
+}

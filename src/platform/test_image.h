@@ -1,0 +1,27 @@
+// ISO 9660 images authored for tests with genisoimage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The path of genisoimage on PATH, or "" when it is not installed; a test
+// that needs it skips itself with `no_genisoimage`.
+std::string genisoimage_path();
+inline const char no_genisoimage[] = "genisoimage is not installed (Debian package genisoimage)";
+
+// Authors the image `iso` from the tree `dir` with genisoimage and the extra
+// `options` ("-J", "-R", "-hidden", NAME...).  `tz` is the time zone the
+// disc is mastered in: genisoimage records local times with their offset.
+// Throws std::runtime_error when genisoimage fails.
+void author_image(const std::string& dir, const std::string& iso,
+                  const std::vector<std::string>& options, const std::string& tz = "UTC");
+
+// Sets the modification time of `path` to a date and time in UTC, whatever
+// zone the test runs in.
+void set_utc_mtime(const std::string& path, int year, int month, int day, int hour,
+                   int minute, int second);
+
+// The first block of the root directory of `iso`, as its primary volume
+// descriptor records it: where a test cuts an image inside a directory.
+uint32_t root_dir_block(const std::string& iso);
