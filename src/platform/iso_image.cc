@@ -206,32 +206,34 @@ bool iso_image::read_blocks(uint32_t lsn, size_t count, size_t need, char* buf) 
 // moves them through the record's zone offset into local time).  The two
 // must agree record for record, or the directory counts as damaged.
 std::shared_ptr<const iso_dir> iso_image::read_dir(const std::string& lib_path) const {
-  lib_failed = false;
-  std::unique_ptr<iso9660_stat_t, stat_free> self(iso9660_ifs_stat(iso_, lib_path.c_str()));
-  std::unique_ptr<CdioList_t, list_free> list(
-      self ? iso9660_ifs_readdir(iso_, lib_path.c_str()) : nullptr);
-  std::vector<char> buf;
-  std::vector<const iso9660_dir_t*> recs;
-  if (list && !lib_failed) {
-    buf.resize(static_cast<size_t>(self->secsize) * ISO_BLOCKSIZE);
-    if (!read_blocks(static_cast<uint32_t>(self->lsn), self->secsize, buf.size(), buf.data()) ||
-        !split_records(buf, &recs))
-      recs.clear();
-  }
-  std::vector<iso_entry> entries;
-  CdioListNode_t* node = list && !recs.empty() ? _cdio_list_begin(list.get()) : nullptr;
-  size_t i = 0;
-  for (; node && i < recs.size(); node = _cdio_list_node_next(node), ++i) {
-    auto st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
-    bool err = false;
-    if (st->lsn != static_cast<lsn_t>(from_733_with_err(recs[i]->extent, &err))) break;
-    iso_entry e;
-    if (make_entry(recs[i], st, &e)) entries.push_back(std::move(e));
-  }
-  if (recs.empty() || node || i != recs.size()) {
+  auto damaged = [] {
     errno = EIO;
     return nullptr;
+  };
+  lib_failed = false;
+  std::unique_ptr<iso9660_stat_t, stat_free> self(iso9660_ifs_stat(iso_, lib_path.c_str()));
+  if (!self || lib_failed) return damaged();
+  std::unique_ptr<CdioList_t, list_free> list(iso9660_ifs_readdir(iso_, lib_path.c_str()));
+  if (!list || lib_failed) return damaged();
+  std::vector<char> buf(static_cast<size_t>(self->secsize) * ISO_BLOCKSIZE);
+  std::vector<const iso9660_dir_t*> recs;
+  if (!read_blocks(static_cast<uint32_t>(self->lsn), self->secsize, buf.size(), buf.data()) ||
+      !split_records(buf, &recs) || recs.empty())
+    return damaged();
+
+  std::vector<iso_entry> entries;
+  CdioListNode_t* node = _cdio_list_begin(list.get());
+  for (const iso9660_dir_t* rec : recs) {
+    if (!node) return damaged();
+    auto st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
+    bool mixed_order = false;  // halves that disagree: the little-endian one counts, as for the library
+    if (st->lsn != static_cast<lsn_t>(from_733_with_err(rec->extent, &mixed_order)))
+      return damaged();
+    iso_entry e;
+    if (make_entry(rec, st, &e)) entries.push_back(std::move(e));
+    node = _cdio_list_node_next(node);
   }
+  if (node) return damaged();
   return std::make_shared<const iso_dir>(std::move(entries));
 }
 
