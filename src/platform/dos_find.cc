@@ -318,13 +318,10 @@ int findfirst(const std::string& path, ffblk* blk, int attrib) {
   blk->ff_reserved.reset();
   auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
   size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    state->dir = ".";
-    state->pattern = path;
-  } else {
-    state->dir = slash == 0 ? "/" : path.substr(0, slash);
-    state->pattern = path.substr(slash + 1);
-  }
+  state->dir = slash == std::string::npos ? std::string(".")
+               : slash == 0               ? std::string("/")
+                                          : path.substr(0, slash);
+  state->pattern = slash == std::string::npos ? path : path.substr(slash + 1);
   state->attrib = attrib;
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
