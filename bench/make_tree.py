@@ -53,10 +53,11 @@ def description(rng, length):
     return text if text else rng.choice(WORDS)
 
 
-def file_names(rng, count):
-    """`count` distinct 8.3 names in upper case."""
+def file_names(rng, count, plain):
+    """`count` distinct 8.3 names in upper case; `plain` keeps to the
+    letters an ISO 9660 name may hold."""
     names = set()
-    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_" + ("" if plain else "-")
     while len(names) < count:
         stem = "".join(rng.choice(letters) for _ in range(rng.randint(3, 8)))
         names.add(stem + "." + rng.choice(EXTENSIONS))
@@ -66,7 +67,7 @@ def file_names(rng, count):
 def dir_names(count):
     """Distinct directory names of at most 8 characters."""
     stems = ["UTIL", "GAME", "GFX", "SND", "COMM", "BBS", "PROG", "TEXT",
-             "WIN", "DOS", "EDU", "BIZ", "HAM", "MISC", "VIRUS", "DISK"]
+             "WIN", "DOS", "EDU", "BIZ", "HAM", "MISC", "VIR", "DISK"]
     return ["%s%04d" % (stems[i % len(stems)], i) for i in range(count)]
 
 
@@ -79,19 +80,21 @@ def make_file(path, size, mtime):
         os.close(fd)
 
 
-def make_dir(root, name, count, lower, rng, offline):
+def make_dir(root, name, count, lower, rng, offline, for_image):
     """One CD-ROM directory of `count` FILES.BBS lines; returns the count.
 
     In a lower-case directory the directory, its files and its FILES.BBS
     are spelt in lower case on disk while FILES.BBS names them in upper
-    case.  A share `offline` of the lines name files the disc lacks."""
+    case.  A share `offline` of the lines name files the disc lacks.  A
+    tree `for_image` gets ISO 9660 names and empty files, since an image
+    holds every byte of its files."""
     disk_name = name.lower() if lower else name
     path = os.path.join(root, disk_name)
     os.mkdir(path)
     lines = []
-    for fname in file_names(rng, count):
+    for fname in file_names(rng, count, for_image):
         if rng.random() >= offline:
-            size = int(10 ** rng.uniform(2, 6.7))  # 100 bytes to 5 MB
+            size = 0 if for_image else int(10 ** rng.uniform(2, 6.7))  # to 5 MB
             mtime = rng.uniform(631152000, 946684800)  # the 1990s
             make_file(os.path.join(path, fname.lower() if lower else fname),
                       size, mtime)
@@ -104,7 +107,7 @@ def make_dir(root, name, count, lower, rng, offline):
 
 
 def make_tree(root, lines, dirs, seed=1, lower_share=0.5, offline=0.01,
-              sizes=None):
+              sizes=None, for_image=False):
     """Fills `root` (which must exist) with `dirs` directories holding about
     `lines` FILES.BBS lines in all; directory sizes vary around the mean
     unless `sizes` gives each one.  Returns the exact number of lines."""
@@ -118,7 +121,7 @@ def make_tree(root, lines, dirs, seed=1, lower_share=0.5, offline=0.01,
     total = 0
     for i, name in enumerate(dir_names(len(sizes))):
         total += make_dir(root, name, sizes[i], rng.random() < lower_share, rng,
-                          offline)
+                          offline, for_image)
     # A disc's root holds a few files too; the walk passes over them.
     for extra in ("README.TXT", "INDEX.TXT", "AUTORUN.INF"):
         make_file(os.path.join(root, extra), 2048, 788918400)

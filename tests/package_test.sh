@@ -25,7 +25,10 @@ deb="${debs[0]}"
 
 [[ "$(dpkg-deb -f "$deb" Package)" == zentraf ]] || fail "package name"
 [[ "$(dpkg-deb -f "$deb" Maintainer)" == "zentraf developers" ]] || fail "maintainer"
-[[ "$(dpkg-deb -f "$deb" Depends)" == *libc6* ]] || fail "no libc6 dependency"
+depends="$(dpkg-deb -f "$deb" Depends)"
+for lib in libc6 libstdc++6 libiso9660; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"
