@@ -1,6 +1,6 @@
 #include "listing.h"
 
-#include <cstdio>
+#include <charconv>
 
 static void emit(listing_out& out, std::string_view text) {
   out.screen->write(text);
@@ -27,19 +27,28 @@ void write_header(listing_out& out) {
   emit(out, header);
 }
 
+// A date part in at least two digits, as "%02i" writes it.
+static void append_two_digits(std::string* line, int value) {
+  if (value >= 0 && value < 10) *line += '0';
+  char text[16];
+  *line += std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+}
+
 void write_entry_line(listing_out& out, std::string_view name, uint64_t size,
                       int mo, int dy, int yr) {
   char size_text[24];
-  char date_text[40];
-  snprintf(size_text, sizeof size_text, "%llu", static_cast<unsigned long long>(size));
-  snprintf(date_text, sizeof date_text, "%02i-%02i-%02i", mo, dy, yr);
+  char* size_end = std::to_chars(size_text, size_text + sizeof size_text, size).ptr;
 
   std::string line = "\n";
   append_left(&line, name, 12);
   line += ' ';
-  append_right(&line, size_text, 8);
+  append_right(&line, std::string_view(size_text, size_end - size_text), 8);
   line += "  ";
-  line += date_text;
+  append_two_digits(&line, mo);
+  line += '-';
+  append_two_digits(&line, dy);
+  line += '-';
+  append_two_digits(&line, yr);
   line += "  ";
   emit(out, line);
 }

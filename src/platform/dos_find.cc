@@ -83,6 +83,14 @@ struct dir_index {
   ino_t ino = 0;
   struct timespec ctime = {};
   std::vector<std::pair<std::string, std::string>> names;  // (folded, name)
+  DIR* stream = nullptr;  // kept open: names are looked up relative to it
+
+  ~dir_index() { close(); }
+  void close() {
+    if (stream) closedir(stream);
+    stream = nullptr;
+  }
+  int fd() const { return dirfd(stream); }
 
   bool fresh(const std::string& path, const struct stat& st) const {
     return !dir.empty() && dir == path && dev == st.st_dev && ino == st.st_ino &&
@@ -94,10 +102,10 @@ struct dir_index {
   int build(const std::string& path, const struct stat& st) {
     dir.clear();
     names.clear();
-    DIR* d = opendir(path.c_str());
-    if (!d) return errno;
-    while (struct dirent* ent = readdir(d)) names.emplace_back(folded(ent->d_name), ent->d_name);
-    closedir(d);
+    close();
+    stream = opendir(path.c_str());
+    if (!stream) return errno;
+    while (struct dirent* ent = readdir(stream)) names.emplace_back(folded(ent->d_name), ent->d_name);
     std::stable_sort(names.begin(), names.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     dir = path;
@@ -232,7 +240,10 @@ int next_literal(ffblk* blk) {
   while (s.next < s.names.size()) {
     const std::string& name = s.names[s.next];
     entry_info e;
-    if (!stat_entry(AT_FDCWD, path_in(s.dir, name).c_str(), name, &e)) {
+    const dir_index& index = cached_index();
+    bool held = index.dir == s.dir;  // spares the kernel the walk down the path
+    if (!stat_entry(held ? index.fd() : AT_FDCWD,
+                    held ? name.c_str() : path_in(s.dir, name).c_str(), name, &e)) {
       err = errno;
       if (!s.rebuilt) {
         if (int rerr = relist(s)) return end_search(blk, rerr);

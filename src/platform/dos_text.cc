@@ -1,6 +1,5 @@
 // DOS text streams: CR LF written for every line feed; on reading, CR
 // dropped and a Ctrl-Z ending the text.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,37 +35,6 @@ class fd_source : public byte_source {
   int fd_;
 };
 
-bool same_folded(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] && i < b.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return !a[i] && i == b.size();
-}
-
-// The path of the first entry of the directory of `path` whose name equals
-// its last component ignoring ASCII case, or "" when there is none.
-std::string resolve_folded(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) return "";
-  DIR* d = opendir(dir.c_str());
-  if (!d) return "";
-  std::string found;
-  while (struct dirent* ent = readdir(d)) {
-    if (same_folded(ent->d_name, name)) {
-      found = slash == std::string::npos ? ent->d_name : path.substr(0, slash + 1) + ent->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
 // Opens an ordinary file for reading, or returns -1.  O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; it is cleared again once
 // the file is known to be ordinary.
@@ -90,7 +58,7 @@ int open_regular(const std::string& path) {
 text_in::text_in(std::unique_ptr<byte_source> source) : source_(std::move(source)) {}
 
 // The exact name is tried first; only when it does not exist is the
-// directory read for a name that differs in case, as a CD-ROM mounted on
+// directory searched for a name that differs in case, as a CD-ROM mounted on
 // Linux reports files.bbs where DOS would have found FILES.BBS.  A path
 // that runs through a regular file leads into an image.
 std::unique_ptr<text_in> text_in::open(const std::string& path) {
@@ -102,8 +70,11 @@ std::unique_ptr<text_in> text_in::open(const std::string& path) {
     if (fd < 0 && errno == ENOTDIR) {
       image = image_holding(path, true, &inner);
     } else if (fd < 0 && errno == ENOENT) {
-      std::string other = resolve_folded(path);
-      if (!other.empty()) fd = open_regular(other);
+      // The search's index of the directory serves the lookups that follow.
+      ffblk found;
+      size_t slash = path.rfind('/');
+      if (findfirst(path, &found, 0) == 0)
+        fd = open_regular(path.substr(0, slash + 1) + found.ff_name);
     }
   }
   std::unique_ptr<byte_source> source;
