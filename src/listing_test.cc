@@ -1,11 +1,11 @@
 #include "listing.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string>
+
+#include "test_capture.h"
 
 namespace {
 
@@ -14,28 +14,11 @@ struct written {
   std::string screen, file;
 };
 
-std::string read_all(int fd) {
-  std::string all;
-  char buf[4096];
-  for (off_t at = 0;;) {
-    ssize_t n = pread(fd, buf, sizeof buf, at);
-    if (n <= 0) return all;
-    all.append(buf, static_cast<size_t>(n));
-    at += n;
-  }
-}
-
 written write_listing(const std::function<void(listing_out&)>& write) {
-  int screen_fd = memfd_create("screen", 0), file_fd = memfd_create("file", 0);
-  {
-    text_out screen(screen_fd, false), file(file_fd, false);
-    listing_out out{&screen, &file};
-    write(out);
-  }
-  written w{read_all(screen_fd), read_all(file_fd)};
-  close(screen_fd);
-  close(file_fd);
-  return w;
+  captured screen, file;
+  listing_out out{screen.out(), file.out()};
+  write(out);
+  return {screen.bytes(), file.bytes()};
 }
 
 TEST(listing, header_has_a_line_break_in_front_on_the_screen_only) {

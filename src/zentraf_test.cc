@@ -1,11 +1,11 @@
 #include "zentraf.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "test_capture.h"
 
 namespace {
 
@@ -125,29 +125,6 @@ TEST(wrap_desc, breaks_at_spaces_into_three_rows) {
           << c.what << ", row " << i;
   }
 }
-
-// A text stream whose bytes the test can read back.
-class captured {
- public:
-  captured() : fd_(memfd_create("captured", 0)), out_(fd_, false) {}
-  ~captured() { close(fd_); }
-  text_out* out() { return &out_; }
-  std::string bytes() {
-    out_.flush();
-    std::string all;
-    char buf[4096];
-    for (off_t at = 0;;) {
-      ssize_t n = pread(fd_, buf, sizeof buf, at);
-      if (n <= 0) return all;
-      all.append(buf, static_cast<size_t>(n));
-      at += n;
-    }
-  }
-
- private:
-  int fd_;
-  text_out out_;
-};
 
 TEST(write_desc, short_descriptions_whole_long_ones_wrapped) {
   const std::string pad = "\r\n" + std::string(31, ' ') + "| ";
