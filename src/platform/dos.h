@@ -58,6 +58,9 @@ int findnext(ffblk* blk);
 // "*" any run of characters, "?" exactly one, "*.*" every name.
 bool dos_match(std::string_view pattern, std::string_view name);
 
+// `name` with ASCII upper case turned to lower, as DOS compares names.
+std::string folded(std::string_view name);
+
 // Packs a local time as DOS does, clamped to the range a packed date can
 // hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
 void pack_dos_time(time_t when, uint16_t* date, uint16_t* time);

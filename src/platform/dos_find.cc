@@ -18,11 +18,6 @@ namespace {
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = fold(c);
-  return out;
-}
 
 bool has_wildcard(std::string_view pattern) {
   return pattern.find_first_of("*?") != std::string_view::npos;
@@ -292,6 +287,12 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
 }
 
 }  // namespace
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = fold(c);
+  return out;
+}
 
 // Matches DOS wildcards ignoring ASCII case: "*" any run of characters, "?"
 // exactly one.  "*.*" is every name, dot or not, as DOS treats it.  Greedy

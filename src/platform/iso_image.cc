@@ -18,13 +18,6 @@ namespace {
 
 constexpr size_t run_blocks = 32;  // one read of file data: 64 KiB
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = fold(c);
-  return out;
-}
 
 // Set by the log handler when the library reports an error or a failed
 // check of its own; the call that was running counts as failed.
