@@ -59,7 +59,7 @@ void use_utc() {
   tzset();
 }
 
-TEST(DosFind, ReportsEntriesInReaddirOrderThenNoMoreFiles) {
+TEST(dos_find, reports_entries_in_readdir_order_then_no_more_files) {
   test_dir t;
   for (const char* name : {"zeta.zip", "alpha.txt", "MIXED.Doc", "b", "ccc.tar.gz", "x1"})
     t.write(name, "");
@@ -71,7 +71,7 @@ TEST(DosFind, ReportsEntriesInReaddirOrderThenNoMoreFiles) {
   EXPECT_EQ(err, ENMFILE);
 }
 
-TEST(DosFind, AbandonedSearchReleasesItsDirectory) {
+TEST(dos_find, abandoned_search_releases_its_directory) {
   test_dir t;
   t.write("a", "");
   t.write("b", "");
@@ -84,7 +84,7 @@ TEST(DosFind, AbandonedSearchReleasesItsDirectory) {
   EXPECT_EQ(open_fds(), before);
 }
 
-TEST(DosFind, UnsearchableDirectoryIsNoEndOfSearch) {
+TEST(dos_find, unsearchable_directory_is_no_end_of_search) {
   test_dir t;
   t.write("file", "");
   t.mkdir("empty");
@@ -114,7 +114,7 @@ TEST(DosFind, UnsearchableDirectoryIsNoEndOfSearch) {
   }
 }
 
-TEST(DosFind, AttributesDecideWhatIsReported) {
+TEST(dos_find, attributes_decide_what_is_reported) {
   test_dir t;
   t.mkdir("dir");
   t.mkdir(".dotdir");
@@ -158,7 +158,7 @@ TEST(DosFind, AttributesDecideWhatIsReported) {
   EXPECT_EQ(joined(search(t.at(".dotfile"), 0), true), "") << ".dotfile";
 }
 
-TEST(DosFind, WildcardsMatchIgnoringCase) {
+TEST(dos_find, wildcards_match_ignoring_case) {
   struct {
     const char* pattern;
     const char* name;
@@ -194,13 +194,13 @@ TEST(DosFind, WildcardsMatchIgnoringCase) {
   }
 }
 
-TEST(DosFind, WildcardSearchReportsTheNamesOnDisk) {
+TEST(dos_find, wildcard_search_reports_the_names_on_disk) {
   test_dir t;
   for (const char* name : {"a.zip", "B.ZIP", "c.Zip", "d.zipx", "e.txt"}) t.write(name, "");
   EXPECT_EQ(joined(search(t.at("*.ZIP"), 0), true), "B.ZIP=20 a.zip=20 c.Zip=20");
 }
 
-TEST(DosFind, LiteralNameFoundIgnoringCase) {
+TEST(dos_find, literal_name_found_ignoring_case) {
   test_dir t;
   t.write("one/foo.zip", "12345");
   t.write("both/foo.zip", "");
@@ -228,7 +228,7 @@ TEST(DosFind, LiteralNameFoundIgnoringCase) {
   EXPECT_EQ(err, ENMFILE);
 }
 
-TEST(DosFind, LiteralLookupSeesTheDirectoryChange) {
+TEST(dos_find, literal_lookup_sees_the_directory_change) {
   test_dir t;
   t.write("cd/foo.zip", "1");
   t.write("other/x", "");
@@ -246,7 +246,7 @@ TEST(DosFind, LiteralLookupSeesTheDirectoryChange) {
   EXPECT_EQ(blk.ff_fsize, 2);
 }
 
-TEST(DosFind, PacksLocalTimeWithClamps) {
+TEST(dos_find, packs_local_time_with_clamps) {
   use_utc();
   struct {
     const char* name;
@@ -270,7 +270,7 @@ TEST(DosFind, PacksLocalTimeWithClamps) {
   }
 }
 
-TEST(DosFind, ReportsModificationDateAndTrueSize) {
+TEST(dos_find, reports_modification_date_and_true_size) {
   use_utc();
   test_dir t;
   t.write("dated.txt", "abc");

@@ -41,7 +41,7 @@ std::string lines_of(text_in& in, size_t max) {
   return out;
 }
 
-TEST(DosText, ReadsLinesAsDosDoes) {
+TEST(dos_text, reads_lines_as_dos_does) {
   using namespace std::string_literals;
   struct {
     const char* name;
@@ -72,7 +72,7 @@ TEST(DosText, ReadsLinesAsDosDoes) {
   }
 }
 
-TEST(DosText, HugeLineIsCutAndTheNextOneRead) {
+TEST(dos_text, huge_line_is_cut_and_the_next_one_read) {
   std::string bytes(1 << 20, 'x');
   bytes += "\r\nnext\r\n";
   text_in in(std::make_unique<chunked_source>(bytes, 1 << 16, false));
@@ -83,13 +83,13 @@ TEST(DosText, HugeLineIsCutAndTheNextOneRead) {
   EXPECT_EQ(line, "next");
 }
 
-TEST(DosText, ReadErrorEndsTheText) {
+TEST(dos_text, read_error_ends_the_text) {
   text_in in(std::make_unique<chunked_source>("one\r\ntwo", 4, true));
   EXPECT_EQ(lines_of(in, 80), "one|two|");
   EXPECT_TRUE(in.failed());
 }
 
-TEST(DosText, OpensOnlyOrdinaryFilesFindingTheNameInAnyCase) {
+TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
   test_dir t;
   t.write("utils/files.bbs", "FOO.ZIP  a tool\r\n");
   t.write("both/FILES.BBS", "upper\r\n");
@@ -138,7 +138,7 @@ std::string written(bool write_through, const std::vector<std::string>& parts) {
   return t.read("out");
 }
 
-TEST(DosText, WritesLineFeedsAsCrLf) {
+TEST(dos_text, writes_line_feeds_as_cr_lf) {
   using namespace std::string_literals;
   std::string big(200000, 'y');
   big[70000] = '\n';
@@ -163,7 +163,7 @@ TEST(DosText, WritesLineFeedsAsCrLf) {
   }
 }
 
-TEST(DosText, WriteThroughSendsEveryWriteAtOnce) {
+TEST(dos_text, write_through_sends_every_write_at_once) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
   char got[16];
@@ -180,7 +180,7 @@ TEST(DosText, WriteThroughSendsEveryWriteAtOnce) {
   close(fds[1]);
 }
 
-TEST(DosText, FullDiskIsReportedAndLaterWritesDropped) {
+TEST(dos_text, full_disk_is_reported_and_later_writes_dropped) {
   int fd = open("/dev/full", O_WRONLY);
   ASSERT_GE(fd, 0);
   for (bool through : {false, true}) {

@@ -17,7 +17,7 @@ int mode_of(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-TEST(ReplaceFile, OldFileStaysUntilCommit) {
+TEST(replace_file, old_file_stays_until_commit) {
   test_dir t;
   t.write("UTILS", "old\r\n");
   t.chmod("UTILS", 0640);
@@ -33,7 +33,7 @@ TEST(ReplaceFile, OldFileStaysUntilCommit) {
   EXPECT_EQ(t.list(), "UTILS");
 }
 
-TEST(ReplaceFile, NewFileGetsTheUmaskMode) {
+TEST(replace_file, new_file_gets_the_umask_mode) {
   test_dir t;
   mode_t old = umask(027);
   auto f = replace_file::create(t.at("NEW"));
@@ -46,7 +46,7 @@ TEST(ReplaceFile, NewFileGetsTheUmaskMode) {
   EXPECT_EQ(t.list(), "NEW");
 }
 
-TEST(ReplaceFile, UncommittedFileLeavesNothingBehind) {
+TEST(replace_file, uncommitted_file_leaves_nothing_behind) {
   test_dir t;
   t.write("KEEP", "old");
   for (const char* name : {"KEEP", "FRESH"}) {
@@ -58,7 +58,7 @@ TEST(ReplaceFile, UncommittedFileLeavesNothingBehind) {
   EXPECT_EQ(t.read("KEEP"), "old");
 }
 
-TEST(ReplaceFile, RefusesWhatCannotBeWritten) {
+TEST(replace_file, refuses_what_cannot_be_written) {
   test_dir t;
   t.mkdir("DIR");
   t.mkdir("real");
@@ -77,7 +77,7 @@ TEST(ReplaceFile, RefusesWhatCannotBeWritten) {
   EXPECT_EQ(t.list("DIR"), "");
 }
 
-TEST(ReplaceFile, FailedWriteKeepsTheOldFile) {
+TEST(replace_file, failed_write_keeps_the_old_file) {
   test_dir t;
   t.write("UTILS", "old");
   auto f = replace_file::create(t.at("UTILS"));
@@ -102,7 +102,7 @@ TEST(ReplaceFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(t.list(), "UTILS");
 }
 
-TEST(ReplaceFile, SignalRemovesTheTemporaryFile) {
+TEST(replace_file, signal_removes_the_temporary_file) {
   test_dir t;
   t.write("UTILS", "old");
   EXPECT_EXIT(
