@@ -1,22 +1,49 @@
 #include "listing.h"
 
 #include <charconv>
+#include <string>
 
-static void emit(listing_out& out, std::string_view text) {
+namespace {
+
+void emit(listing_out& out, std::string_view text) {
   out.screen->write(text);
   out.file->write(text);
 }
 
 // Left-aligned in `width` columns; a longer text is written whole.
-static void append_left(std::string* line, std::string_view text, size_t width) {
+void append_left(std::string* line, std::string_view text, size_t width) {
   line->append(text);
   if (text.size() < width) line->append(width - text.size(), ' ');
 }
 
-static void append_right(std::string* line, std::string_view text, size_t width) {
+void append_right(std::string* line, std::string_view text, size_t width) {
   if (text.size() < width) line->append(width - text.size(), ' ');
   line->append(text);
 }
+
+// A date part in at least two digits, as "%02i" writes it.
+void append_two_digits(std::string* line, int value) {
+  if (value >= 0 && value < 10) *line += '0';
+  char text[16];
+  *line += std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+}
+
+// The rows of `desc`: the first right behind the entry line, the others on
+// continuation lines of their own.  An empty row is not written.
+void write_rows(listing_out& out, std::string_view desc) {
+  std::array<std::string_view, max_rows> rows = wrap_desc(desc);
+  if (!rows[0].empty()) emit(out, rows[0]);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].empty()) continue;
+    std::string line = "\n";
+    line.append(bar_at, ' ');
+    line += "| ";
+    line += rows[i];
+    emit(out, line);
+  }
+}
+
+}  // namespace
 
 void write_header(listing_out& out) {
   static const char header[] =
@@ -27,49 +54,63 @@ void write_header(listing_out& out) {
   emit(out, header);
 }
 
-// A date part in at least two digits, as "%02i" writes it.
-static void append_two_digits(std::string* line, int value) {
-  if (value >= 0 && value < 10) *line += '0';
-  char text[16];
-  *line += std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr - text);
-}
-
-void write_entry_line(listing_out& out, std::string_view name, uint64_t size,
-                      int mo, int dy, int yr) {
+void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
   char size_text[24];
-  char* size_end = std::to_chars(size_text, size_text + sizeof size_text, size).ptr;
+  char* size_end = std::to_chars(size_text, size_text + sizeof size_text, file.size).ptr;
 
   std::string line = "\n";
-  append_left(&line, name, 12);
+  append_left(&line, file.name, name_width);
   line += ' ';
-  append_right(&line, std::string_view(size_text, size_end - size_text), 8);
+  append_right(&line, std::string_view(size_text, size_end - size_text), size_width);
   line += "  ";
-  append_two_digits(&line, mo);
+  append_two_digits(&line, file.mo);
   line += '-';
-  append_two_digits(&line, dy);
+  append_two_digits(&line, file.dy);
   line += '-';
-  append_two_digits(&line, yr);
+  append_two_digits(&line, file.yr);
   line += "  ";
   emit(out, line);
+  write_rows(out, desc);
 }
 
-void write_offline_line(listing_out& out, std::string_view name) {
+void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
   std::string line = "\n";
-  append_left(&line, name, 12);
+  append_left(&line, name, name_width);
   line += ' ';
-  append_right(&line, "OFFLINE", 8);
+  append_right(&line, "OFFLINE", size_width);
   line += "  ";
-  line.append(8, ' ');  // where the date would stand
+  line.append(date_width, ' ');
   line += "  ";
   emit(out, line);
+  write_rows(out, desc);
 }
 
-void write_desc_text(listing_out& out, std::string_view text) { emit(out, text); }
-
-void write_cont_row(listing_out& out, std::string_view row) {
-  std::string line = "\n";
-  line.append(31, ' ');
-  line += "| ";
-  line += row;
-  emit(out, line);
+// Each row ends at the last space among its first 46 characters, and that
+// one space is written nowhere; when the 46th character is a space or the
+// line end the row takes all 45.  A row whose only such space is its first
+// character stays empty, and the next one starts behind that space.  A row
+// with no space at all is cut hard after 45 characters.  The end of `desc`
+// stands for its line feed.  A description that fits one row is that row,
+// so a short one is written whole.
+std::array<std::string_view, max_rows> wrap_desc(std::string_view desc) {
+  std::array<std::string_view, max_rows> rows;
+  size_t ptr = 0;
+  for (std::string_view& row : rows) {
+    size_t start = ptr;
+    if (desc.size() - start <= row_width) {
+      row = desc.substr(start);
+      ptr = desc.size();
+      continue;
+    }
+    size_t brk = start + row_width;  // the 46th character
+    while (brk > start && desc[brk] != ' ') --brk;
+    if (desc[brk] == ' ') {
+      row = desc.substr(start, brk - start);
+      ptr = brk + 1;
+    } else {
+      row = desc.substr(start, row_width);
+      ptr = start + row_width;
+    }
+  }
+  return rows;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "test_capture.h"
 
@@ -54,26 +55,99 @@ TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
   };
   for (const auto& c : cases) {
     written w = write_listing([&](listing_out& out) {
-      write_entry_line(out, c.name, c.size, c.mo, c.dy, c.yr);
+      write_entry(out, {c.name, c.size, c.mo, c.dy, c.yr}, "");
     });
     EXPECT_EQ(w.file, c.want) << c.what;
     EXPECT_EQ(w.screen, c.want) << c.what;
   }
 }
 
-TEST(listing, offline_continuation_and_description_text) {
+TEST(listing, offline_entry_with_its_rows) {
   written w = write_listing([](listing_out& out) {
-    write_offline_line(out, "GONE.ZIP");
-    write_desc_text(out, "First row");
-    write_cont_row(out, "Second row");
+    write_offline_entry(out, "GONE.ZIP", "First row " + std::string(30, 'x') + " Second row");
   });
   const std::string want =
-      "\r\nGONE.ZIP      OFFLINE            First row"
+      "\r\nGONE.ZIP      OFFLINE            First row " + std::string(30, 'x') +
       "\r\n                               | Second row";
   EXPECT_EQ(w.file, want);
   EXPECT_EQ(w.screen, want);
-  EXPECT_EQ(want.find("First"), 2u + 33u);
-  EXPECT_EQ(want.rfind("Second"), want.rfind('\n') + 1 + 33);
+}
+
+// A description of `len` letters with spaces at the given positions,
+// counted from 1 as a reader counts characters.
+std::string spaced(size_t len, std::vector<size_t> spaces) {
+  std::string s;
+  for (size_t i = 0; i < len; ++i) s += static_cast<char>('a' + i % 26);
+  for (size_t pos : spaces) s[pos - 1] = ' ';
+  return s;
+}
+
+// The characters `from` to `to` of `s`, counted from 1; "" when from > to.
+std::string chars(const std::string& s, size_t from, size_t to) {
+  return from > to ? "" : s.substr(from - 1, to - from + 1);
+}
+
+TEST(wrap_desc, breaks_at_spaces_into_three_rows) {
+  std::string words;
+  while (words.size() < 200) words += "abcde ";
+  words.resize(200);
+
+  struct row_range {
+    size_t from, to;
+  };
+  const struct {
+    const char* what;
+    std::string desc;
+    row_range rows[3];
+  } cases[] = {
+      {"empty", "", {{1, 0}, {1, 0}, {1, 0}}},
+      {"44 characters", spaced(44, {10}), {{1, 44}, {1, 0}, {1, 0}}},
+      {"45 characters", spaced(45, {10}), {{1, 45}, {1, 0}, {1, 0}}},
+      {"45 ending in a space", spaced(45, {10, 45}), {{1, 45}, {1, 0}, {1, 0}}},
+      {"46 with the 45th a space", spaced(46, {45}), {{1, 44}, {46, 46}, {1, 0}}},
+      {"46th a space", spaced(100, {46, 60, 90}), {{1, 45}, {47, 89}, {91, 100}}},
+      {"46th and 47th spaces", spaced(92, {46, 47, 70}), {{1, 45}, {47, 69}, {71, 92}}},
+      {"45th and 46th spaces", spaced(60, {45, 46}), {{1, 45}, {47, 60}, {1, 0}}},
+      {"44th and 45th spaces", spaced(70, {44, 45}), {{1, 44}, {46, 70}, {1, 0}}},
+      {"begins with its only space", spaced(120, {1, 47, 80}), {{1, 0}, {2, 46}, {48, 79}}},
+      {"line end in the second row", spaced(70, {40}), {{1, 39}, {41, 70}, {1, 0}}},
+      {"200 characters in words", words, {{1, 41}, {43, 83}, {85, 125}}},
+      {"no space: hard cuts", spaced(100, {}), {{1, 45}, {46, 90}, {91, 100}}},
+      {"no space in the second row", spaced(150, {30}), {{1, 29}, {31, 75}, {76, 120}}},
+  };
+  for (const auto& c : cases) {
+    std::array<std::string_view, max_rows> rows = wrap_desc(c.desc);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(rows[i], chars(c.desc, c.rows[i].from, c.rows[i].to))
+          << c.what << ", row " << i;
+  }
+}
+
+// The description after its entry line: a short one whole on the entry
+// line, a long one in rows, the first of them on the entry line.
+TEST(write_entry, short_descriptions_whole_long_ones_wrapped) {
+  const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
+  const std::string pad = "\r\n" + std::string(31, ' ') + "| ";
+  const struct {
+    const char* what;
+    std::string desc;
+    std::string want;
+  } cases[] = {
+      {"empty", "", ""},
+      {"43 characters stay whole", spaced(43, {}), spaced(43, {})},
+      {"45 characters, one row", spaced(45, {}), spaced(45, {})},
+      {"two rows", spaced(60, {40}), chars(spaced(60, {40}), 1, 39) + pad +
+                                         chars(spaced(60, {40}), 41, 60)},
+      {"empty first row", spaced(60, {1}), pad + chars(spaced(60, {1}), 2, 46) + pad +
+                                               chars(spaced(60, {1}), 47, 60)},
+  };
+  for (const auto& c : cases) {
+    written w = write_listing([&](listing_out& out) {
+      write_entry(out, {"FOO.ZIP", 1234, 1, 15, 93}, c.desc);
+    });
+    EXPECT_EQ(w.screen, line + c.want) << c.what;
+    EXPECT_EQ(w.file, line + c.want) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The conversion: the command line, the walk over the CD-ROM root, the
-// FILES.BBS entry reader and the wrapping of long descriptions.
+// The conversion: the command line, the walk over the CD-ROM root, and the
+// FILES.BBS entry reader with its lookups.  The listing format is in
+// listing.h.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "listing.h"
+#include "platform/dos.h"
 
 // The whole run; returns the exit status (0, 1 after the usage text, 2 when
 // the job was left undone).
@@ -17,14 +18,11 @@ int zentraf_main(int argc, char** argv);
 // above 32767.
 bool parse_desc_col(const char* arg, int* desc_col);
 
-// The line from byte `col` on; empty when the line ends before it.
-std::string_view set_col(std::string_view line, size_t col);
-
-// The text up to its first space.
-std::string_view find_sp(std::string_view text);
-
-// The text up to its first line feed.
-std::string_view find_nl(std::string_view text);
+// The entry loop: one pass per FILES.BBS line of `in`, so that no line,
+// however malformed, can spoil the next.  Files are looked up in `dir_path`
+// (ending in "/").  Stops early once the listing file cannot be written.
+void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
+                     int desc_col);
 
 // One FILES.BBS line taken apart: the name field cut at its first space,
 // and the description from the description column to the line's end.
@@ -34,19 +32,8 @@ struct bbs_entry {
 };
 bbs_entry read_entry(std::string_view line, int name_col, int desc_col);
 
-// Breaks a long description (without its line feed) into at most three
-// rows of at most 45 characters at spaces; an empty row is not written.
-std::array<std::string_view, 3> wrap_desc(std::string_view desc);
+// The line from byte `col` on; empty when the line ends before it.
+std::string_view set_col(std::string_view line, size_t col);
 
-// Longest description, its line feed counted, written whole.
-constexpr size_t short_desc_max = 44;
-
-// The entry loop: one pass per FILES.BBS line of `in`, so that no line,
-// however malformed, can spoil the next.  Files are looked up in `dir_path`
-// (ending in "/").  Stops early once the listing file cannot be written.
-void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col);
-
-// Writes a description (without its line feed) after its entry line: whole
-// when short, else in the rows of the wrapping, the first on the entry line.
-void write_desc(listing_out& out, std::string_view desc);
+// The text up to its first space.
+std::string_view find_sp(std::string_view text);

@@ -1,7 +1,8 @@
 // The MS-DOS file services the conversion is written against, provided on
-// Linux: the directory search with its ffblk record and packed dates, and
-// DOS text streams (CR LF out; CR dropped and Ctrl-Z ending the text in).
-// Nothing above this folder knows it runs on Linux.
+// Linux: the directory search with its ffblk record and packed dates, DOS
+// text streams (CR LF out; CR dropped and Ctrl-Z ending the text in), and
+// the screen.  The conversion reaches the operating system only through
+// this folder.
 #pragma once
 
 #include <cerrno>
@@ -123,6 +124,10 @@ class text_out {
   void write(std::string_view text);
   // Sends what is buffered; false if any write so far failed.
   bool flush();
+  // Flushes and lets go of the descriptor, which the owner closes; later
+  // writes fail instead of reaching a descriptor number reused.  False if
+  // any write so far failed.
+  bool finish();
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
 
@@ -134,3 +139,11 @@ class text_out {
   int error_ = 0;
   std::string buf_;
 };
+
+// The screen: standard output as a DOS text stream, written through at
+// once when it is a terminal and buffered when it is redirected.
+text_out& screen();
+
+// Writes `text` to standard error, the one place for a message that cannot
+// go to the screen because the screen itself failed.
+void write_stderr(std::string_view text);

@@ -168,6 +168,13 @@ bool text_out::flush() {
   return !failed();
 }
 
+bool text_out::finish() {
+  bool ok = flush();
+  fd_ = -1;
+  if (!error_) error_ = EBADF;
+  return ok;
+}
+
 // Writes all of `data`, going on after partial writes and interruptions.
 // The first failure is kept; nothing is sent after it.
 void text_out::send(const char* data, size_t size) {

@@ -92,9 +92,9 @@ replace_file::~replace_file() {
 bool replace_file::commit() {
   if (committed_) return true;
   if (temp_.empty()) return false;
-  bool ok = out_->flush();
-  // Later writes go nowhere rather than to a descriptor number reused.
-  out_ = std::make_unique<text_out>(-1, false);
+  // The stream stays, detached, so that a writer still holding it fails
+  // instead of writing to a descriptor number reused.
+  bool ok = out_->finish();
   ok = ok && fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
   ok = close(fd_) == 0 && ok;
   fd_ = -1;

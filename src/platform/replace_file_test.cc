@@ -29,8 +29,16 @@ TEST(replace_file, old_file_stays_until_commit) {
   ASSERT_TRUE(f->commit());
   EXPECT_EQ(t.read("UTILS"), "new\r\n");
   EXPECT_EQ(mode_of(t.at("UTILS")), 0640);
+  // The stream outlives the commit detached: a late write fails and lands
+  // nowhere, not in whatever file reuses the descriptor number.
+  int reused = open(t.at("OTHER").c_str(), O_WRONLY | O_CREAT, 0644);
+  f->out().write("late\n");
+  EXPECT_FALSE(f->out().flush());
+  close(reused);
   f.reset();
-  EXPECT_EQ(t.list(), "UTILS");
+  EXPECT_EQ(t.read("UTILS"), "new\r\n");
+  EXPECT_EQ(t.read("OTHER"), "");
+  EXPECT_EQ(t.list(), "OTHER UTILS");
 }
 
 TEST(replace_file, new_file_gets_the_umask_mode) {
