@@ -23,8 +23,9 @@ TEST(replace_file, old_file_stays_until_commit) {
   t.chmod("UTILS", 0640);
   auto f = replace_file::create(t.at("UTILS"));
   ASSERT_NE(f, nullptr);
-  f->out().write("new\n");
-  f->out().flush();
+  text_out& stream = f->out();  // held across the commit, as a writer holds it
+  stream.write("new\n");
+  stream.flush();
   EXPECT_EQ(t.read("UTILS"), "old\r\n");
   ASSERT_TRUE(f->commit());
   EXPECT_EQ(t.read("UTILS"), "new\r\n");
@@ -32,8 +33,8 @@ TEST(replace_file, old_file_stays_until_commit) {
   // The stream outlives the commit detached: a late write fails and lands
   // nowhere, not in whatever file reuses the descriptor number.
   int reused = open(t.at("OTHER").c_str(), O_WRONLY | O_CREAT, 0644);
-  f->out().write("late\n");
-  EXPECT_FALSE(f->out().flush());
+  stream.write("late\n");
+  EXPECT_FALSE(stream.flush());
   close(reused);
   f.reset();
   EXPECT_EQ(t.read("UTILS"), "new\r\n");
