@@ -6,7 +6,7 @@
 namespace {
 
 void emit(listing_out& out, std::string_view text) {
-  out.screen->write(text);
+  if (out.screen) out.screen->write(text);
   out.file->write(text);
 }
 
@@ -31,14 +31,18 @@ void append_two_digits(std::string* line, int value) {
 // The rows of `desc`: the first right behind the entry line, the others on
 // continuation lines of their own.  An empty row is not written.
 void write_rows(listing_out& out, std::string_view desc) {
-  std::array<std::string_view, max_rows> rows = wrap_desc(desc);
-  if (!rows[0].empty()) emit(out, rows[0]);
-  for (size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i].empty()) continue;
+  desc_rows rows(desc, out.rows);
+  std::string_view row;
+  for (bool first = true; rows.next(&row); first = false) {
+    if (row.empty()) continue;
+    if (first) {
+      emit(out, row);
+      continue;
+    }
     std::string line = "\n";
     line.append(bar_at, ' ');
     line += "| ";
-    line += rows[i];
+    line += row;
     emit(out, line);
   }
 }
@@ -50,7 +54,7 @@ void write_header(listing_out& out) {
       "Filename       Size      Date    Description of File Contents\n"
       "============ ========  ========  "
       "============================================";
-  out.screen->write("\n");
+  if (out.screen) out.screen->write("\n");
   emit(out, header);
 }
 
@@ -77,9 +81,9 @@ void write_offline_entry(listing_out& out, std::string_view name, std::string_vi
   std::string line = "\n";
   append_left(&line, name, name_width);
   line += ' ';
-  append_right(&line, "OFFLINE", size_width);
+  append_right(&line, "0", size_width);
   line += "  ";
-  line.append(date_width, ' ');
+  append_left(&line, "OFF-LINE", date_width);
   line += "  ";
   emit(out, line);
   write_rows(out, desc);
@@ -92,25 +96,31 @@ void write_offline_entry(listing_out& out, std::string_view name, std::string_vi
 // with no space at all is cut hard after 45 characters.  The end of `desc`
 // stands for its line feed.  A description that fits one row is that row,
 // so a short one is written whole.
-std::array<std::string_view, max_rows> wrap_desc(std::string_view desc) {
-  std::array<std::string_view, max_rows> rows;
-  size_t ptr = 0;
-  for (std::string_view& row : rows) {
-    size_t start = ptr;
-    if (desc.size() - start <= row_width) {
-      row = desc.substr(start);
-      ptr = desc.size();
-      continue;
-    }
-    size_t brk = start + row_width;  // the 46th character
-    while (brk > start && desc[brk] != ' ') --brk;
-    if (desc[brk] == ' ') {
-      row = desc.substr(start, brk - start);
-      ptr = brk + 1;
-    } else {
-      row = desc.substr(start, row_width);
-      ptr = start + row_width;
-    }
+bool desc_rows::next(std::string_view* row) {
+  if (ptr_ >= desc_.size() || (limited_ && left_ == 0)) return false;
+  if (limited_) --left_;
+  size_t start = ptr_;
+  if (desc_.size() - start <= row_width) {
+    *row = desc_.substr(start);
+    ptr_ = desc_.size();
+    return true;
   }
-  return rows;
+  size_t brk = start + row_width;  // the 46th character
+  while (brk > start && desc_[brk] != ' ') --brk;
+  if (desc_[brk] == ' ') {
+    *row = desc_.substr(start, brk - start);
+    ptr_ = brk + 1;
+  } else {
+    *row = desc_.substr(start, row_width);
+    ptr_ = start + row_width;
+  }
+  return true;
+}
+
+std::vector<std::string_view> wrap_desc(std::string_view desc, size_t rows) {
+  std::vector<std::string_view> out;
+  desc_rows each(desc, rows);
+  for (std::string_view row; each.next(&row);)
+    if (!row.empty()) out.push_back(row);
+  return out;
 }

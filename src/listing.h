@@ -4,10 +4,10 @@
 // listing ends with the last character of its last line.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -24,17 +24,20 @@ constexpr size_t desc_at = name_width + 1 + size_width + 2 + date_width + 2;
 constexpr size_t row_width = 45;
 constexpr size_t bar_at = desc_at - 2;
 
-// The most rows a description takes.
+// The most rows a description takes unless the command line says more.
 constexpr size_t max_rows = 3;
 
-// Where the screen copy and the listing file go.
+// Where the screen copy and the listing file go; no screen copy when
+// `screen` is null.  `rows` is the most rows a description takes, 0 for
+// as many as it needs.
 struct listing_out {
   text_out* screen;
   text_out* file;
+  size_t rows = max_rows;
 };
 
 // What an entry line shows of a file the directory holds: its name as the
-// directory spells it, its size, and its date (years since 1900).
+// directory spells it, its size, and its date (the year in two digits).
 struct file_line {
   std::string_view name;
   uint64_t size;
@@ -48,10 +51,25 @@ void write_header(listing_out& out);
 // rows of the wrapping, the first on the entry line itself.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc);
 
-// The entry of a file the directory does not hold: the name as the list
-// writes it, OFFLINE in the size field, no date.
+// The entry of a file the directory does not hold, as the board marks
+// one: the name as the list writes it, size 0, OFF-LINE for the date.
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc);
 
-// Breaks a description (without its line feed) into at most three rows of
-// at most 45 characters at spaces; an empty row is not written.
-std::array<std::string_view, max_rows> wrap_desc(std::string_view desc);
+// Breaks a description (without its line feed) into rows of at most 45
+// characters at spaces, at most `rows` of them (0: no limit); the rest is
+// dropped.  Empty rows are left out.
+std::vector<std::string_view> wrap_desc(std::string_view desc, size_t rows = max_rows);
+
+// The same rows one at a time, for writing without a vector.
+class desc_rows {
+ public:
+  desc_rows(std::string_view desc, size_t rows) : desc_(desc), left_(rows) {}
+  // The next row, which may be empty; false when no row is left.
+  bool next(std::string_view* row);
+
+ private:
+  std::string_view desc_;
+  size_t ptr_ = 0;
+  size_t left_;  // rows still allowed; 0 with no limit left means done
+  bool limited_ = left_ != 0;
+};

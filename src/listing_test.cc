@@ -43,12 +43,12 @@ TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
     const char* want;
   } cases[] = {
       {"plain", "FOO.ZIP", 1234, 1, 15, 93, "\r\nFOO.ZIP          1234  01-15-93  "},
-      {"from 2000 on", "FOO.ZIP", 1, 3, 2, 101, "\r\nFOO.ZIP             1  03-02-101  "},
+      {"from 2000 on", "FOO.ZIP", 1, 3, 2, 1, "\r\nFOO.ZIP             1  03-02-01  "},
       {"packed date 0", "FOO.ZIP", 0, 0, 0, 80, "\r\nFOO.ZIP             0  00-00-80  "},
       {"nine-digit size", "BIG.ZIP", 123456789, 12, 31, 99,
        "\r\nBIG.ZIP      123456789  12-31-99  "},
-      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 6, 1, 120,
-       "\r\nHUGE.ISO     5368709120  06-01-120  "},
+      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 6, 1, 20,
+       "\r\nHUGE.ISO     5368709120  06-01-20  "},
       {"full name field", "AAAAAAAA.ZIP", 7, 1, 1, 80, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
       {"long name", "a-long-file-name.tar.gz", 7, 1, 1, 80,
        "\r\na-long-file-name.tar.gz        7  01-01-80  "},
@@ -67,7 +67,7 @@ TEST(listing, offline_entry_with_its_rows) {
     write_offline_entry(out, "GONE.ZIP", "First row " + std::string(30, 'x') + " Second row");
   });
   const std::string want =
-      "\r\nGONE.ZIP      OFFLINE            First row " + std::string(30, 'x') +
+      "\r\nGONE.ZIP            0  OFF-LINE  First row " + std::string(30, 'x') +
       "\r\n                               | Second row";
   EXPECT_EQ(w.file, want);
   EXPECT_EQ(w.screen, want);
@@ -116,10 +116,11 @@ TEST(wrap_desc, breaks_at_spaces_into_three_rows) {
       {"no space in the second row", spaced(150, {30}), {{1, 29}, {31, 75}, {76, 120}}},
   };
   for (const auto& c : cases) {
-    std::array<std::string_view, max_rows> rows = wrap_desc(c.desc);
-    for (size_t i = 0; i < 3; ++i)
-      EXPECT_EQ(rows[i], chars(c.desc, c.rows[i].from, c.rows[i].to))
-          << c.what << ", row " << i;
+    std::vector<std::string> want;
+    for (const row_range& r : c.rows)
+      if (r.from <= r.to) want.push_back(chars(c.desc, r.from, r.to));
+    std::vector<std::string_view> rows = wrap_desc(c.desc);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end()), want) << c.what;
   }
 }
 

@@ -1,8 +1,15 @@
 #include "zentraf.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/replace_file.h"
 
@@ -13,22 +20,57 @@ const char usage_text[] =
     "\n"
     "Example: ZENTRAF G: c:\\pcb\\files\\cd1\\ 17\n";
 
-constexpr int name_col = 0;         // the name field opens every line
-constexpr size_t desc_keep = 254;   // of a description; three rows never need more
+const char options_text[] =
+    "\n"
+    "Options, before the three arguments:\n"
+    "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
+    "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
+    "  -q, --quiet      no screen copy of the listings, only the messages\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n";
+
+constexpr int name_col = 0;  // the name field opens every line
+
+// A description longer than its rows can show is cut where the rows no
+// longer reach: each row takes at most 45 characters and the space it
+// breaks at.  Without a limit on the rows, a description is still cut at
+// 1 MiB, so that no list can make the program hold more.
+constexpr size_t unlimited_desc_keep = size_t{1} << 20;
+size_t desc_keep(size_t rows) { return rows == 0 ? unlimited_desc_keep : rows * (row_width + 1) + 1; }
+
+// Room in a read line for the indentation in front of a continuation text.
+constexpr size_t indent_room = 1024;
+
+// Longer paths cannot be opened on the machine's own trees either; an
+// image deeper than that is taken for damaged.
+constexpr size_t max_path = 4096;
 
 enum exit_status { exit_ok = 0, exit_usage = 1, exit_undone = 2 };
 
-// What one run carries from directory to directory.
-struct run {
+// What the command line asks for.
+struct settings {
+  bool recursive = false;
+  bool quiet = false;
+  size_t rows = max_rows;
   std::string cd_drv;  // the root followed by "/"
   std::string pcbdir;  // listing file prefix
   int desc_col = 0;
-  int status = exit_ok;
 };
 
-void walk(run& r, const std::string& root);
-bool convert_dir(run& r, const std::string& name);
-void write_file_entry(listing_out& out, const std::string& dir_path, const bbs_entry& e);
+// What one run carries from directory to directory.
+struct run {
+  settings set;
+  int status = exit_ok;
+  bool stopped = false;  // a listing could not be created or written
+  size_t listings = 0;   // listings written
+  std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
+  std::map<std::string, std::string> listing_of;    // listing name -> directory
+};
+
+enum class parsed { run, usage, help, version };
+parsed parse_args(int argc, char** argv, settings* set);
+void walk(run& r, const std::string& rel);
+void convert_dir(run& r, const std::string& rel);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
@@ -37,20 +79,30 @@ void message(std::string_view text) { screen().write(text); }
 
 }  // namespace
 
-// The command line: the CD-ROM root, the listing prefix and the
-// description column, each used as given.
+// The command line: options, then the CD-ROM root, the listing prefix and
+// the description column, each used as given.
 int zentraf_main(int argc, char** argv) {
   run r;
-  if (argc != 4 || !parse_desc_col(argv[3], &r.desc_col)) {
-    message(usage_text);
-    screen().flush();
-    return exit_usage;
+  switch (parse_args(argc, argv, &r.set)) {
+    case parsed::usage:
+      message(usage_text);
+      screen().flush();
+      return exit_usage;
+    case parsed::help:
+      write_plain_stdout(std::string(usage_text) + options_text);
+      return exit_ok;
+    case parsed::version:
+      write_plain_stdout("zentraf " ZENTRAF_VERSION "\n");
+      return exit_ok;
+    case parsed::run:
+      break;
   }
   install_cleanup_handlers();
-  std::string root = argv[1];
-  r.cd_drv = root + "/";
-  r.pcbdir = argv[2];
-  walk(r, root);
+  walk(r, "");
+  if (r.status == exit_ok && r.listings == 0) {
+    message("Error: nothing to convert in " + r.set.cd_drv + "\n");
+    r.status = exit_undone;
+  }
   return finish(r);
 }
 
@@ -71,112 +123,293 @@ bool parse_desc_col(const char* arg, int* desc_col) {
 
 namespace {
 
-// The walk: every entry of the root once, in the order the directory holds
-// them; each plain directory among them is converted.  A directory that
-// carries any attribute beside its directory bit is passed over.
-void walk(run& r, const std::string& root) {
-  ffblk dir;
-  for (int done = findfirst(root + "/*.*", &dir, FA_DIREC); done == 0;
-       done = findnext(&dir)) {
-    if (dir.ff_attrib == FA_DIREC && !convert_dir(r, dir.ff_name)) return;
+// A whole number from 0 to 32767 and nothing else.
+bool parse_rows(const char* arg, size_t* rows) {
+  if (*arg == '\0') return false;
+  size_t value = 0;
+  for (const char* p = arg; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<size_t>(*p - '0');
+    if (value > 32767) return false;
   }
-  if (errno != ENMFILE) {  // the search ended on an error, not the last entry
-    message("Error: cannot read directory " + r.cd_drv + "\n");
-    r.status = exit_undone;
-  }
+  *rows = value;
+  return true;
 }
 
-// Converts one CD-ROM directory into its listing file.  Returns false when
-// the run must end: the listing file could not be created or written.
-bool convert_dir(run& r, const std::string& name) {
-  std::string dir_path = r.cd_drv + name + "/";
-  std::string filename = dir_path + "FILES.BBS";
-  std::unique_ptr<text_in> fileptr = text_in::open(filename);
-  if (!fileptr) {
-    message("Error: cannot open input file " + filename + "\n");
-    message("Skipping to next directory.\n");
-    return true;
+// Options stand before the three arguments ("+": the first argument ends
+// them, so a column such as -1 is never taken for one), "--" ends them too.
+parsed parse_args(int argc, char** argv, settings* set) {
+  static const struct option longopts[] = {
+      {"recursive", no_argument, nullptr, 'r'}, {"rows", required_argument, nullptr, 'R'},
+      {"quiet", no_argument, nullptr, 'q'},     {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},   {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;  // a wrong option gets the usage text, not getopt's own words
+  optind = 1;
+  bool help = false, version = false;
+  for (int opt; (opt = getopt_long(argc, argv, "+rqhV", longopts, nullptr)) != -1;) {
+    switch (opt) {
+      case 'r': set->recursive = true; break;
+      case 'q': set->quiet = true; break;
+      case 'h': help = true; break;
+      case 'V': version = true; break;
+      case 'R':
+        if (!parse_rows(optarg, &set->rows)) return parsed::usage;
+        break;
+      default: return parsed::usage;
+    }
   }
+  if (help) return parsed::help;
+  if (version) return parsed::version;
+  if (argc - optind != 3 || !parse_desc_col(argv[optind + 2], &set->desc_col))
+    return parsed::usage;
+  set->cd_drv = std::string(argv[optind]) + "/";
+  set->pcbdir = argv[optind + 1];
+  return parsed::run;
+}
 
-  std::string filename2 = r.pcbdir + name;
-  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
-  if (!fileptr2) {
-    message("Error: cannot open output file\n");
-    r.status = exit_undone;
-    return false;
+// A directory name that can stand in a listing's name: nothing that could
+// climb out of the listing directory or into another one.
+bool safe_component(std::string_view name) {
+  return !name.empty() && name[0] != '.' && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// The subdirectories of `rel` (a path below the root, "" or ending in
+// "/") that the walk takes, in the order the directory holds them: plain
+// directories only, each once.  Read before any is converted, so that no
+// search stays open while a listing is written.  False, with a message,
+// when the directory cannot be read.
+bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) {
+  std::string path = r.set.cd_drv + rel;
+  ffblk dir;
+  int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
+                                    : findfirst(path + "*.*", &dir, FA_DIREC);
+  for (; done == 0; done = findnext(&dir)) {
+    if (dir.ff_attrib != FA_DIREC || !safe_component(dir.ff_name)) continue;
+    if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;
+    names->push_back(dir.ff_name);
   }
-
-  listing_out out{&screen(), &fileptr2->out()};
-  write_header(out);
-  convert_entries(*fileptr, out, dir_path, r.desc_col);
-
-  if (fileptr->failed()) {
-    // A listing cut short by a bad disc would pass for a whole one; the
-    // previous listing stays in place instead.
-    message("Error: cannot read input file " + filename + "\n");
-    r.status = exit_undone;
-    return true;
-  }
-  if (!fileptr2->commit()) {
-    message("Error: cannot write output file " + filename2 + "\n");
+  if (errno != ENMFILE) {  // the search ended on an error, not the last entry
+    message("Error: cannot read directory " + path + "\n");
     r.status = exit_undone;
     return false;
   }
   return true;
 }
 
-}  // namespace
-
-void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col) {
-  const size_t keep = std::max(name_col + name_width, static_cast<size_t>(desc_col) + desc_keep);
-  std::string line;
-  while (!out.file->failed() && in.read_line(&line, keep)) {
-    bbs_entry e = read_entry(line, name_col, desc_col);
-    if (e.name.empty()) continue;  // blank or indented: not an entry
-    write_file_entry(out, dir_path, e);
+// The walk: the directories of `rel` in the order it holds them, each
+// converted, and with -r each followed by the directories below it.
+void walk(run& r, const std::string& rel) {
+  std::vector<std::string> names;
+  if (!list_dirs(r, rel, &names)) return;
+  for (const std::string& name : names) {
+    if (r.stopped) return;
+    convert_dir(r, rel + name);
+    if (r.set.recursive) walk(r, rel + name + "/");
   }
 }
 
-// A NUL ends each field, as it ends any text the board's software reads.
-static std::string_view until_nul(std::string_view text) {
-  return text.substr(0, text.find('\0'));
+// A directory's listing is named by its path below the root, each "/"
+// turned into "_", so that a nested layout lands in one listing directory.
+std::string listing_name(std::string rel) {
+  std::replace(rel.begin(), rel.end(), '/', '_');
+  return rel;
 }
 
-bbs_entry read_entry(std::string_view line, int name_col, int desc_col) {
-  bbs_entry e;
-  e.name = find_sp(until_nul(set_col(line, name_col).substr(0, name_width)));
-  e.desc = until_nul(set_col(line, desc_col));
-  return e;
+// True unless another directory of this run already took the listing
+// name of `rel`; then that one keeps it and `rel` is not converted.
+bool claim_listing(run& r, const std::string& rel, const std::string& name) {
+  if (!r.set.recursive) return true;
+  auto [it, fresh] = r.listing_of.emplace(name, rel);
+  if (fresh) return true;
+  message("Error: " + r.set.cd_drv + rel + " would replace the listing of " + r.set.cd_drv +
+          it->second + "\n");
+  r.status = exit_undone;
+  return false;
+}
+
+// Converts the directory `rel` (a path below the root) into its listing
+// file.  A listing that cannot be created or written stops the run.
+void convert_dir(run& r, const std::string& rel) {
+  std::string dir_path = r.set.cd_drv + rel + "/";
+  std::string filename = dir_path + "FILES.BBS";
+  std::unique_ptr<text_in> fileptr = text_in::open(filename);
+  if (!fileptr) {
+    if (errno == EIO) {  // a damaged directory of an image
+      message("Error: cannot read directory " + dir_path + "\n");
+      r.status = exit_undone;
+    } else if (!r.set.recursive || (errno != ENOENT && errno != ENMFILE)) {
+      message("Error: cannot open input file " + filename + "\n");
+      message("Skipping to next directory.\n");
+    }
+    return;
+  }
+
+  std::string name = listing_name(rel);
+  if (!claim_listing(r, rel, name)) return;
+  std::string filename2 = r.set.pcbdir + name;
+  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
+  if (!fileptr2) {
+    message("Error: cannot open output file\n");
+    r.status = exit_undone;
+    r.stopped = true;
+    return;
+  }
+
+  listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
+  write_header(out);
+  convert_entries(*fileptr, out, dir_path, r.set.desc_col);
+
+  if (fileptr->failed()) {
+    // A listing cut short by a bad disc would pass for a whole one; the
+    // previous listing stays in place instead.
+    message("Error: cannot read input file " + filename + "\n");
+    r.status = exit_undone;
+    return;
+  }
+  if (!fileptr2->commit()) {
+    message("Error: cannot write output file " + filename2 + "\n");
+    r.status = exit_undone;
+    r.stopped = true;
+    return;
+  }
+  ++r.listings;
+}
+
+// The entry being read: its name as the list writes it, and its
+// description, carried on by the continuation lines that follow it.
+struct pending_entry {
+  bool open = false;
+  std::string name;
+  std::string desc;
+};
+
+void write_file_entry(listing_out& out, const std::string& dir_path, const pending_entry& e);
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_left(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view trim_right(std::string_view text) {
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A NUL ends each field, as it ends any text the board's software reads.
+std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// True for a line of "-" and "=" (blanks between them allowed): a rule
+// drawn between groups, nothing to show.
+bool is_rule(std::string_view text) {
+  return text.find_first_not_of("-= \t") == std::string_view::npos &&
+         text.find_first_of("-=") != std::string_view::npos;
+}
+
+// Appends `text` with each tab as one space: the board's screen has no tab
+// stops to rely on.  Never past `keep` characters.
+void append_text(std::string* desc, std::string_view text, size_t keep) {
+  size_t room = keep > desc->size() ? keep - desc->size() : 0;
+  text = text.substr(0, room);
+  size_t at = desc->size();
+  desc->append(text);
+  std::replace(desc->begin() + static_cast<std::ptrdiff_t>(at), desc->end(), '\t', ' ');
+}
+
+// The text a continuation line adds: the line without its indentation, a
+// bar in front and the blanks behind it, and its trailing blanks.
+std::string_view continuation_text(std::string_view line) {
+  std::string_view text = until_nul(trim_left(line));
+  if (!text.empty() && text.front() == '|') text = trim_left(text.substr(1));
+  return trim_right(text);
+}
+
+// Carries the description of `e` on with a continuation text: one space
+// between them, the trailing spaces of the description so far dropped.
+void continue_desc(pending_entry* e, std::string_view text, size_t keep) {
+  if (text.empty() || is_rule(text) || e->desc.size() >= keep) return;
+  while (!e->desc.empty() && e->desc.back() == ' ') e->desc.pop_back();
+  if (!e->desc.empty()) e->desc += ' ';
+  append_text(&e->desc, text, keep);
+}
+
+}  // namespace
+
+// Each line is one of: an entry line (a DOS name in its name field), a
+// continuation line (indented, right after an entry or its continuations),
+// or a line that is no entry (empty, a comment, a rule, a title, a name no
+// DOS file can carry), which ends the entry above it.  An entry is written
+// once its last continuation line has been read.
+void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
+                     int desc_col) {
+  const size_t keep = desc_keep(out.rows);
+  const size_t line_keep = std::max(name_col + name_width, static_cast<size_t>(desc_col)) + keep + indent_room;
+  pending_entry e;
+  auto close_entry = [&] {
+    if (e.open) write_file_entry(out, dir_path, e);
+    e.open = false;
+  };
+  std::string line;
+  while (!out.file->failed() && in.read_line(&line, line_keep)) {
+    if (!line.empty() && is_blank(line[0])) {
+      if (e.open) continue_desc(&e, continuation_text(line), keep);
+      continue;  // indented with no entry above: a comment or a title
+    }
+    close_entry();
+    std::string_view name = name_field(line);
+    if (!is_dos_name(name) || is_rule(line)) continue;
+    e.open = true;
+    e.name.assign(name);
+    e.desc.clear();
+    append_text(&e.desc, until_nul(set_col(line, static_cast<size_t>(desc_col))), keep);
+  }
+  if (!out.file->failed()) close_entry();
+}
+
+std::string_view name_field(std::string_view line) {
+  return find_sp(set_col(line, name_col).substr(0, name_width));
+}
+
+bool is_dos_name(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  if (ext.find('.') != std::string_view::npos) return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f || c == ' ') return false;
+    if (std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
+  }
+  return true;
 }
 
 std::string_view set_col(std::string_view line, size_t col) {
   return col < line.size() ? line.substr(col) : std::string_view();
 }
 
-std::string_view find_sp(std::string_view text) { return text.substr(0, text.find(' ')); }
+std::string_view find_sp(std::string_view text) {
+  return text.substr(0, text.find_first_of(std::string_view(" \t\0", 3)));
+}
 
 namespace {
 
-// A name that cannot leave the directory or widen the search.
-bool plain_name(std::string_view name) {
-  return !name.empty() && name[0] != '.' &&
-         name.find_first_of("/\\*?") == std::string_view::npos;
-}
-
-// Writes the entry of one FILES.BBS line.  The file is looked up in the
-// CD-ROM directory, and its name, size and date are the directory's; a
-// file the directory does not hold is listed as offline.
-void write_file_entry(listing_out& out, const std::string& dir_path, const bbs_entry& e) {
+// Writes one entry.  The file is looked up in the CD-ROM directory, and its
+// name, size and date are the directory's; a file the directory does not
+// hold is listed off-line.
+void write_file_entry(listing_out& out, const std::string& dir_path, const pending_entry& e) {
   ffblk found;
-  if (!plain_name(e.name) || findfirst(dir_path + std::string(e.name), &found, 0) != 0) {
+  if (findfirst(dir_path + e.name, &found, 0) != 0) {
     write_offline_entry(out, e.name, e.desc);
     return;
   }
   file_line file;
   file.name = found.ff_name;
   file.size = static_cast<uint64_t>(found.ff_fsize);
-  file.yr = (found.ff_fdate >> 9) + 80;
+  file.yr = ((found.ff_fdate >> 9) + 80) % 100;  // two digits, as the board reads them
   file.mo = (found.ff_fdate >> 5) & 0x0F;
   file.dy = found.ff_fdate & 0x1F;
   write_entry(out, file, e.desc);

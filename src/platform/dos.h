@@ -41,6 +41,11 @@ struct ffblk {
   uint16_t ff_fdate = 0;
   int64_t ff_fsize = 0;  // 64 bits: a file over 4 GiB keeps its true size
   std::string ff_name;   // as the file system reports it, no path
+  // Which directory or file the entry is, so that a walk can tell one met
+  // twice: the device and inode on a tree, the image and first block in
+  // an image.
+  uint64_t ff_dev = 0;
+  uint64_t ff_ino = 0;
 };
 
 // Starts a search for `path`, whose last component may hold the wildcards
@@ -143,6 +148,10 @@ class text_out {
 // The screen: standard output as a DOS text stream, written through at
 // once when it is a terminal and buffered when it is redirected.
 text_out& screen();
+
+// Writes `text` to standard output as it stands, line feeds included, for
+// what scripts read (the help and the version), not the DOS screen.
+void write_plain_stdout(std::string_view text);
 
 // Writes `text` to standard error, the one place for a message that cannot
 // go to the screen because the screen itself failed.

@@ -61,6 +61,8 @@ void fill(ffblk* blk, std::string_view name, const entry_info& e) {
   blk->ff_attrib = e.attrib;
   blk->ff_fsize = static_cast<int64_t>(e.st.st_size);
   blk->ff_name.assign(name);
+  blk->ff_dev = static_cast<uint64_t>(e.st.st_dev);
+  blk->ff_ino = static_cast<uint64_t>(e.st.st_ino);
   pack_dos_time(e.st.st_mtime, &blk->ff_fdate, &blk->ff_ftime);
 }
 
@@ -270,6 +272,8 @@ int next_in_image(ffblk* blk) {
     blk->ff_name = e.name;
     blk->ff_fdate = e.fdate;
     blk->ff_ftime = e.ftime;
+    blk->ff_dev = 0;
+    blk->ff_ino = e.lsn;
     return 0;
   }
   return end_search(blk, ENMFILE);
