@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+// The packed dates of ffblk, and the name rules of the search.
+#include "platform/dos_rules.h"
+
 // Attribute bits of a directory entry.
 enum : uint8_t {
   FA_RDONLY = 0x01,
@@ -59,22 +62,6 @@ int findfirst(const std::string& path, ffblk* blk, int attrib);
 // Continues the search of `blk`: 0 and the next entry, or -1 (errno ENMFILE)
 // when none is left.  Entries come in the order the directory holds them.
 int findnext(ffblk* blk);
-
-// True when `name` matches the DOS wildcard `pattern` ignoring ASCII case:
-// "*" any run of characters, "?" exactly one, "*.*" every name.
-bool dos_match(std::string_view pattern, std::string_view name);
-
-// `name` with ASCII upper case turned to lower, as DOS compares names.
-std::string folded(std::string_view name);
-
-// Packs a local time as DOS does, clamped to the range a packed date can
-// hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
-void pack_dos_time(time_t when, uint16_t* date, uint16_t* time);
-
-// The same packing for a date and time given field by field (month 1-12),
-// as a CD-ROM directory records them.
-void pack_dos_fields(int year, int month, int day, int hour, int minute, int second,
-                     uint16_t* date, uint16_t* time);
 
 // A source of bytes behind a text stream: a file, or a file inside an image.
 class byte_source {

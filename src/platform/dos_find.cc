@@ -1,4 +1,5 @@
-// The DOS directory search over opendir/readdir and stat.
+// The DOS directory search over opendir/readdir and stat; a path into an
+// image file searches the image's directories instead.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,18 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
+#include "platform/image_path.h"
 #include "platform/iso_image.h"
 
 namespace {
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 
 bool has_wildcard(std::string_view pattern) {
   return pattern.find_first_of("*?") != std::string_view::npos;
@@ -39,8 +38,11 @@ bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* 
     struct stat target;
     if (fstatat(dirfd, path, &target, 0) == 0) e->st = target;
   }
+  // A directory is FA_DIREC alone whatever its write bits: no directory of
+  // a mounted CD-ROM is writable, and the walk takes only entries that are
+  // exactly FA_DIREC.
   if (S_ISDIR(e->st.st_mode))
-    e->attrib = FA_DIREC;  // never read-only: every directory of a CD-ROM is
+    e->attrib = FA_DIREC;
   else if (S_ISREG(e->st.st_mode))
     e->attrib = FA_ARCH | ((e->st.st_mode & 0222) == 0 ? FA_RDONLY : 0);
   else
@@ -70,9 +72,9 @@ void fill(ffblk* blk, std::string_view name, const entry_info& e) {
 // Every lookup goes through it, also when the exact spelling exists: a file
 // system that ignores case (a CD-ROM mounted by the kernel) finds FOO.ZIP
 // for foo.zip, and the listing must show the directory's own spelling.
-// Only the most recently used directory is kept,
-// so memory stays that of one directory however many are searched; the
-// directory's identity and change time tell when it must be read again.
+// Only the most recently used directory is kept, so memory stays that of
+// one directory however many are searched; the directory's identity and
+// change time tell when it must be read again.
 // Not thread-safe: the utility searches from one thread.
 struct dir_index {
   std::string dir;
@@ -290,46 +292,24 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   return next_in_image(blk);
 }
 
-}  // namespace
-
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = fold(c);
-  return out;
-}
-
-// Matches DOS wildcards ignoring ASCII case: "*" any run of characters, "?"
-// exactly one.  "*.*" is every name, dot or not, as DOS treats it.  Greedy
-// with one backtrack point, so no input makes it slower than
-// pattern x name steps.
-bool dos_match(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*") pattern = "*";
-  size_t p = 0, n = 0;
-  size_t star = std::string_view::npos, star_n = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_n = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++star_n;
-    } else {
-      return false;
-    }
+// Starts the search of `s` on the tree: a stream over readdir for a
+// wildcard pattern, the names to try for a literal one.  Returns 0 or the
+// errno telling why the directory cannot be searched.
+int start_on_tree(find_state& s) {
+  if (has_wildcard(s.pattern)) {
+    s.stream = opendir(s.dir.c_str());
+    return s.stream ? 0 : errno;
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return literal_names(s.dir, s.pattern, false, &s.names);
 }
+
+}  // namespace
 
 // Starts a search.  A wildcard pattern streams over readdir.  A literal
 // one, which is how every FILES.BBS line is looked up, goes through the
 // cached index of the directory, so a directory is not read again for
 // every line.  A path that runs through a regular file leads into an
-// image; only a path found not to be ordinary is tried as one, so an
-// ordinary tree pays nothing for it.
+// image.
 int findfirst(const std::string& path, ffblk* blk, int attrib) {
   blk->ff_reserved.reset();
   auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
@@ -342,22 +322,11 @@ int findfirst(const std::string& path, ffblk* blk, int attrib) {
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
 
-  std::string inner;
-  if (auto image = image_holding(path, false, &inner)) return first_in_image(*image, inner, blk);
-  int err;
-  if (has_wildcard(s.pattern)) {
-    s.stream = opendir(s.dir.c_str());
-    if (s.stream) return next_wildcard(blk);
-    err = errno;
-  } else {
-    err = literal_names(s.dir, s.pattern, false, &s.names);
-    if (!err) return next_literal(blk);
-  }
-  if (err == ENOTDIR) {
-    if (auto image = image_holding(path, true, &inner)) return first_in_image(*image, inner, blk);
-    err = errno;
-  }
-  return end_search(blk, err);
+  image_path where;
+  if (int err = resolve_path(path, [&] { return start_on_tree(s); }, &where))
+    return end_search(blk, err);
+  if (where.image) return first_in_image(*where.image, where.inner, blk);
+  return s.stream ? next_wildcard(blk) : next_literal(blk);
 }
 
 int findnext(ffblk* blk) {
@@ -365,30 +334,4 @@ int findnext(ffblk* blk) {
   if (!s) return end_search(blk, ENMFILE);
   if (s->image_dir) return next_in_image(blk);
   return s->stream ? next_wildcard(blk) : next_literal(blk);
-}
-
-// DOS dates count from 1980 in 7 bits and times in two-second steps; a
-// time outside that range is pinned to its nearer end.  A field too large
-// for its bits (a damaged disc's month 13) is cut to them rather than
-// spill into its neighbour.
-void pack_dos_fields(int year, int month, int day, int hour, int minute, int second,
-                     uint16_t* date, uint16_t* time) {
-  if (year < 1980) {
-    *date = (1 << 5) | 1;
-    *time = 0;
-  } else if (year > 2107) {
-    *date = (127 << 9) | (12 << 5) | 31;
-    *time = (23 << 11) | (59 << 5) | 29;
-  } else {
-    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((month & 0x0f) << 5) | (day & 0x1f));
-    *time = static_cast<uint16_t>(((hour & 0x1f) << 11) | ((minute & 0x3f) << 5) |
-                                  ((second / 2) & 0x1f));
-  }
-}
-
-void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
-  struct tm tm = {};
-  if (!localtime_r(&when, &tm)) tm.tm_year = when < 0 ? INT_MIN : INT_MAX - 1900;
-  pack_dos_fields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec, date, time);
 }

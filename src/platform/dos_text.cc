@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/image_path.h"
 #include "platform/iso_image.h"
 
 namespace {
@@ -53,34 +54,43 @@ int open_regular(const std::string& path) {
   return fd;
 }
 
+// Opens `path` on the tree, or returns -1 with errno set.  The exact name
+// is tried first; only when it does not exist is the directory searched
+// for a name that differs in case, as a CD-ROM mounted on Linux reports
+// files.bbs where DOS would have found FILES.BBS.
+int open_on_tree(const std::string& path) {
+  int fd = open_regular(path);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // The search's index of the directory serves the lookups that follow.
+  ffblk found;
+  size_t slash = path.rfind('/');
+  if (findfirst(path, &found, 0) != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open_regular(path.substr(0, slash + 1) + found.ff_name);
+}
+
 }  // namespace
 
 text_in::text_in(std::unique_ptr<byte_source> source) : source_(std::move(source)) {}
 
-// The exact name is tried first; only when it does not exist is the
-// directory searched for a name that differs in case, as a CD-ROM mounted on
-// Linux reports files.bbs where DOS would have found FILES.BBS.  A path
-// that runs through a regular file leads into an image.
+// A path that runs through a regular file leads into an image.
 std::unique_ptr<text_in> text_in::open(const std::string& path) {
-  std::string inner;
-  std::shared_ptr<iso_image> image = image_holding(path, false, &inner);
   int fd = -1;
-  if (!image) {
-    fd = open_regular(path);
-    if (fd < 0 && errno == ENOTDIR) {
-      image = image_holding(path, true, &inner);
-    } else if (fd < 0 && errno == ENOENT) {
-      // The search's index of the directory serves the lookups that follow.
-      ffblk found;
-      size_t slash = path.rfind('/');
-      if (findfirst(path, &found, 0) == 0)
-        fd = open_regular(path.substr(0, slash + 1) + found.ff_name);
-    }
+  image_path where;
+  int err = resolve_path(path, [&] {
+    fd = open_on_tree(path);
+    return fd < 0 ? errno : 0;
+  }, &where);
+  if (err) {
+    errno = err;
+    return nullptr;
   }
   std::unique_ptr<byte_source> source;
-  if (image)
-    source = image->open_file(inner);
-  else if (fd >= 0)
+  if (where.image)
+    source = where.image->open_file(where.inner);
+  else
     source = std::make_unique<fd_source>(fd);
   return source ? std::make_unique<text_in>(std::move(source)) : nullptr;
 }

@@ -2,8 +2,6 @@
 // CD-ROM, file data read block by block.
 #include "platform/iso_image.h"
 
-#include <sys/stat.h>
-
 #include <cdio/bytesex.h>
 #include <cdio/ds.h>
 #include <cdio/iso9660.h>
@@ -13,6 +11,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+
+#include "platform/dos_rules.h"
 
 namespace {
 
@@ -273,50 +273,4 @@ std::unique_ptr<byte_source> iso_image::open_file(std::string_view path) {
   }
   errno = ENOENT;
   return nullptr;
-}
-
-namespace {
-
-std::shared_ptr<iso_image>& last_image() {
-  static std::shared_ptr<iso_image> image;
-  return image;
-}
-
-// The first proper prefix of `path`, at a "/", that is a regular file; ""
-// when a prefix is neither a directory nor a regular file, or none is.
-std::string image_prefix(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    std::string prefix = path.substr(0, slash);
-    struct stat st;
-    if (stat(prefix.c_str(), &st) != 0) return "";
-    if (S_ISREG(st.st_mode)) return prefix;
-    if (!S_ISDIR(st.st_mode)) return "";
-  }
-  return "";
-}
-
-}  // namespace
-
-std::shared_ptr<iso_image> image_holding(const std::string& path, bool probe,
-                                         std::string* inner) {
-  std::shared_ptr<iso_image>& image = last_image();
-  if (image) {
-    const std::string& file = image->file();
-    if (path.size() > file.size() && path.starts_with(file) && path[file.size()] == '/') {
-      *inner = path.substr(file.size() + 1);
-      return image;
-    }
-  }
-  if (!probe) return nullptr;
-  std::string file = image_prefix(path);
-  if (file.empty()) {
-    errno = ENOTDIR;
-    return nullptr;
-  }
-  std::shared_ptr<iso_image> opened = iso_image::open(file);
-  if (!opened) return nullptr;
-  image = std::move(opened);
-  *inner = path.substr(file.size() + 1);
-  return image;
 }

@@ -81,12 +81,3 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::string last_path_;
   std::shared_ptr<const iso_dir> last_;
 };
-
-// The image that `path` leads into, with the rest of the path, inside the
-// image, in `inner`.  The image opened last is recognised by the start of
-// `path` alone, at no cost in system calls.  With `probe`, for a path that
-// failed as an ordinary one with ENOTDIR, the first proper prefix of `path`
-// that is a regular file is opened as an image and kept in place of the
-// last one.  Null with errno set when `path` leads into no image.
-std::shared_ptr<iso_image> image_holding(const std::string& path, bool probe,
-                                         std::string* inner);

@@ -1,0 +1,71 @@
+// DOS name and date rules.
+#include "platform/dos_rules.h"
+
+#include <time.h>
+
+#include <climits>
+
+namespace {
+
+// Only ASCII letters fold: DOS code pages disagree about the rest.
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+}  // namespace
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
+// Matches DOS wildcards ignoring ASCII case: "*" any run of characters, "?"
+// exactly one.  "*.*" is every name, dot or not, as DOS treats it.  Greedy
+// with one backtrack point, so no input makes it slower than
+// pattern x name steps.
+bool dos_match(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") pattern = "*";
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// DOS dates count from 1980 in 7 bits and times in two-second steps; a
+// time outside that range is pinned to its nearer end.  A field too large
+// for its bits (a damaged disc's month 13) is cut to them rather than
+// spill into its neighbour.
+void pack_dos_fields(int year, int month, int day, int hour, int minute, int second,
+                     uint16_t* date, uint16_t* time) {
+  if (year < 1980) {
+    *date = (1 << 5) | 1;
+    *time = 0;
+  } else if (year > 2107) {
+    *date = (127 << 9) | (12 << 5) | 31;
+    *time = (23 << 11) | (59 << 5) | 29;
+  } else {
+    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((month & 0x0f) << 5) | (day & 0x1f));
+    *time = static_cast<uint16_t>(((hour & 0x1f) << 11) | ((minute & 0x3f) << 5) |
+                                  ((second / 2) & 0x1f));
+  }
+}
+
+void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
+  struct tm tm = {};
+  if (!localtime_r(&when, &tm)) tm.tm_year = when < 0 ? INT_MIN : INT_MAX - 1900;
+  pack_dos_fields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec, date, time);
+}

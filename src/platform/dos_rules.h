@@ -1,0 +1,26 @@
+// The rules DOS applies to names and dates: ASCII case folding, wildcard
+// matching, and the packed date and time of a directory entry.  A leaf:
+// the directory search and the image layer both build on it, and it
+// depends on nothing else of ours.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// True when `name` matches the DOS wildcard `pattern` ignoring ASCII case:
+// "*" any run of characters, "?" exactly one, "*.*" every name.
+bool dos_match(std::string_view pattern, std::string_view name);
+
+// `name` with ASCII upper case turned to lower, as DOS compares names.
+std::string folded(std::string_view name);
+
+// Packs a local time as DOS does, clamped to the range a packed date can
+// hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
+void pack_dos_time(time_t when, uint16_t* date, uint16_t* time);
+
+// The same packing for a date and time given field by field (month 1-12),
+// as a CD-ROM directory records them.
+void pack_dos_fields(int year, int month, int day, int hour, int minute, int second,
+                     uint16_t* date, uint16_t* time);
