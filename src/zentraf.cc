@@ -69,6 +69,7 @@ struct run {
 
 enum class parsed { run, usage, help, version };
 parsed parse_args(int argc, char** argv, settings* set);
+void mark_root(run& r);
 void walk(run& r, const std::string& rel);
 void convert_dir(run& r, const std::string& rel);
 int finish(run& r);
@@ -98,6 +99,7 @@ int zentraf_main(int argc, char** argv) {
       break;
   }
   install_cleanup_handlers();
+  if (r.set.recursive) mark_root(r);
   walk(r, "");
   if (r.status == exit_ok && r.listings == 0) {
     message("Error: nothing to convert in " + r.set.cd_drv + "\n");
@@ -172,6 +174,14 @@ parsed parse_args(int argc, char** argv, settings* set) {
 // climb out of the listing directory or into another one.
 bool safe_component(std::string_view name) {
   return !name.empty() && name[0] != '.' && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// The root counts as walked into, so that a link or record leading back to
+// it is passed over like any directory met again.
+void mark_root(run& r) {
+  ffblk self;
+  if (findfirst(r.set.cd_drv + ".", &self, FA_DIREC | FA_HIDDEN) == 0)
+    r.visited.insert({self.ff_dev, self.ff_ino});
 }
 
 // The subdirectories of `rel` (a path below the root, "" or ending in

@@ -1,0 +1,185 @@
+// End to end: the options, a run with nothing to convert, and the
+// recursive walk over nested layouts.
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+#include "test_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A directory `dir` of the tree whose FILES.BBS names FOO.ZIP (1234 bytes,
+// 15 January 1993) with the description `desc`.
+void make_foo_dir(const test_dir& td, const std::string& dir, const std::string& desc) {
+  td.write(dir + "/FOO.ZIP", std::string(1234, 'z'));
+  td.touch(dir + "/FOO.ZIP", 1993, 1, 15);
+  td.write(dir + "/FILES.BBS", "FOO.ZIP          " + desc + "\r\n");
+}
+std::string foo_listing(const std::string& desc) {
+  return listing_head + "\r\nFOO.ZIP          1234  01-15-93  " + desc;
+}
+
+const std::string help_text =
+    "  Usage: ZENTRAF <cd-rom_drive:> <PCBdirpath> <desc_col#>\n"
+    "\n"
+    "Example: ZENTRAF G: c:\\pcb\\files\\cd1\\ 17\n"
+    "\n"
+    "Options, before the three arguments:\n"
+    "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
+    "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
+    "  -q, --quiet      no screen copy of the listings, only the messages\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n";
+
+TEST(options, table) {
+  test_dir td;
+  make_foo_dir(td, "cd/UTILS", "Test archive");
+  td.mkdir("out");
+  const std::string cd = td.at("cd"), out = td.at("out") + "/";
+  const std::string listing = foo_listing("Test archive");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    bool converted;
+  } cases[] = {
+      {"help", {"--help"}, 0, help_text, false},
+      {"short help, arguments ignored", {"-h", cd, out, "17"}, 0, help_text, false},
+      {"version", {"--version"}, 0, "zentraf " ZENTRAF_VERSION "\n", false},
+      {"short version", {"-V"}, 0, "zentraf " ZENTRAF_VERSION "\n", false},
+      {"unknown option", {"--frobnicate", cd, out, "17"}, 1, usage_text, false},
+      {"unknown short option", {"-x", cd, out, "17"}, 1, usage_text, false},
+      {"rows without a number", {"--rows", "x", cd, out, "17"}, 1, usage_text, false},
+      {"negative rows", {"--rows", "-1", cd, out, "17"}, 1, usage_text, false},
+      {"rows past 32767", {"--rows=32768", cd, out, "17"}, 1, usage_text, false},
+      {"empty rows", {"--rows=", cd, out, "17"}, 1, usage_text, false},
+      {"rows with a sign", {"--rows=+3", cd, out, "17"}, 1, usage_text, false},
+      {"option after the arguments", {cd, out, "17", "-q"}, 1, usage_text, false},
+      {"quiet", {"-q", cd, out, "17"}, 0, "", true},
+      {"rows 32767", {"--rows", "32767", cd, out, "17"}, 0, "\r\n" + listing, true},
+      {"options ended by --", {"--", cd, out, "17"}, 0, "\r\n" + listing, true},
+  };
+  for (const auto& c : cases) {
+    unlink(td.at("out/UTILS").c_str());
+    run_result r = zentraf(c.args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(td.exists("out/UTILS"), c.converted) << c.what;
+    if (c.converted) {
+      EXPECT_EQ(td.read("out/UTILS"), listing) << c.what;
+    }
+  }
+}
+
+// Quiet: the messages alone, each on a line of its own.
+TEST(options, quiet_keeps_the_messages) {
+  test_dir td;
+  make_foo_dir(td, "cd/A", "First");
+  td.mkdir("cd/B");
+  make_foo_dir(td, "cd/C", "Third");
+  td.mkdir("out");
+  run_result r = zentraf({"-q", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/B/FILES.BBS") +
+                       "\r\nSkipping to next directory.\r\n");
+  EXPECT_EQ(td.read("out/A"), foo_listing("First"));
+  EXPECT_EQ(td.read("out/C"), foo_listing("Third"));
+}
+
+TEST(options, nothing_to_convert_is_a_failure) {
+  const struct {
+    const char* what;
+    std::vector<std::string> dirs, files;
+    std::string skipped;  // a directory whose FILES.BBS is missing
+  } cases[] = {
+      {"empty root", {}, {}, ""},
+      {"root of files", {}, {"README.TXT", "FILES.BBS"}, ""},
+      {"hidden directories only", {".git"}, {".git/FILES.BBS"}, ""},
+      {"directory without a list", {"EMPTY"}, {"EMPTY/FOO.ZIP"}, "EMPTY"},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    td.mkdir("cd");
+    td.mkdir("out");
+    for (const auto& d : c.dirs) td.mkdir("cd/" + d);
+    for (const auto& f : c.files) td.write("cd/" + f, "FOO.ZIP      x\r\n");
+    run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+    std::string want;
+    if (!c.skipped.empty())
+      want = "Error: cannot open input file " + td.at("cd/" + c.skipped + "/FILES.BBS") +
+             "\r\nSkipping to next directory.\r\n";
+    want += "Error: nothing to convert in " + td.at("cd") + "/\r\n";
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.out, want) << c.what;
+    EXPECT_EQ(td.list("out"), "") << c.what;
+  }
+}
+
+// A nested layout: lists at depths 1 to 3, a parent and its child both
+// with one, a level without, a dot directory, a link back up, and two
+// directories whose listings would share a name.
+TEST(recursive, nested_tree) {
+  test_dir td;
+  make_foo_dir(td, "cd/CPM", "Top");
+  make_foo_dir(td, "cd/CPM/UTILS", "Middle");
+  make_foo_dir(td, "cd/CPM/UTILS/DIRUTL", "Deep");
+  td.mkdir("cd/MSDOS/GAMES");  // no list at the first level
+  make_foo_dir(td, "cd/MSDOS/GAMES/ARCADE", "Arcade");
+  make_foo_dir(td, "cd/.hidden/X", "Hidden");
+  make_foo_dir(td, "cd/A_B", "Flat");
+  make_foo_dir(td, "cd/A/B", "Nested");
+  td.symlink("../..", "cd/CPM/UTILS/UP");  // back to the root
+  td.write("cd/FILES.BBS", "FOO.ZIP          Root list\r\n");
+  td.mkdir("out");
+
+  run_result r = zentraf({"-r", td.at("cd"), td.at("out") + "/", "17"});
+  // A_B and A/B: whichever the walk meets second is not converted.
+  std::vector<std::string> order = readdir_order(td.at("cd"));
+  bool flat_first = std::find(order.begin(), order.end(), "A_B") <
+                    std::find(order.begin(), order.end(), "A");
+  std::string first = flat_first ? "A_B" : "A/B", second = flat_first ? "A/B" : "A_B";
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Error: " + td.at("cd/" + second) + " would replace the listing of " +
+                       td.at("cd/" + first) + "\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("FILES.BBS"), std::string::npos) << "no message for a level without a list";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(td.list("out"), "A_B CPM CPM_UTILS CPM_UTILS_DIRUTL MSDOS_GAMES_ARCADE");
+  EXPECT_EQ(td.read("out/CPM"), foo_listing("Top"));
+  EXPECT_EQ(td.read("out/CPM_UTILS"), foo_listing("Middle"));
+  EXPECT_EQ(td.read("out/CPM_UTILS_DIRUTL"), foo_listing("Deep"));
+  EXPECT_EQ(td.read("out/MSDOS_GAMES_ARCADE"), foo_listing("Arcade"));
+  EXPECT_EQ(td.read("out/A_B"), foo_listing(flat_first ? "Flat" : "Nested"));
+}
+
+// Depth first, each level in the order its directory reports it: a
+// directory's listing comes right before those below it.
+TEST(recursive, depth_first_in_directory_order) {
+  test_dir td;
+  for (const char* d : {"P", "Q", "R"}) {
+    make_foo_dir(td, "cd/"s + d, d);
+    for (const char* s : {"S1", "S2", "S3"}) make_foo_dir(td, "cd/"s + d + "/" + s, s);
+  }
+  td.mkdir("out");
+  run_result r = zentraf({"--recursive", td.at("cd"), td.at("out") + "/", "17"});
+  ASSERT_EQ(r.status, 0);
+  std::string want;
+  for (const auto& d : readdir_order(td.at("cd"))) {
+    want += "\r\n" + foo_listing(d);
+    for (const auto& s : readdir_order(td.at("cd/" + d)))
+      if (s != "FOO.ZIP" && s != "FILES.BBS") want += "\r\n" + foo_listing(s);
+  }
+  EXPECT_EQ(r.out, want);
+}
+
+}  // namespace

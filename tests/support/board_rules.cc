@@ -1,0 +1,95 @@
+#include "board_rules.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr size_t last_column = 78;
+
+const std::string header = "Filename       Size      Date    Description of File Contents";
+const std::string rule =
+    "============ ========  ========  ============================================";
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Columns `from` to `to`, counted from 1 as the board's notes count them.
+std::string_view cols(std::string_view line, size_t from, size_t to) {
+  if (line.size() < from) return {};
+  return line.substr(from - 1, to - from + 1);
+}
+
+bool all_spaces(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool is_date(std::string_view d) {
+  if (d == "OFF-LINE") return true;
+  return d.size() == 8 && digit(d[0]) && digit(d[1]) && d[2] == '-' && digit(d[3]) &&
+         digit(d[4]) && d[5] == '-' && digit(d[6]) && digit(d[7]);
+}
+
+// What is wrong with a file line, or "" when nothing is.
+std::string file_line_fault(std::string_view line) {
+  if (line.size() < 33) return "file line shorter than its fields";
+  std::string_view name = cols(line, 1, 12);
+  size_t end = name.find(' ');
+  if (end == 0) return "file line without a name in column 1";
+  if (end != std::string_view::npos && !all_spaces(name.substr(end)))
+    return "space inside the file name";
+  if (line[12] != ' ') return "no space after the name field";
+  std::string_view size = cols(line, 14, 21);
+  size_t first_digit = size.find_first_not_of(' ');
+  if (first_digit == std::string_view::npos) return "no size";
+  for (char c : size.substr(first_digit))
+    if (!digit(c)) return "size not flush right in column 21, digits only";
+  if (!all_spaces(cols(line, 22, 23))) return "no two spaces after the size";
+  if (!is_date(cols(line, 24, 31))) return "date not MM-DD-YY from column 24";
+  if (!all_spaces(cols(line, 32, 33))) return "no two spaces after the date";
+  if (line.size() > last_column) return "file line past column 78";
+  return "";
+}
+
+std::string secondary_line_fault(std::string_view line) {
+  if (!all_spaces(cols(line, 1, 31))) return "secondary line without spaces before its bar";
+  if (line.size() > last_column) return "secondary line past column 78";
+  return "";
+}
+
+bool looks_secondary(std::string_view line) {
+  return !line.empty() && line[0] == ' ' && line.size() >= 32 && line[31] == '|';
+}
+
+}  // namespace
+
+std::vector<std::string> board_rule_violations(const std::string& listing) {
+  std::vector<std::string> faults;
+  std::vector<std::string_view> lines;
+  std::string_view rest = listing;
+  for (;;) {
+    size_t end = rest.find("\r\n");
+    std::string_view line = rest.substr(0, end);
+    if (line.find_first_of("\r\n") != std::string_view::npos)
+      faults.push_back("line " + std::to_string(lines.size() + 1) + ": a CR or LF alone");
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 2);
+  }
+  if (lines.back().empty() && lines.size() > 1) faults.push_back("a line end after the last line");
+  if (lines.size() < 2 || lines[0] != header || lines[1] != rule)
+    faults.push_back("no header and rule line at the top");
+  bool after_file_line = false;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    std::string fault;
+    if (looks_secondary(line)) {
+      fault = after_file_line ? secondary_line_fault(line) : "secondary line after no file line";
+    } else {
+      fault = file_line_fault(line);
+      after_file_line = fault.empty();
+    }
+    if (!fault.empty())
+      faults.push_back("line " + std::to_string(i + 1) + ": " + fault + ": \"" +
+                       std::string(line) + "\"");
+  }
+  return faults;
+}
