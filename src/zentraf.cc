@@ -71,7 +71,7 @@ enum class parsed { run, usage, help, version };
 parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
 void walk(run& r, const std::string& rel);
-void convert_dir(run& r, const std::string& rel);
+bool convert_dir(run& r, const std::string& rel);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
@@ -214,8 +214,7 @@ void walk(run& r, const std::string& rel) {
   if (!list_dirs(r, rel, &names)) return;
   for (const std::string& name : names) {
     if (r.stopped) return;
-    convert_dir(r, rel + name);
-    if (r.set.recursive) walk(r, rel + name + "/");
+    if (convert_dir(r, rel + name) && r.set.recursive) walk(r, rel + name + "/");
   }
 }
 
@@ -240,7 +239,9 @@ bool claim_listing(run& r, const std::string& rel, const std::string& name) {
 
 // Converts the directory `rel` (a path below the root) into its listing
 // file.  A listing that cannot be created or written stops the run.
-void convert_dir(run& r, const std::string& rel) {
+// Returns false when the directory itself cannot be read, so that the walk
+// does not go below it (and say so twice).
+bool convert_dir(run& r, const std::string& rel) {
   std::string dir_path = r.set.cd_drv + rel + "/";
   std::string filename = dir_path + "FILES.BBS";
   std::unique_ptr<text_in> fileptr = text_in::open(filename);
@@ -248,22 +249,24 @@ void convert_dir(run& r, const std::string& rel) {
     if (errno == EIO) {  // a damaged directory of an image
       message("Error: cannot read directory " + dir_path + "\n");
       r.status = exit_undone;
-    } else if (!r.set.recursive || (errno != ENOENT && errno != ENMFILE)) {
+      return false;
+    }
+    if (!r.set.recursive || (errno != ENOENT && errno != ENMFILE)) {
       message("Error: cannot open input file " + filename + "\n");
       message("Skipping to next directory.\n");
     }
-    return;
+    return true;
   }
 
   std::string name = listing_name(rel);
-  if (!claim_listing(r, rel, name)) return;
+  if (!claim_listing(r, rel, name)) return true;
   std::string filename2 = r.set.pcbdir + name;
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
   if (!fileptr2) {
     message("Error: cannot open output file\n");
     r.status = exit_undone;
     r.stopped = true;
-    return;
+    return true;
   }
 
   listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
@@ -275,15 +278,16 @@ void convert_dir(run& r, const std::string& rel) {
     // previous listing stays in place instead.
     message("Error: cannot read input file " + filename + "\n");
     r.status = exit_undone;
-    return;
+    return true;
   }
   if (!fileptr2->commit()) {
     message("Error: cannot write output file " + filename2 + "\n");
     r.status = exit_undone;
     r.stopped = true;
-    return;
+    return true;
   }
   ++r.listings;
+  return true;
 }
 
 // The entry being read: its name as the list writes it, and its

@@ -1,0 +1,44 @@
+// The checker of the board's rules must catch each way a listing can break
+// them, or the listings it passes prove nothing.
+#include "board_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string head =
+    "Filename       Size      Date    Description of File Contents\r\n"
+    "============ ========  ========  ============================================";
+const std::string bar = "                               | ";
+
+TEST(board_rules, catch_each_broken_rule) {
+  const struct {
+    const char* what;
+    std::string body;  // after the header
+    bool keeps;
+  } cases[] = {
+      {"header alone", "", true},
+      {"file and secondary lines",
+       "\r\nFOO.ZIP          1234  01-15-93  Test\r\n" + bar + "more\r\nGONE.ZIP            0  OFF-LINE  x",
+       true},
+      {"description to column 78", "\r\nFOO.ZIP             1  01-15-93  " + std::string(45, 'x'), true},
+      {"past column 78", "\r\nFOO.ZIP             1  01-15-93  " + std::string(46, 'x'), false},
+      {"three-digit year", "\r\nFOO.ZIP             1  03-02-101  x", false},
+      {"old off-line form", "\r\nGONE.ZIP      OFFLINE            x", false},
+      {"nine-digit size", "\r\nBIG.DAT     123456789  12-31-99  x", false},
+      {"space inside the name", "\r\nMY FILE.ZIP         1  01-15-93  x", false},
+      {"secondary line first", "\r\n" + bar + "orphan", false},
+      {"secondary line past column 78", "\r\nFOO.ZIP             1  01-15-93  x\r\n" + bar + std::string(46, 'y'),
+       false},
+      {"text line", "\r\nSome words about the area", false},
+      {"line end after the last line", "\r\nFOO.ZIP             1  01-15-93  x\r\n", false},
+      {"LF alone", "\nFOO.ZIP             1  01-15-93  x", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(board_rule_violations(head + c.body).empty(), c.keeps) << c.what;
+  EXPECT_FALSE(board_rule_violations("no header").empty());
+}
+
+}  // namespace
