@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes as a FILES.BBS through the line reader, the entry
-// loop and the wrapping.  The first byte picks the description column.
+// loop and the wrapping.  The first byte picks the description column and
+// the most rows a description takes (0, no limit, among them).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -60,9 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int null_fd = open("/dev/null", O_WRONLY);
   if (size == 0) return 0;
   int desc_col = data[0] % 64;
+  size_t rows = data[0] / 64;  // 0 to 3
   text_in in(std::make_unique<memory_source>(data + 1, size - 1));
   text_out screen(null_fd, false), file(null_fd, false);
-  listing_out out{&screen, &file};
+  listing_out out{&screen, &file, rows};
   convert_entries(in, out, cd_dir, desc_col);
   return 0;
 }
