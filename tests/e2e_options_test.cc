@@ -104,6 +104,8 @@ TEST(options, nothing_to_convert_is_a_failure) {
       {"empty root", {}, {}, ""},
       {"root of files", {}, {"README.TXT", "FILES.BBS"}, ""},
       {"hidden directories only", {".git"}, {".git/FILES.BBS"}, ""},
+      // Its listing's name would hold a path separator for the board.
+      {"a directory named with a backslash", {"A\\B"}, {"A\\B/FILES.BBS"}, ""},
       {"directory without a list", {"EMPTY"}, {"EMPTY/FOO.ZIP"}, "EMPTY"},
   };
   for (const auto& c : cases) {
