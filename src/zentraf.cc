@@ -76,7 +76,7 @@ int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
 // run expects to see it among the listings.
-void message(std::string_view text) { screen().write(text); }
+void message(std::string_view text) { write_message(text); }
 
 }  // namespace
 

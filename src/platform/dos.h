@@ -109,11 +109,12 @@ class text_out {
  public:
   // `write_through` sends every write at once, as a screen wants.
   text_out(int fd, bool write_through);
-  ~text_out();
+  virtual ~text_out();
   text_out(const text_out&) = delete;
   text_out& operator=(const text_out&) = delete;
 
-  void write(std::string_view text);
+  // Virtual so that the screen on a terminal can show the text converted.
+  virtual void write(std::string_view text);
   // Sends what is buffered; false if any write so far failed.
   bool flush();
   // Flushes and lets go of the descriptor, which the owner closes; later
@@ -133,8 +134,16 @@ class text_out {
 };
 
 // The screen: standard output as a DOS text stream, written through at
-// once when it is a terminal and buffered when it is redirected.
+// once when it is a terminal and buffered when it is redirected.  On a
+// terminal the text, CP437 from the disc, is shown in the locale's
+// character set as a DOS screen drew it, no control character raw;
+// redirected, its bytes go out unchanged.
 text_out& screen();
+
+// Writes a message, which may carry this machine's paths, to the screen:
+// on a terminal every control character but LF (C1 included) in caret
+// notation and every other byte as it is; redirected, unchanged.
+void write_message(std::string_view text);
 
 // Writes `text` to standard output as it stands, line feeds included, for
 // what scripts read (the help and the version), not the DOS screen.

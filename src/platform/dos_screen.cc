@@ -1,14 +1,58 @@
 // The screen and standard error.
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <memory>
+#include <string>
 
 #include "platform/dos.h"
+#include "platform/screen_view.h"
 
-text_out& screen() {
-  static text_out out(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1);
+namespace {
+
+// Standard output.  Redirected, it is a plain buffered text stream that
+// keeps the disc's bytes.  On a terminal it is written through at once and
+// shown through a view in the user's locale, which is taken up here, the
+// first time the screen is used, so that nothing else depends on it.
+class screen_out : public text_out {
+ public:
+  explicit screen_out(bool terminal) : text_out(STDOUT_FILENO, terminal) {
+    if (!terminal) return;
+    setlocale(LC_CTYPE, "");
+    view_ = std::make_unique<screen_view>(nl_langinfo(CODESET));
+  }
+
+  void write(std::string_view text) override {
+    if (!view_) return text_out::write(text);
+    shown_.clear();
+    view_->show_text(text, &shown_);
+    text_out::write(shown_);
+  }
+
+  void write_message(std::string_view text) {
+    if (!view_) return text_out::write(text);
+    shown_.clear();
+    view_->show_message(text, &shown_);
+    text_out::write(shown_);
+  }
+
+ private:
+  std::unique_ptr<screen_view> view_;
+  std::string shown_;
+};
+
+screen_out& standard_output() {
+  static screen_out out(isatty(STDOUT_FILENO) == 1);
   return out;
 }
+
+}  // namespace
+
+text_out& screen() { return standard_output(); }
+
+void write_message(std::string_view text) { standard_output().write_message(text); }
 
 namespace {
 

@@ -35,38 +35,106 @@ void on_fatal_signal(int sig) {
   raise(sig);
 }
 
+// The kernel's own bound on the links one path may pass through.
+constexpr int max_link_hops = 40;
+
 mode_t new_file_mode() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
 }
 
+// The directory part of `path` with its "/", or "" for a bare name.
+std::string dir_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Whether the link `link` (lstat'ed as `st`) may be followed.  Links are
+// followed here by hand, so the kernel's rule for open (fs.protected_symlinks)
+// is applied here: in a sticky directory that anyone may write, only a
+// link of this process's user or of the directory's owner is followed.
+// Otherwise another user could point root's listing at any file.
+bool may_follow(const std::string& link, const struct stat& st) {
+  if (st.st_uid == geteuid()) return true;
+  std::string dir = dir_of(link);
+  struct stat dir_st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &dir_st) != 0) return false;
+  bool shared = (dir_st.st_mode & S_ISVTX) && (dir_st.st_mode & S_IWOTH);
+  return !shared || dir_st.st_uid == st.st_uid;
+}
+
+// Sets `target` to the file that writing to `path` reaches: `path` itself,
+// or the end of its chain of symbolic links, which for a dangling link is
+// the missing name it points to (as an open would create it).  A relative
+// link counts from the directory that holds it.  False, errno set, for a
+// loop, a link too long, or one that must not be followed.
+bool follow_links(std::string path, std::string* target) {
+  for (int hops = 0; hops <= max_link_hops; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      *target = std::move(path);
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *target = std::move(path);
+      return true;
+    }
+    if (!may_follow(path, st)) {
+      errno = EACCES;
+      return false;
+    }
+    char link[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof link) {
+      if (n >= 0) errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string to(link, static_cast<size_t>(n));
+    path = to[0] == '/' ? to : dir_of(path) + to;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Hands the new file to the old one's owner and group.  Root may set both;
+// another user only a group of its own, on its own file.  What cannot be
+// set stays as a new file of this process would have it, which is no error.
+void take_owner(int fd, uid_t uid, gid_t gid) {
+  if (fchown(fd, uid, gid) != 0 && fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+    // Neither: the listing stays this process's.
+  }
+}
+
 }  // namespace
 
-replace_file::replace_file(std::string path, std::string temp, int fd, int mode)
+replace_file::replace_file(std::string path, std::string temp, int fd,
+                           kept_attributes kept)
     : path_(std::move(path)),
       temp_(std::move(temp)),
       fd_(fd),
-      mode_(mode),
+      kept_(kept),
       out_(std::make_unique<text_out>(fd, false)) {}
 
 // Refuses what a DOS open for writing refuses: a directory of that name and
 // a read-only file, whose lack of write bits stops root too, since rename
-// would not.  The temporary file is hidden and in the same directory, so
-// the rename never crosses file systems.
+// would not.  A link is followed first, so that the rename replaces the
+// file it points to and the link stays.  The temporary file is hidden and
+// beside the file replaced, so the rename never crosses file systems.
 std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
+  std::string target;
+  if (!follow_links(path, &target)) return nullptr;
   struct stat st;
-  int mode = static_cast<int>(new_file_mode());
-  if (stat(path.c_str(), &st) == 0) {  // through a link, as an open would go
+  kept_attributes kept = {static_cast<int>(new_file_mode()), false, 0, 0};
+  if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return nullptr;
-    mode = static_cast<int>(st.st_mode & 07777);
+    kept = {static_cast<int>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
   } else if (errno != ENOENT) {
     return nullptr;
   }
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
+  std::string dir = dir_of(target);
+  std::string temp = dir + "." + target.substr(dir.size()) + ".XXXXXX";
   // A signal between creating the file and noting it would leave it behind.
   sigset_t fatal, old;
   sigemptyset(&fatal);
@@ -76,7 +144,8 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
   if (fd >= 0) set_pending(temp);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<replace_file>(new replace_file(path, std::move(temp), fd, mode));
+  return std::unique_ptr<replace_file>(
+      new replace_file(std::move(target), std::move(temp), fd, kept));
 }
 
 replace_file::~replace_file() {
@@ -88,14 +157,17 @@ replace_file::~replace_file() {
 }
 
 // The old file is replaced only by a complete new one: every failure on the
-// way leaves it untouched and removes the temporary.
+// way leaves it untouched and removes the temporary.  The owner goes first:
+// a change of owner clears the set-user and set-group bits that the mode
+// then sets again.
 bool replace_file::commit() {
   if (committed_) return true;
   if (temp_.empty()) return false;
   // The stream stays, detached, so that a writer still holding it fails
   // instead of writing to a descriptor number reused.
   bool ok = out_->finish();
-  ok = ok && fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
+  if (ok && kept_.owned) take_owner(fd_, kept_.uid, kept_.gid);
+  ok = ok && fchmod(fd_, static_cast<mode_t>(kept_.mode)) == 0;
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
   ok = ok && rename(temp_.c_str(), path_.c_str()) == 0;

@@ -1,8 +1,11 @@
 // A file created for writing that replaces any file of its name only once
 // it is complete: the text goes to a hidden temporary file beside it, which
 // is renamed over the old one by commit().  Until then, and after any
-// failure or interruption, the old file stays as it was.
+// failure or interruption, the old file stays as it was.  A name that is a
+// symbolic link stays one: the file at the end of its links is replaced.
 #pragma once
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -11,10 +14,13 @@
 
 class replace_file {
  public:
-  // Creates the temporary file for `path`.  Null when the file cannot be
-  // created: its directory is missing or not writable, a directory has its
-  // name, or an existing file of that name is read-only (no write permission
-  // bit at all, which stops root as well).
+  // Creates the temporary file for `path`, or for the file its chain of
+  // symbolic links leads to (a dangling link: the missing file it names).
+  // Null when the file cannot be created: its directory is missing or not
+  // writable, a directory has its name, an existing file of that name is
+  // read-only (no write permission bit at all, which stops root as well),
+  // the links loop, or a link is one the kernel would not follow either
+  // (another user's, in a sticky directory anyone may write).
   static std::unique_ptr<replace_file> create(const std::string& path);
 
   // Removes the temporary file unless commit() succeeded.
@@ -25,18 +31,28 @@ class replace_file {
   // The text stream of the new file.
   text_out& out() { return *out_; }
 
-  // Flushes, gives the new file the old one's permission bits, and renames
-  // it over the old one.  False, with the old file untouched and the
-  // temporary removed, if any write failed or the rename did.
+  // Flushes, gives the new file the old one's owner and group (as far as
+  // this process may set them; what it may not is no error) and permission
+  // bits, and renames it over the old one.  False, with the old file
+  // untouched and the temporary removed, if any write failed or the rename
+  // did.
   bool commit();
 
  private:
-  replace_file(std::string path, std::string temp, int fd, int mode);
+  // What the new file takes over from the file it replaces.
+  struct kept_attributes {
+    int mode;
+    bool owned;  // an old file existed, whose owner and group are kept
+    uid_t uid;
+    gid_t gid;
+  };
 
-  std::string path_;
+  replace_file(std::string path, std::string temp, int fd, kept_attributes kept);
+
+  std::string path_;  // the file replaced: the end of any links
   std::string temp_;
   int fd_;
-  int mode_;
+  kept_attributes kept_;
   bool committed_ = false;
   std::unique_ptr<text_out> out_;
 };

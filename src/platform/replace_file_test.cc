@@ -17,6 +17,20 @@ int mode_of(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
+std::string link_of(const std::string& path) {
+  char to[4096];
+  ssize_t n = readlink(path.c_str(), to, sizeof to);
+  return n < 0 ? "(not a link)" : std::string(to, static_cast<size_t>(n));
+}
+
+// Writes "new" through a replace_file on `path` and commits it.
+bool replace_with_new(const std::string& path) {
+  auto f = replace_file::create(path);
+  if (!f) return false;
+  f->out().write("new\n");
+  return f->commit();
+}
+
 TEST(replace_file, old_file_stays_until_commit) {
   test_dir t;
   t.write("UTILS", "old\r\n");
@@ -74,16 +88,106 @@ TEST(replace_file, refuses_what_cannot_be_written) {
   t.symlink("real", "LINKDIR");
   t.write("RO", "keep");
   t.chmod("RO", 0444);  // refused even for root
+  t.symlink("RO", "LINKRO");
   t.write("NOTADIR", "");
+  t.symlink("LOOP", "LOOP");
+  t.symlink("missing/UTILS", "LINKMISSING");
   struct {
     const char* path;
-  } cases[] = {{"DIR"}, {"DIR/"}, {"LINKDIR"}, {"RO"}, {"missing/UTILS"}, {"NOTADIR/UTILS"}};
+  } cases[] = {{"DIR"},           {"DIR/"},         {"LINKDIR"}, {"RO"},
+               {"LINKRO"},        {"missing/UTILS"}, {"NOTADIR/UTILS"},
+               {"LOOP"},          {"LINKMISSING"}};
   for (const auto& c : cases) {
     EXPECT_EQ(replace_file::create(t.at(c.path)), nullptr) << c.path;
   }
   EXPECT_EQ(t.read("RO"), "keep");
-  EXPECT_EQ(t.list(), "DIR LINKDIR NOTADIR RO real");
+  EXPECT_EQ(t.list(), "DIR LINKDIR LINKMISSING LINKRO LOOP NOTADIR RO real");
   EXPECT_EQ(t.list("DIR"), "");
+  EXPECT_EQ(t.list("real"), "");
+}
+
+// The link stays as it was and the file it leads to is replaced, its
+// temporary beside it; a dangling link gets the file it names.
+TEST(replace_file, link_stays_and_its_target_is_replaced) {
+  struct {
+    const char* name;
+    const char* link;  // where board/UTILS points
+    bool absolute;     // `link` taken from the scratch directory's top
+    const char* target;
+    bool target_exists;
+    const char* board;  // what board/ and area/ hold afterwards
+    const char* area;
+  } cases[] = {
+      {"same directory", "OLD", false, "board/OLD", true, "HOP OLD UTILS", ""},
+      {"other directory", "../area/OLD", false, "area/OLD", true, "HOP UTILS", "OLD"},
+      {"absolute", "area/OLD", true, "area/OLD", true, "HOP UTILS", "OLD"},
+      {"chain of links", "HOP", false, "area/OLD", true, "HOP UTILS", "OLD"},
+      {"dangling", "../area/NEW", false, "area/NEW", false, "HOP UTILS", "NEW"},
+  };
+  for (const auto& c : cases) {
+    test_dir t;
+    t.mkdir("board");
+    t.mkdir("area");
+    std::string link = c.absolute ? t.at(c.link) : c.link;
+    t.symlink(link, "board/UTILS");
+    t.symlink("../area/OLD", "board/HOP");
+    if (c.target_exists) {
+      t.write(c.target, "old\r\n");
+      t.chmod(c.target, 0640);
+    }
+    ASSERT_TRUE(replace_with_new(t.at("board/UTILS"))) << c.name;
+    EXPECT_EQ(link_of(t.at("board/UTILS")), link) << c.name;
+    EXPECT_EQ(t.read(c.target), "new\r\n") << c.name;
+    if (c.target_exists) {
+      EXPECT_EQ(mode_of(t.at(c.target)), 0640) << c.name;
+    }
+    EXPECT_EQ(t.list("board"), c.board) << c.name;
+    EXPECT_EQ(t.list("area"), c.area) << c.name;
+  }
+}
+
+TEST(replace_file, keeps_owner_group_and_mode_as_root) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct {
+    const char* name;
+    int mode;
+  } cases[] = {
+      {"plain", 0640},
+      // A change of owner clears these; the mode must come after it.
+      {"set-user and set-group bits", 06750},
+  };
+  for (const auto& c : cases) {
+    test_dir t;
+    t.write("UTILS", "old\r\n");
+    ASSERT_EQ(chown(t.at("UTILS").c_str(), 65534, 65534), 0) << c.name;
+    t.chmod("UTILS", c.mode);
+    ASSERT_TRUE(replace_with_new(t.at("UTILS"))) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(t.at("UTILS").c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_uid, 65534u) << c.name;
+    EXPECT_EQ(st.st_gid, 65534u) << c.name;
+    EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.mode) << c.name;
+    EXPECT_EQ(t.read("UTILS"), "new\r\n") << c.name;
+    EXPECT_EQ(t.list(), "UTILS") << c.name;
+  }
+}
+
+// Root never follows a link that another user left in a directory anyone
+// may write, as the kernel would not; its own links there it follows.
+TEST(replace_file, strangers_link_in_a_shared_directory_is_refused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  test_dir t;
+  t.mkdir("shared");
+  t.chmod("shared", 01777);
+  t.write("secret", "keep");
+  t.symlink("../secret", "shared/THEIRS");
+  ASSERT_EQ(lchown(t.at("shared/THEIRS").c_str(), 65534, 65534), 0);
+  t.symlink("../secret", "shared/OURS");
+  EXPECT_EQ(replace_file::create(t.at("shared/THEIRS")), nullptr);
+  EXPECT_EQ(t.read("secret"), "keep");
+  EXPECT_TRUE(replace_with_new(t.at("shared/OURS")));
+  EXPECT_EQ(t.read("secret"), "new\r\n");
+  EXPECT_EQ(t.list("shared"), "OURS THEIRS");
 }
 
 TEST(replace_file, failed_write_keeps_the_old_file) {

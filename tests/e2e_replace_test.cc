@@ -1,0 +1,60 @@
+// End to end: an old listing replaced keeps who owns it, and a listing
+// that is a symbolic link stays one, its target replaced.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+#include "test_dir.h"
+
+namespace {
+
+// A CD-ROM directory cd/UTILS listing FOO.ZIP; `listing` is its listing.
+void make_utils(const test_dir& td) {
+  td.write("cd/UTILS/FOO.ZIP", std::string(1234, 'z'));
+  td.touch("cd/UTILS/FOO.ZIP", 1993, 1, 15);
+  td.write("cd/UTILS/FILES.BBS", "FOO.ZIP          Test archive\r\n");
+}
+const std::string listing = listing_head + "\r\nFOO.ZIP          1234  01-15-93  Test archive";
+
+TEST(replace, listing_that_is_a_link_has_its_target_replaced) {
+  test_dir td;
+  make_utils(td);
+  td.mkdir("out");
+  td.write("area/UTILS.LST", "old\r\n");
+  td.symlink("../area/UTILS.LST", "out/UTILS");
+  run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 0);
+  char to[256];
+  ssize_t n = readlink(td.at("out/UTILS").c_str(), to, sizeof to);
+  EXPECT_EQ(n < 0 ? "(not a link)" : std::string(to, static_cast<size_t>(n)),
+            "../area/UTILS.LST");
+  EXPECT_EQ(td.read("area/UTILS.LST"), listing);
+  EXPECT_EQ(td.list("out"), "UTILS");
+  EXPECT_EQ(td.list("area"), "UTILS.LST");
+}
+
+// The board's user must still read its listing after a run as root.
+TEST(replace, owner_group_and_mode_kept_as_root) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  test_dir td;
+  make_utils(td);
+  td.write("out/UTILS", "old\r\n");
+  ASSERT_EQ(chown(td.at("out/UTILS").c_str(), 65534, 65534), 0);
+  td.chmod("out/UTILS", 0640);
+  run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 0);
+  struct stat st;
+  ASSERT_EQ(stat(td.at("out/UTILS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(td.read("out/UTILS"), listing);
+  EXPECT_EQ(td.list("out"), "UTILS");
+}
+
+}  // namespace
