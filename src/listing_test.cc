@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "test_capture.h"
+#include "support/captured_stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_capture.h"
+#include "support/captured_stream.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "support/run_program.h"
 
 // The listing file's first two lines; the screen copy has a line break
 // in front of them.

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace {
 

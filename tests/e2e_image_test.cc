@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
-#include "platform/test_image.h"
-#include "test_dir.h"
+#include "support/image_authoring.h"
+#include "support/test_dir.h"
 
 namespace {
 

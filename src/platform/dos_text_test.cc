@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/test_image.h"
-#include "test_dir.h"
+#include "support/image_authoring.h"
+#include "support/test_dir.h"
 
 namespace {
 

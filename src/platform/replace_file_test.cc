@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/test_image.h"
+#include "support/image_authoring.h"
 
 #include <fcntl.h>
 #include <spawn.h>
