@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/captured_stream.h"
+#include "support/listing_text.h"
 
 namespace {
 
@@ -22,15 +23,12 @@ written write_listing(const std::function<void(listing_out&)>& write) {
 }
 
 TEST(listing, header_has_a_line_break_in_front_on_the_screen_only) {
-  const std::string header =
-      "Filename       Size      Date    Description of File Contents\r\n"
-      "============ ========  ========  ============================================";
   written w = write_listing(write_header);
-  EXPECT_EQ(w.file, header);
-  EXPECT_EQ(w.screen, "\r\n" + header);
-  EXPECT_EQ(header.find("Size"), 15u);
-  EXPECT_EQ(header.find("Date"), 25u);
-  EXPECT_EQ(header.find("Description"), 33u);
+  EXPECT_EQ(w.file, listing_head);
+  EXPECT_EQ(w.screen, screen_head);
+  EXPECT_EQ(w.file.find("Size"), 15u);
+  EXPECT_EQ(w.file.find("Date"), 25u);
+  EXPECT_EQ(w.file.find("Description"), 33u);
 }
 
 TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {

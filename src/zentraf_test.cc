@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/captured_stream.h"
+#include "support/listing_text.h"
 
 namespace {
 
@@ -127,7 +128,6 @@ TEST(wrap_desc, breaks_at_spaces_into_three_rows) {
 }
 
 TEST(write_desc, short_descriptions_whole_long_ones_wrapped) {
-  const std::string pad = "\r\n" + std::string(31, ' ') + "| ";
   const struct {
     const char* what;
     std::string desc;
@@ -137,9 +137,9 @@ TEST(write_desc, short_descriptions_whole_long_ones_wrapped) {
       {"43 characters stay whole", spaced(43, {}), spaced(43, {})},
       // 44 and its line feed is too long to be written whole: wrapped, one row.
       {"44 characters wrapped", spaced(44, {}), spaced(44, {})},
-      {"two rows", spaced(60, {40}), chars(spaced(60, {40}), 1, 39) + pad +
+      {"two rows", spaced(60, {40}), chars(spaced(60, {40}), 1, 39) + cont +
                                          chars(spaced(60, {40}), 41, 60)},
-      {"empty first row", spaced(60, {1}), pad + chars(spaced(60, {1}), 2, 46) + pad +
+      {"empty first row", spaced(60, {1}), cont + chars(spaced(60, {1}), 2, 46) + cont +
                                                chars(spaced(60, {1}), 47, 60)},
   };
   for (const auto& c : cases) {

@@ -12,11 +12,6 @@
 
 namespace {
 
-int mode_of(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
 TEST(replace_file, old_file_stays_until_commit) {
   test_dir t;
   t.write("UTILS", "old\r\n");
@@ -28,7 +23,7 @@ TEST(replace_file, old_file_stays_until_commit) {
   EXPECT_EQ(t.read("UTILS"), "old\r\n");
   ASSERT_TRUE(f->commit());
   EXPECT_EQ(t.read("UTILS"), "new\r\n");
-  EXPECT_EQ(mode_of(t.at("UTILS")), 0640);
+  EXPECT_EQ(t.mode("UTILS"), 0640);
   f.reset();
   EXPECT_EQ(t.list(), "UTILS");
 }
@@ -42,7 +37,7 @@ TEST(replace_file, new_file_gets_the_umask_mode) {
   f->out().write("x\n");
   ASSERT_TRUE(f->commit());
   EXPECT_EQ(t.read("NEW"), "x\r\n");
-  EXPECT_EQ(mode_of(t.at("NEW")), 0640);
+  EXPECT_EQ(t.mode("NEW"), 0640);
   EXPECT_EQ(t.list(), "NEW");
 }
 

@@ -1,0 +1,5 @@
+#include "support/privilege.h"
+
+#include <unistd.h>
+
+bool is_root() { return geteuid() == 0; }
