@@ -70,8 +70,8 @@ TEST(listing, offline_continuation_and_description_text) {
       "\r\n                               | Second row";
   EXPECT_EQ(w.file, want);
   EXPECT_EQ(w.screen, want);
-  EXPECT_EQ(want.find("First"), 2u + 33u);
-  EXPECT_EQ(want.rfind("Second"), want.rfind('\n') + 1 + 33);
+  EXPECT_EQ(w.file.find("First"), 2u + 33u);
+  EXPECT_EQ(w.file.rfind("Second"), w.file.rfind('\n') + 1 + 33);
 }
 
 }  // namespace

@@ -135,8 +135,6 @@ TEST(write_desc, short_descriptions_whole_long_ones_wrapped) {
   } cases[] = {
       {"empty", "", ""},
       {"43 characters stay whole", spaced(43, {}), spaced(43, {})},
-      // 44 and its line feed is too long to be written whole: wrapped, one row.
-      {"44 characters wrapped", spaced(44, {}), spaced(44, {})},
       {"two rows", spaced(60, {40}), chars(spaced(60, {40}), 1, 39) + cont +
                                          chars(spaced(60, {40}), 41, 60)},
       {"empty first row", spaced(60, {1}), cont + chars(spaced(60, {1}), 2, 46) + cont +

@@ -203,20 +203,24 @@ TEST_F(disc, damaged_images_cannot_be_searched) {
   }
 }
 
-// An image cut inside a file's data: the file opens, and the read that
-// reaches the cut fails rather than ending the text early.
+// An image cut inside a file's data, within the first read of 64 KiB or
+// after it: the file opens, the read that reaches the cut fails rather than
+// ending the text early, and what came before is the file's own text.
 TEST_F(disc, image_cut_inside_a_file_fails_the_read) {
   std::string iso = author({});
   std::string image = td.read("cd.iso");
   size_t at = image.find(big.substr(0, 64));
   ASSERT_NE(at, std::string::npos);
-  td.write("cut.iso", image.substr(0, at + 40000));
-  std::unique_ptr<text_in> in = text_in::open(td.at("cut.iso") + "/UTILS/BIG.TXT");
-  ASSERT_NE(in, nullptr);
-  std::string line;
-  size_t lines = 0;
-  while (in->read_line(&line, 100)) ++lines;
-  EXPECT_TRUE(in->failed());
+  for (size_t cut : {size_t{40000}, size_t{68000}}) {
+    td.write("cut.iso", image.substr(0, at + cut));
+    std::unique_ptr<text_in> in = text_in::open(td.at("cut.iso") + "/UTILS/BIG.TXT");
+    ASSERT_NE(in, nullptr) << cut;
+    std::string line, got;
+    for (size_t n = 0; in->read_line(&line, 100); ++n) got += (n ? "\r\n" : "") + line;
+    EXPECT_TRUE(in->failed()) << cut;
+    EXPECT_TRUE(big.starts_with(got)) << cut << ": " << got.size() << " bytes read";
+    EXPECT_LE(got.size(), cut) << cut;
+  }
 }
 
 // Only one image stays open; going from one to another and back gives
