@@ -65,7 +65,7 @@ struct entry_case {
 
 const entry_case cases[] = {
     {"entry columns", "FOO.ZIP          Test\r\n", foo_entry + "Test"},
-    {"two lines, the closing pass writes nothing",
+    {"two lines, nothing written after the last",
      "FOO.ZIP          Test archive\r\nNEW.TXT          New file\r\n",
      foo_entry + "Test archive" + new_txt + "New file"},
     {"the directory's spelling of the name",

@@ -246,6 +246,8 @@ TEST(walk, existing_listing_replaced) {
   }
 }
 
+// A FILES.BBS without a single entry still gets its listing: the header
+// alone, on the screen and in the file.
 TEST(walk, header_alone_without_entries) {
   struct {
     const char* name;
@@ -266,7 +268,6 @@ TEST(walk, header_alone_without_entries) {
   }
 }
 
-// The sample tree that `make demo` converts, with its dates fixed.
 // A FILES.BBS that cannot be read to its end (here /proc/self/mem, an
 // ordinary file whose first read fails with EIO, as a scratched disc's
 // would) must not pass for a whole list: the old listing stays, the next
@@ -290,6 +291,7 @@ TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   EXPECT_EQ(td.list("out"), "BAD GOOD");
 }
 
+// The sample tree that `make demo` converts, with its dates fixed.
 TEST(walk, sample_tree) {
   test_dir td;
   std::filesystem::copy(ZENTRAF_EXAMPLES, td.at("cd"),
