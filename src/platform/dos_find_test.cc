@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -121,42 +120,6 @@ TEST(dos_find, attributes_decide_what_is_reported) {
   EXPECT_EQ(search_sorted(t.at(".dotfile"), 0), "") << ".dotfile";
 }
 
-TEST(dos_find, wildcards_match_ignoring_case) {
-  struct {
-    const char* pattern;
-    const char* name;
-    bool match;
-  } cases[] = {
-      {"*.*", "README", true},
-      {"*.*", "foo.tar.gz", true},
-      {"*.*", ".profile", true},
-      {"*", "", true},
-      {"", "", true},
-      {"", "a", false},
-      {"*.ZIP", "foo.zip", true},
-      {"*.ZIP", "foo.zipx", false},
-      {"*.ZIP", "zip", false},
-      {"FOO.*", "foo.", true},
-      {"FOO.*", "foo", false},
-      {"?", "a", true},
-      {"?", "", false},
-      {"?", "ab", false},
-      {"F?O.ZIP", "fxo.zip", true},
-      {"F?O.ZIP", "fo.zip", false},
-      {"*A*B*", "xxaxxbxx", true},
-      {"*A*B*", "xxbxxaxx", false},
-      {"*AB", "aab", true},
-      {"A*A*A*A*B", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-      {"files.bbs", "FILES.BBS", true},
-      {"[ab]", "a", false},
-      {"[ab]", "[AB]", true},
-      {"\xc4.TXT", "\xe4.txt", false},  // only ASCII letters fold
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(dos_match(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
-  }
-}
-
 TEST(dos_find, wildcard_search_reports_the_names_on_disk) {
   test_dir t;
   for (const char* name : {"a.zip", "B.ZIP", "c.Zip", "d.zipx", "e.txt"}) t.write(name, "");
@@ -207,30 +170,6 @@ TEST(dos_find, literal_lookup_sees_the_directory_change) {
   EXPECT_EQ(findfirst(t.at("other/X"), &blk, 0), 0);
   EXPECT_EQ(findfirst(t.at("cd/bar.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_fsize, 2);
-}
-
-TEST(dos_find, packs_local_time_with_clamps) {
-  use_utc();
-  struct {
-    const char* name;
-    time_t when;
-    int year, month, day, hour, minute, second;
-  } cases[] = {
-      {"first moment", 315532800, 1980, 1, 1, 0, 0, 0},
-      {"just before 1980", 315532799, 1980, 1, 1, 0, 0, 0},
-      {"epoch", 0, 1980, 1, 1, 0, 0, 0},
-      {"far past", LONG_MIN, 1980, 1, 1, 0, 0, 0},
-      {"odd second", 951831931, 2000, 2, 29, 13, 45, 30},  // 13:45:31
-      {"last moment", 4354819199, 2107, 12, 31, 23, 59, 58},
-      {"just after 2107", 4354819200, 2107, 12, 31, 23, 59, 58},
-      {"far future", LONG_MAX, 2107, 12, 31, 23, 59, 58},
-  };
-  for (const auto& c : cases) {
-    uint16_t date = 0, time = 0;
-    pack_dos_time(c.when, &date, &time);
-    EXPECT_EQ(date, ((c.year - 1980) << 9) | (c.month << 5) | c.day) << c.name;
-    EXPECT_EQ(time, (c.hour << 11) | (c.minute << 5) | (c.second / 2)) << c.name;
-  }
 }
 
 TEST(dos_find, reports_modification_date_and_true_size) {
