@@ -18,6 +18,7 @@
 
 #include "support/image_authoring.h"
 #include "support/listing_text.h"
+#include "support/privilege.h"
 #include "support/run_program.h"
 #include "support/run_zentraf.h"
 #include "support/test_dir.h"
@@ -139,8 +140,7 @@ const std::map<std::string, std::string> listings = {
 };
 
 TEST(cdrom_image, mounted_image_converts_byte_for_byte) {
-  if (access("/dev/fuse", F_OK) != 0)
-    GTEST_SKIP() << "/dev/fuse is missing: this machine cannot mount with FUSE";
+  if (std::string why = fuse_unavailable(); !why.empty()) GTEST_SKIP() << why;
   std::string fuseiso = tool_path("fuseiso");
   std::string fusermount = tool_path("fusermount");
   if (fusermount.empty()) fusermount = tool_path("fusermount3");
@@ -155,6 +155,8 @@ TEST(cdrom_image, mounted_image_converts_byte_for_byte) {
 
   const std::string cd = td.at("mnt");
   iso_mount mount(fuseiso, fusermount, td.at("cd.iso"), cd);
+  if (std::string why = mount_refused(mount.error()); !mount.ok() && !why.empty())
+    GTEST_SKIP() << why;
   ASSERT_TRUE(mount.ok()) << mount.error();
 
   // The mount is what the expected text assumes: lower-case names, and

@@ -65,14 +65,25 @@ TEST(dos_find, unsearchable_directory_is_no_end_of_search) {
     EXPECT_EQ(errno, c.want_errno) << c.path;
     EXPECT_EQ(blk.ff_reserved, nullptr) << c.path;
   }
-  if (!is_root()) {  // root reads any directory
-    t.mkdir("locked");
-    t.chmod("locked", 0);
-    for (const char* path : {"locked/*.*", "locked/FOO.ZIP"}) {
-      ffblk blk;
-      EXPECT_EQ(findfirst(t.at(path), &blk, 0), -1) << path;
-      EXPECT_EQ(errno, EACCES) << path;
-    }
+}
+
+// A directory the user may not read cannot be searched.  Root reads any
+// directory, so as root each search runs in a child dropped to nobody; its
+// exit code is the errno that ended the search (200: it found something).
+TEST(dos_find, unreadable_directory_cannot_be_searched) {
+  test_dir t;
+  t.open_to_all();
+  t.mkdir("locked");
+  t.chmod("locked", 0);
+  for (const char* path : {"locked/*.*", "locked/FOO.ZIP"}) {
+    EXPECT_EXIT(
+        {
+          if (!drop_root_in_child()) _exit(201);
+          ffblk blk;
+          _exit(findfirst(t.at(path), &blk, 0) == -1 ? errno : 200);
+        },
+        testing::ExitedWithCode(EACCES), "")
+        << path;
   }
 }
 
