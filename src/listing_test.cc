@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "test_capture.h"
+#include "support/captured_stream.h"
+#include "support/listing_text.h"
 
 namespace {
 
@@ -23,15 +24,12 @@ written write_listing(const std::function<void(listing_out&)>& write) {
 }
 
 TEST(listing, header_has_a_line_break_in_front_on_the_screen_only) {
-  const std::string header =
-      "Filename       Size      Date    Description of File Contents\r\n"
-      "============ ========  ========  ============================================";
   written w = write_listing(write_header);
-  EXPECT_EQ(w.file, header);
-  EXPECT_EQ(w.screen, "\r\n" + header);
-  EXPECT_EQ(header.find("Size"), 15u);
-  EXPECT_EQ(header.find("Date"), 25u);
-  EXPECT_EQ(header.find("Description"), 33u);
+  EXPECT_EQ(w.file, listing_head);
+  EXPECT_EQ(w.screen, screen_head);
+  EXPECT_EQ(w.file.find("Size"), 15u);
+  EXPECT_EQ(w.file.find("Date"), 25u);
+  EXPECT_EQ(w.file.find("Description"), 33u);
 }
 
 TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
@@ -71,6 +69,8 @@ TEST(listing, offline_entry_with_its_rows) {
       "\r\n                               | Second row";
   EXPECT_EQ(w.file, want);
   EXPECT_EQ(w.screen, want);
+  EXPECT_EQ(w.file.find("First"), 2u + 33u);
+  EXPECT_EQ(w.file.rfind("Second"), w.file.rfind('\n') + 1 + 33);
 }
 
 // A description of `len` letters with spaces at the given positions,

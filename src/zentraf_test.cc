@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "test_capture.h"
-#include "test_dir.h"
+#include "support/captured_stream.h"
+#include "support/test_dir.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/foo_zip.h"
+#include "support/listing_text.h"
+#include "support/privilege.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-constexpr int nobody = 65534;
-bool is_root() { return geteuid() == 0; }
 
 // Generous enough for the largest case under the sanitizers; a program
 // that hangs is killed and the case fails.
@@ -31,17 +31,6 @@ run_result run_bounded(const std::vector<std::string>& args, run_options opt = {
   opt.timeout_ms = 120000;
   return zentraf(args, opt);
 }
-
-std::string skipped(const std::string& dir) {
-  return "Error: cannot open input file " + dir + "/FILES.BBS\r\nSkipping to next directory.\r\n";
-}
-
-// FOO.ZIP in `dir`, and its entry line up to the description.
-void make_foo(const test_dir& td, const std::string& dir) {
-  td.write(dir + "/FOO.ZIP", std::string(1234, 'z'));
-  td.touch(dir + "/FOO.ZIP", 1993, 1, 15);
-}
-const std::string foo = "\r\nFOO.ZIP          1234  01-15-93  ";
 
 // The entry line of a name that is not looked up or not found.
 std::string offline(const std::string& name) {
@@ -105,7 +94,7 @@ TEST(bad_input, files_bbs_that_is_no_regular_file) {
   };
   for (const auto& c : cases) {
     test_dir td;
-    td.chmod("", 0755);
+    td.open_to_all();
     make_foo(td, "cd/BAD");
     td.mkdir("out");
     td.chmod("out", 0777);
@@ -116,7 +105,7 @@ TEST(bad_input, files_bbs_that_is_no_regular_file) {
     run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"}, opt);
     EXPECT_FALSE(r.timed_out) << c.name;
     EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(r.out, skipped(td.at("cd/BAD"))) << c.name;
+    EXPECT_EQ(r.out, skip_message(td.at("cd/BAD"))) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "") << c.name;
   }
@@ -145,8 +134,8 @@ TEST(bad_input, names_that_must_not_be_looked_up) {
       offline("*") + "Every file" + offline("*.*") + "Every file" + offline("?") +
       "One character, and A exists" + offline("FOO.ZI?") + "One wildcard" + offline(".") +
       "This directory" + offline("..") + "The parent" + offline("./FOO.ZIP") +
-      "Through the dot" + foo + "NUL ends the name" + offline("FO") + "Cut before the path" +
-      foo + "Shown";
+      "Through the dot" + foo_entry + "NUL ends the name" + offline("FO") + "Cut before the path" +
+      foo_entry + "Shown";
   run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
@@ -167,16 +156,16 @@ TEST(bad_input, description_column_extremes) {
   } cases[] = {
       {"254", "254",
        "FOO.ZIP" + std::string(247, ' ') + "Starts at 254\r\n" + bbs("FOO.ZIP", "Ends before 254"),
-       0, foo + "Starts at 254" + foo},
+       0, foo_entry + "Starts at 254" + foo_entry},
       {"32767 on lines long enough", "32767",
        "FOO.ZIP " + std::string(32759, '.') + "Far out\r\n" + "FOO.ZIP " +
            std::string(32759, '.') + std::string(300, 'x') + "\r\n",
-       0, foo + "Far out" + foo + x45 + cont + x45 + cont + x45},
+       0, foo_entry + "Far out" + foo_entry + x45 + cont + x45 + cont + x45},
       {"99999", "99999", "FOO.ZIP          Test\r\n", 1, usage_text},
       {"10,000 characters: zeros, then 17", std::string(9998, '0') + "17",
-       "FOO.ZIP          Test\r\n", 0, foo + "Test"},
+       "FOO.ZIP          Test\r\n", 0, foo_entry + "Test"},
       {"10,000 characters: white space, then 17", std::string(9998, ' ') + "17",
-       "FOO.ZIP          Test\r\n", 0, foo + "Test"},
+       "FOO.ZIP          Test\r\n", 0, foo_entry + "Test"},
       {"10,000 characters: digits", std::string(10000, '1'), "FOO.ZIP          Test\r\n", 1,
        usage_text},
   };
@@ -242,7 +231,7 @@ TEST(bad_input, hundred_thousand_lines) {
     switch (i % 3) {
       case 0:
         files_bbs += bbs("FOO.ZIP", "Entry " + n);
-        want += foo + "Entry " + n;
+        want += foo_entry + "Entry " + n;
         break;
       case 1:
         files_bbs += bbs("MISSING.ZIP", "Entry " + n);
@@ -279,13 +268,13 @@ TEST(bad_input, five_thousand_directories) {
   run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"});
   std::string want_out;
   size_t listed = 0;
-  for (const auto& name : readdir_order(td.at("cd"))) {
+  for (const auto& name : td.readdir_order("cd")) {
     int i = std::stoi(name.substr(1));
     if (has_list(i)) {
-      want_out += screen_head + foo + "Directory " + std::to_string(i);
+      want_out += screen_head + foo_entry + "Directory " + std::to_string(i);
       ++listed;
     } else {
-      want_out += skipped(td.at("cd/" + name));
+      want_out += skip_message(td.at("cd/" + name));
     }
   }
   EXPECT_FALSE(r.timed_out);
@@ -297,7 +286,7 @@ TEST(bad_input, five_thousand_directories) {
     std::string name = e.path().filename().string();
     ++files;
     EXPECT_EQ(td.read("out/" + name),
-              listing_head + foo + "Directory " + std::to_string(std::stoi(name.substr(1))))
+              listing_head + foo_entry + "Directory " + std::to_string(std::stoi(name.substr(1))))
         << name;
   }
   EXPECT_EQ(files, listed);
@@ -320,16 +309,16 @@ TEST(bad_input, symbolic_link_loops_in_root) {
   td.mkdir("out");
   run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"});
   std::string want_out;
-  for (const auto& name : readdir_order(td.at("cd"))) {
-    if (name == "UP") want_out += screen_head + foo + "In the root";
-    if (name == "REAL") want_out += screen_head + foo + "In a directory";
+  for (const auto& name : td.readdir_order("cd")) {
+    if (name == "UP") want_out += screen_head + foo_entry + "In the root";
+    if (name == "REAL") want_out += screen_head + foo_entry + "In a directory";
   }
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(td.list("out"), "REAL UP");
-  EXPECT_EQ(td.read("out/UP"), listing_head + foo + "In the root");
+  EXPECT_EQ(td.read("out/UP"), listing_head + foo_entry + "In the root");
 }
 
 // Directories that vanish while the walk runs, without timing luck.  The
@@ -343,7 +332,7 @@ TEST(bad_input, directory_vanishes_during_walk) {
   test_dir td;
   for (const char* d : {"A", "B", "C"}) td.mkdir("tree1/"s + d);
   td.mkdir("tree2");
-  std::vector<std::string> order = readdir_order(td.at("tree1"));
+  std::vector<std::string> order = td.readdir_order("tree1");
   ASSERT_EQ(order.size(), 3u);
   const std::string big = order[0], moved = order[1], removed = order[2];
   std::string files_bbs, want;
@@ -373,7 +362,7 @@ TEST(bad_input, directory_vanishes_during_walk) {
   run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"}, opt);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out == screen_head + want + skipped(td.at("cd/" + moved)))
+  EXPECT_TRUE(r.out == screen_head + want + skip_message(td.at("cd/" + moved)))
       << r.out.substr(std::min(r.out.size(), want.size()));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(td.list("out"), big);

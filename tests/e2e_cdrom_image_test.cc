@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -17,26 +16,17 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/image_authoring.h"
+#include "support/listing_text.h"
+#include "support/privilege.h"
+#include "support/run_program.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
+#include "support/tool_path.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// The full path of `tool` on PATH, or "" when it is not installed.
-std::string find_tool(const std::string& tool) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + tool;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 // Runs a helper tool to its end, killed if it takes longer than a few
 // seconds: a stuck FUSE daemon must not hang the suite.
@@ -150,29 +140,28 @@ const std::map<std::string, std::string> listings = {
 };
 
 TEST(cdrom_image, mounted_image_converts_byte_for_byte) {
-  if (access("/dev/fuse", F_OK) != 0)
-    GTEST_SKIP() << "/dev/fuse is missing: this machine cannot mount with FUSE";
-  std::string genisoimage = find_tool("genisoimage");
-  std::string fuseiso = find_tool("fuseiso");
-  std::string fusermount = find_tool("fusermount");
-  if (fusermount.empty()) fusermount = find_tool("fusermount3");
-  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed";
+  if (std::string why = fuse_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  std::string fuseiso = tool_path("fuseiso");
+  std::string fusermount = tool_path("fusermount");
+  if (fusermount.empty()) fusermount = tool_path("fusermount3");
+  if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
   if (fuseiso.empty()) GTEST_SKIP() << "fuseiso is not installed";
   if (fusermount.empty()) GTEST_SKIP() << "fusermount is not installed";
 
   test_dir td;
   author_tree(td);
   td.mkdir("out");
-  run_result made = run_tool(genisoimage, {"-quiet", "-o", td.at("cd.iso"), td.at("src")});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_NO_THROW(author_image(td.at("src"), td.at("cd.iso"), {}));
 
   const std::string cd = td.at("mnt");
   iso_mount mount(fuseiso, fusermount, td.at("cd.iso"), cd);
+  if (std::string why = mount_refused(mount.error()); !mount.ok() && !why.empty())
+    GTEST_SKIP() << why;
   ASSERT_TRUE(mount.ok()) << mount.error();
 
   // The mount is what the expected text assumes: lower-case names, and
   // nothing can be written to it.
-  std::vector<std::string> names = readdir_order(cd);
+  std::vector<std::string> names = td.readdir_order("mnt");
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names, (std::vector<std::string>{"docs", "empty", "games", "readme.txt", "utils"}));
   int fd = open((cd + "/utils/NEW.TXT").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -184,10 +173,9 @@ TEST(cdrom_image, mounted_image_converts_byte_for_byte) {
   run_result r = zentraf({cd, td.at("out") + "/", "17"}, opt);
 
   std::string want_out;
-  for (const auto& name : readdir_order(cd)) {
+  for (const auto& name : td.readdir_order("mnt")) {
     if (name == "docs")
-      want_out += "Error: cannot open input file " + cd +
-                  "/docs/FILES.BBS\r\nSkipping to next directory.\r\n";
+      want_out += skip_message(cd + "/docs");
     else if (listings.count(name))
       want_out += screen_head + listings.at(name);
   }

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/foo_zip.h"
+#include "support/listing_text.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -46,8 +48,8 @@ void make_disk(const test_dir& td) {
   td.mkdir("out");
 }
 
-// Entry lines of the disk's files, up to the description.
-const std::string foo = "\r\nFOO.ZIP          1234  01-15-93  ";
+// Entry lines of the disk's files, up to the description (FOO.ZIP's is
+// foo_entry).
 const std::string bar = "\r\nbar.zip           200  06-30-94  ";
 const std::string new_txt = "\r\nNEW.TXT             5  03-02-101  ";
 
@@ -62,13 +64,13 @@ struct entry_case {
 };
 
 const entry_case cases[] = {
-    {"entry columns", "FOO.ZIP          Test\r\n", foo + "Test"},
-    {"two lines, the closing pass writes nothing",
+    {"entry columns", "FOO.ZIP          Test\r\n", foo_entry + "Test"},
+    {"two lines, nothing written after the last",
      "FOO.ZIP          Test archive\r\nNEW.TXT          New file\r\n",
-     foo + "Test archive" + new_txt + "New file"},
+     foo_entry + "Test archive" + new_txt + "New file"},
     {"the directory's spelling of the name",
      "BAR.ZIP          Upper in the list\r\nfoo.zip          Lower in the list\r\n",
-     bar + "Upper in the list" + foo + "Lower in the list"},
+     bar + "Upper in the list" + foo_entry + "Lower in the list"},
     {"dates at and before 1980",
      "OLD.TXT          Before 1980\r\nY1980.TXT        First day\r\n",
      "\r\nOLD.TXT             7  01-01-80  Before 1980"
@@ -84,24 +86,24 @@ const entry_case cases[] = {
      "\r\nMY            OFFLINE            Two words"},
     {"lines ending at or before the description column",
      "FOO.ZIP          \r\nNEW.TXT         \r\nBAR.ZIP          Next\r\n",
-     foo + new_txt + bar + "Next"},
+     foo_entry + new_txt + bar + "Next"},
     {"200 characters in three rows",
      "FOO.ZIP          Archive of the monthly newsletter with every issue "
      "from the first year, an index of authors and topics, reader letters, "
      "errata for printed issues, and a short history of the board and its "
      "many callers\r\n",
-     foo + "Archive of the monthly newsletter with every" + cont +
+     foo_entry + "Archive of the monthly newsletter with every" + cont +
          "issue from the first year, an index of" + cont +
          "authors and topics, reader letters, errata"},
     {"a row without a space is cut after 45",
      "FOO.ZIP          0123456789012345678901234567890123456789012345678901"
      "234567890123456789012345678901234567890123456789\r\n",
-     foo + "012345678901234567890123456789012345678901234" + cont +
+     foo_entry + "012345678901234567890123456789012345678901234" + cont +
          "567890123456789012345678901234567890123456789" + cont + "0123456789"},
     {"descriptions of 254 and 1000 characters leave the next line alone",
      "FOO.ZIP          " + std::string(254, 'x') + "\r\nBAR.ZIP          " +
          std::string(1000, 'y') + "\r\nNEW.TXT          After\r\n",
-     foo + x45 + cont + x45 + cont + x45 + bar + y45 + cont + y45 + cont +
+     foo_entry + x45 + cont + x45 + cont + x45 + bar + y45 + cont + y45 + cont +
          y45 + new_txt + "After"},
     {"files not on the disk are OFFLINE, spelled as listed",
      "NOSUCH.ZIP       Not on the disc\r\nnosuch.zip       As listed\r\n"
@@ -128,31 +130,31 @@ const entry_case cases[] = {
     {"lines with an empty name field are no entries",
      "\r\n                 Only spaces\r\n FOO.ZIP         Leading space\r\n"
      "FOO.ZIP          Kept\r\n\r\n",
-     foo + "Kept"},
+     foo_entry + "Kept"},
     {"short lines do not eat the next one",
      "FOO.ZIP\r\nbar.zip  x\r\nA\r\nNEW.TXT          After\r\n",
-     foo + bar + "\r\nA             OFFLINE            " + new_txt + "After"},
+     foo_entry + bar + "\r\nA             OFFLINE            " + new_txt + "After"},
     {"LF alone ends a line",
      "FOO.ZIP          Test\nNEW.TXT          New\n",
-     foo + "Test" + new_txt + "New"},
+     foo_entry + "Test" + new_txt + "New"},
     {"lone CRs are dropped before columns count",
      "FOO.ZIP\r          Te\rst\r\r\nNEW.TXT          New\r\n",
-     foo + "Test" + new_txt + "New"},
+     foo_entry + "Test" + new_txt + "New"},
     {"Ctrl-Z after the last line ends the text",
-     "FOO.ZIP          Test\r\n\x1aNEW.TXT          Never\r\n", foo + "Test"},
+     "FOO.ZIP          Test\r\n\x1aNEW.TXT          Never\r\n", foo_entry + "Test"},
     {"Ctrl-Z inside a description keeps the text before it",
-     "FOO.ZIP          Te\x1ast\r\nNEW.TXT          Never\r\n", foo + "Te"},
+     "FOO.ZIP          Te\x1ast\r\nNEW.TXT          Never\r\n", foo_entry + "Te"},
     {"Ctrl-Z inside the name field keeps the name before it",
      "FOO.ZIP          Test\r\nNE\x1aW.TXT          Never\r\n",
-     foo + "Test" + "\r\nNE            OFFLINE            "},
+     foo_entry + "Test" + "\r\nNE            OFFLINE            "},
     {"a last line without a line end",
      "FOO.ZIP          First\r\nNEW.TXT          No line end",
-     foo + "First" + new_txt + "No line end"},
+     foo_entry + "First" + new_txt + "No line end"},
     {"a last name without a line end", "FOO.ZIP          First\r\nNEW.TXT",
-     foo + "First" + new_txt},
+     foo_entry + "First" + new_txt},
     {"45 characters without a line end make one full row",
      "FOO.ZIP          Forty-five characters of text, no line end...",
-     foo + "Forty-five characters of text, no line end..."},
+     foo_entry + "Forty-five characters of text, no line end..."},
 };
 
 TEST(entries, listing_per_files_bbs) {
@@ -194,12 +196,11 @@ TEST(entries, random_bytes_convert_without_crash) {
       {"lone CRs only", std::string(5000, '\r'), listing_head},
       {"a name, then a 1 MB line",
        "FOO.ZIP          " + bytes(1 << 20, false) + "\r\nFOO.ZIP          After\r\n",
-       foo + "After"},
+       foo_entry + "After"},
   };
   // One short name on the disk keeps every possible line within the bound.
   test_dir td;
-  td.write("cd/FILES/FOO.ZIP", std::string(1234, 'z'));
-  td.touch("cd/FILES/FOO.ZIP", 1993, 1, 15);
+  make_foo(td, "cd/FILES");
   td.mkdir("out");
   for (const auto& c : random_cases) {
     td.write("cd/FILES/FILES.BBS", c.files_bbs);

@@ -3,8 +3,6 @@
 // was, with no scratch file beside it.
 
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,23 +11,20 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/foo_zip.h"
+#include "support/listing_text.h"
+#include "support/privilege.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Runs as this user where the test may drop to it, since root passes every
-// permission check.
-constexpr int nobody = 65534;
-bool is_root() { return geteuid() == 0; }
-
 // A CD-ROM directory UTILS whose listing `utils_listing` holds three
 // entries after the header.
 void make_utils(const test_dir& td) {
-  td.write("cd/UTILS/FOO.ZIP", std::string(1234, 'z'));
-  td.touch("cd/UTILS/FOO.ZIP", 1993, 1, 15);
+  make_foo(td, "cd/UTILS");
   td.write("cd/UTILS/README.TXT", std::string(300, 'r'));
   td.touch("cd/UTILS/README.TXT", 1995, 7, 4);
   td.write("cd/UTILS/FILES.BBS",
@@ -38,7 +33,7 @@ void make_utils(const test_dir& td) {
            "NOSUCH.ZIP       Listed but missing\r\n");
 }
 const std::string utils_listing =
-    "\r\nFOO.ZIP          1234  01-15-93  Test archive"
+    foo_entry + "Test archive"
     "\r\nREADME.TXT        300  07-04-95  Read this first"
     "\r\nNOSUCH.ZIP    OFFLINE            Listed but missing";
 
@@ -69,15 +64,6 @@ long_list make_long_list(int n) {
   return l;
 }
 
-int mode_of(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return -1;
-  return st.st_mode & 07777;
-}
-
-// Opens the scratch tree to the unprivileged user.
-void open_to_all(const test_dir& td) { td.chmod("", 0755); }
-
 TEST(failure, root_cannot_be_read) {
   struct {
     const char* name;
@@ -94,7 +80,7 @@ TEST(failure, root_cannot_be_read) {
   };
   for (const auto& c : cases) {
     test_dir td;
-    open_to_all(td);
+    td.open_to_all();
     c.make(td);
     td.mkdir("out");
     td.chmod("out", 0777);
@@ -136,12 +122,12 @@ TEST(failure, listing_cannot_be_created) {
   };
   for (const auto& c : cases) {
     test_dir td;
-    open_to_all(td);
+    td.open_to_all();
     make_utils(td);
     td.mkdir("out");
     c.make(td);
     std::string before = td.list("out");
-    int mode_before = mode_of(td.at("out/UTILS"));
+    int mode_before = td.mode("out/UTILS");
     run_options opt;
     if (c.as_nobody && is_root()) opt.uid = opt.gid = nobody;
     run_result r = zentraf({td.at("cd"), td.at(c.prefix), "17"}, opt);
@@ -149,7 +135,7 @@ TEST(failure, listing_cannot_be_created) {
     EXPECT_EQ(r.out, "Error: cannot open output file\r\n") << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), before) << c.name;
-    EXPECT_EQ(mode_of(td.at("out/UTILS")), mode_before) << c.name;
+    EXPECT_EQ(td.mode("out/UTILS"), mode_before) << c.name;
     if (td.exists("out/UTILS/KEEP")) {
       EXPECT_EQ(td.read("out/UTILS/KEEP"), old_listing) << c.name;
     } else if (td.exists("out/UTILS")) {
@@ -194,7 +180,7 @@ TEST(failure, listing_write_fails) {
     EXPECT_TRUE((screen_head + utils_listing).starts_with(echo)) << c.name << ": " << echo;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.read("out/UTILS"), old_listing) << c.name;
-    EXPECT_EQ(mode_of(td.at("out/UTILS")), 0640) << c.name;
+    EXPECT_EQ(td.mode("out/UTILS"), 0640) << c.name;
     EXPECT_EQ(td.list("out"), "UTILS") << c.name;
   }
 
@@ -216,7 +202,7 @@ TEST(failure, long_listing_write_fails_part_way) {
   test_dir td;
   td.mkdir("cd/A");
   td.mkdir("cd/B");
-  std::vector<std::string> order = readdir_order(td.at("cd"));
+  std::vector<std::string> order = td.readdir_order("cd");
   ASSERT_EQ(order.size(), 2u);
   const std::string first = order[0], second = order[1];
   long_list list = make_long_list(20000);
@@ -248,7 +234,7 @@ TEST(failure, long_listing_write_fails_part_way) {
 TEST(failure, listing_cannot_replace_another_users_file) {
   if (!is_root()) GTEST_SKIP() << "needs root to make a file owned by another user";
   test_dir td;
-  open_to_all(td);
+  td.open_to_all();
   make_utils(td);
   td.write("out/UTILS", old_listing);
   td.chmod("out/UTILS", 0666);
@@ -262,7 +248,7 @@ TEST(failure, listing_cannot_replace_another_users_file) {
                        td.at("out/UTILS") + "\r\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(td.read("out/UTILS"), old_listing);
-  EXPECT_EQ(mode_of(td.at("out/UTILS")), 0666);
+  EXPECT_EQ(td.mode("out/UTILS"), 0666);
   EXPECT_EQ(td.list("out"), "UTILS");
 }
 
@@ -293,7 +279,7 @@ TEST(failure, stdout_cannot_be_written) {
     EXPECT_TRUE(r.err == message + "\r\n" || r.err == message + "\n") << c.name << ": " << r.err;
     EXPECT_EQ(td.list("out"), "GAMES UTILS") << c.name;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + utils_listing) << c.name;
-    EXPECT_EQ(mode_of(td.at("out/UTILS")), 0600) << c.name;
+    EXPECT_EQ(td.mode("out/UTILS"), 0600) << c.name;
     EXPECT_EQ(td.read("out/GAMES"), listing_head + games_listing) << c.name;
   }
 }
@@ -344,7 +330,7 @@ TEST(failure, interrupted_between_listings) {
       td.write("cd/"s + d + "/FILES.BBS", list.files_bbs);
       td.write("out/"s + d, old_listing);
     }
-    std::vector<std::string> order = readdir_order(td.at("cd"));
+    std::vector<std::string> order = td.readdir_order("cd");
     ASSERT_EQ(order.size(), 3u);
     const std::string echo = screen_head + list.body;
     run_options opt;

@@ -7,9 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "platform/test_image.h"
-#include "test_dir.h"
+#include "support/image_authoring.h"
+#include "support/listing_text.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -21,16 +22,16 @@ void make_tree(const test_dir& td) {
   td.mkdir("tree/empty");
   td.write("tree/games/files.bbs", "maze.txt         Maze\r\n");
   td.write("tree/games/maze.txt", std::string(99, 'm'));
-  set_utc_mtime(td.at("tree/games/maze.txt"), 2001, 3, 1, 22, 0, 0);
+  td.touch_utc("tree/games/maze.txt", 2001, 3, 1, 22, 0, 0);
   td.write("tree/utils/files.bbs",
            "foo.zip          Test archive\r\n"
            "readme           Read this first\r\n"
            "secret.txt       Hidden by the disc\r\n"
            "nosuch.zip       Listed but missing\r\n");
   td.write("tree/utils/foo.zip", std::string(1234, 'z'));
-  set_utc_mtime(td.at("tree/utils/foo.zip"), 1993, 1, 14, 20, 0, 0);
+  td.touch_utc("tree/utils/foo.zip", 1993, 1, 14, 20, 0, 0);
   td.write("tree/utils/readme", std::string(300, 'r'));
-  set_utc_mtime(td.at("tree/utils/readme"), 1995, 7, 3, 18, 30, 0);
+  td.touch_utc("tree/utils/readme", 1995, 7, 3, 18, 30, 0);
   td.write("tree/utils/secret.txt", "s");
 }
 
@@ -52,24 +53,15 @@ const std::string utils_listing =
 // Joliet or Rock Ridge names: DOS sees the primary names either way.
 TEST(image, listings_as_from_the_disc) {
   if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
-  struct {
-    const char* name;
-    std::vector<std::string> options;
-  } cases[] = {
-      {"plain ISO 9660", {}},
-      {"with Joliet", {"-J"}},
-      {"with Rock Ridge", {"-R"}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : image_flavours) {
     test_dir td;
     make_tree(td);
     std::string iso = author(td, c.options);
     td.mkdir("out");
     run_result r = zentraf({iso, td.at("out") + "/", "17"});
     EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(r.out, "Error: cannot open input file " + iso + "/EMPTY/FILES.BBS\r\n"
-                     "Skipping to next directory.\r\n" +
-                         screen_head + games_listing + screen_head + utils_listing)
+    EXPECT_EQ(r.out, skip_message(iso + "/EMPTY") + screen_head + games_listing + screen_head +
+                         utils_listing)
         << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "GAMES UTILS") << c.name;

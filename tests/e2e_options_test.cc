@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/listing_text.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(recursive, nested_tree) {
 
   run_result r = zentraf({"-r", td.at("cd"), td.at("out") + "/", "17"});
   // A_B and A/B: whichever the walk meets second is not converted.
-  std::vector<std::string> order = readdir_order(td.at("cd"));
+  std::vector<std::string> order = td.readdir_order("cd");
   bool flat_first = std::find(order.begin(), order.end(), "A_B") <
                     std::find(order.begin(), order.end(), "A");
   std::string first = flat_first ? "A_B" : "A/B", second = flat_first ? "A/B" : "A_B";
@@ -176,9 +177,9 @@ TEST(recursive, depth_first_in_directory_order) {
   run_result r = zentraf({"--recursive", td.at("cd"), td.at("out") + "/", "17"});
   ASSERT_EQ(r.status, 0);
   std::string want;
-  for (const auto& d : readdir_order(td.at("cd"))) {
+  for (const auto& d : td.readdir_order("cd")) {
     want += "\r\n" + foo_listing(d);
-    for (const auto& s : readdir_order(td.at("cd/" + d)))
+    for (const auto& s : td.readdir_order("cd/" + d))
       if (s != "FOO.ZIP" && s != "FILES.BBS") want += "\r\n" + foo_listing(s);
   }
   EXPECT_EQ(r.out, want);

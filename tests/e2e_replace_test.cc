@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/listing_text.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 

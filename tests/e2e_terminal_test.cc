@@ -18,8 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/listing_text.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ terminal_run run_on_terminal(const std::vector<std::string>& args,
   pid_t pid = forkpty(&terminal, nullptr, &raw, &size);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
-    execve(ZENTRAF_BIN, argv.data(), envp.data());
+    execve(zentraf_bin, argv.data(), envp.data());
     _exit(127);
   }
 

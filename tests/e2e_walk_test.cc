@@ -2,7 +2,6 @@
 // listing files it leaves, byte for byte.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,28 +11,23 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e.h"
-#include "test_dir.h"
+#include "support/foo_zip.h"
+#include "support/listing_text.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// A CD-ROM directory `dir` whose FILES.BBS names FOO.ZIP, 1234 bytes of
-// 15 January 1993; `foo_listing` is what its listing holds after the header.
+// A CD-ROM directory `dir` whose FILES.BBS names FOO.ZIP; `foo_listing` is
+// what its listing holds after the header.
 void make_foo_dir(const test_dir& td, const std::string& dir,
                   const std::string& bbs_name = "FILES.BBS") {
-  td.write(dir + "/FOO.ZIP", std::string(1234, 'z'));
-  td.touch(dir + "/FOO.ZIP", 1993, 1, 15);
+  make_foo(td, dir);
   td.write(dir + "/" + bbs_name, "FOO.ZIP          Test archive\r\n");
 }
-const std::string foo_listing = "\r\nFOO.ZIP          1234  01-15-93  Test archive";
-
-int mode_of(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return -1;
-  return st.st_mode & 07777;
-}
+const std::string foo_listing = foo_entry + "Test archive";
 
 TEST(walk, usage_for_wrong_arguments) {
   test_dir td;
@@ -88,7 +82,7 @@ TEST(walk, description_column_argument) {
   };
   for (const auto& c : cases) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.arg});
-    std::string want = "\r\nFOO.ZIP          1234  01-15-93  " + c.desc;
+    std::string want = foo_entry + c.desc;
     EXPECT_EQ(r.status, 0) << "'" << c.arg << "'";
     EXPECT_EQ(r.out, screen_head + want) << "'" << c.arg << "'";
     EXPECT_EQ(td.read("out/UTILS"), listing_head + want) << "'" << c.arg << "'";
@@ -158,7 +152,7 @@ TEST(walk, each_directory_once_in_directory_order) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
 
     std::string want_out, want_list;
-    for (const auto& name : readdir_order(td.at("cd"))) {
+    for (const auto& name : td.readdir_order("cd")) {
       bool is_dir = std::find(c.dirs.begin(), c.dirs.end(), name) != c.dirs.end();
       if (is_dir) want_out += screen_head + foo_listing;
     }
@@ -193,7 +187,7 @@ TEST(walk, directory_without_files_bbs_is_skipped) {
     td.mkdir("cd/A");
     td.mkdir("cd/B");
     td.mkdir("out");
-    std::vector<std::string> order = readdir_order(td.at("cd"));
+    std::vector<std::string> order = td.readdir_order("cd");
     ASSERT_EQ(order.size(), 2u);
     const std::string& bad = order[c.faulty];
     const std::string& good = order[1 - c.faulty];
@@ -201,8 +195,7 @@ TEST(walk, directory_without_files_bbs_is_skipped) {
     if (c.bbs_is_dir) td.mkdir("cd/" + bad + "/FILES.BBS");
 
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
-    std::string skipped = "Error: cannot open input file " + td.at("cd") + "/" + bad +
-                          "/FILES.BBS\r\nSkipping to next directory.\r\n";
+    std::string skipped = skip_message(td.at("cd/" + bad));
     std::string converted = screen_head + foo_listing;
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, c.faulty == 0 ? skipped + converted : converted + skipped) << c.name;
@@ -248,11 +241,13 @@ TEST(walk, existing_listing_replaced) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
     EXPECT_EQ(r.status, 0) << std::oct << mode;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + foo_listing) << std::oct << mode;
-    EXPECT_EQ(mode_of(td.at("out/UTILS")), mode) << std::oct << mode;
+    EXPECT_EQ(td.mode("out/UTILS"), mode) << std::oct << mode;
     EXPECT_EQ(td.list("out"), "UTILS") << std::oct << mode;
   }
 }
 
+// A FILES.BBS without a single entry still gets its listing: the header
+// alone, on the screen and in the file.
 TEST(walk, header_alone_without_entries) {
   struct {
     const char* name;
@@ -273,7 +268,6 @@ TEST(walk, header_alone_without_entries) {
   }
 }
 
-// The sample tree that `make demo` converts, with its dates fixed.
 // A FILES.BBS that cannot be read to its end (here /proc/self/mem, an
 // ordinary file whose first read fails with EIO, as a scratched disc's
 // would) must not pass for a whole list: the old listing stays, the next
@@ -288,7 +282,7 @@ TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   const std::string bad_out =
       screen_head + "Error: cannot read input file " + td.at("cd") + "/BAD/FILES.BBS\r\n";
   std::string want_out;
-  for (const auto& name : readdir_order(td.at("cd")))
+  for (const auto& name : td.readdir_order("cd"))
     want_out += name == "BAD" ? bad_out : screen_head + foo_listing;
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, want_out);
@@ -297,6 +291,7 @@ TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   EXPECT_EQ(td.list("out"), "BAD GOOD");
 }
 
+// The sample tree that `make demo` converts, with its dates fixed.
 TEST(walk, sample_tree) {
   test_dir td;
   std::filesystem::copy(ZENTRAF_EXAMPLES, td.at("cd"),
@@ -322,7 +317,7 @@ TEST(walk, sample_tree) {
   };
   run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
   std::string want_out;
-  for (const auto& name : readdir_order(td.at("cd"))) want_out += screen_head + listings.at(name);
+  for (const auto& name : td.readdir_order("cd")) want_out += screen_head + listings.at(name);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(r.err, "");

@@ -1,52 +1,19 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/dos.h"
-#include "test_dir.h"
+#include "support/privilege.h"
+#include "support/search_report.h"
+#include "support/test_dir.h"
+#include "support/time_zone.h"
 
 namespace {
-
-// Every entry a search reports, as "name=attrib" in the order found; the
-// errno that ended it goes into `end_errno`.
-std::vector<std::string> search(const std::string& path, int attrib, int* end_errno = nullptr) {
-  std::vector<std::string> found;
-  ffblk blk;
-  for (int done = findfirst(path, &blk, attrib); done == 0; done = findnext(&blk)) {
-    char hex[8];
-    snprintf(hex, sizeof hex, "=%02x", blk.ff_attrib);
-    found.push_back(blk.ff_name + hex);
-  }
-  if (end_errno) *end_errno = errno;
-  EXPECT_EQ(blk.ff_reserved, nullptr) << path;
-  return found;
-}
-
-std::string joined(std::vector<std::string> v, bool sort) {
-  if (sort) std::sort(v.begin(), v.end());
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : " ") + s;
-  return out;
-}
-
-std::vector<std::string> readdir_names(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (struct dirent* e = readdir(d))
-    if (e->d_name[0] != '.') names.push_back(e->d_name);
-  closedir(d);
-  return names;
-}
 
 size_t open_fds() {
   size_t n = 0;
@@ -54,20 +21,15 @@ size_t open_fds() {
   return n;
 }
 
-void use_utc() {
-  setenv("TZ", "UTC", 1);
-  tzset();
-}
-
 TEST(dos_find, reports_entries_in_readdir_order_then_no_more_files) {
   test_dir t;
   for (const char* name : {"zeta.zip", "alpha.txt", "MIXED.Doc", "b", "ccc.tar.gz", "x1"})
     t.write(name, "");
-  std::vector<std::string> want;
-  for (const auto& n : readdir_names(t.path())) want.push_back(n + "=20");
+  std::string want;
+  for (const auto& n : t.readdir_order()) want += (want.empty() ? "" : " ") + n + "=20";
 
   int err = 0;
-  EXPECT_EQ(joined(search(t.at("*.*"), 0, &err), false), joined(want, false));
+  EXPECT_EQ(search(t.at("*.*"), 0, &err), want);
   EXPECT_EQ(err, ENMFILE);
 }
 
@@ -103,14 +65,25 @@ TEST(dos_find, unsearchable_directory_is_no_end_of_search) {
     EXPECT_EQ(errno, c.want_errno) << c.path;
     EXPECT_EQ(blk.ff_reserved, nullptr) << c.path;
   }
-  if (geteuid() != 0) {  // root reads any directory
-    t.mkdir("locked");
-    t.chmod("locked", 0);
-    for (const char* path : {"locked/*.*", "locked/FOO.ZIP"}) {
-      ffblk blk;
-      EXPECT_EQ(findfirst(t.at(path), &blk, 0), -1) << path;
-      EXPECT_EQ(errno, EACCES) << path;
-    }
+}
+
+// A directory the user may not read cannot be searched.  Root reads any
+// directory, so as root each search runs in a child dropped to nobody; its
+// exit code is the errno that ended the search (200: it found something).
+TEST(dos_find, unreadable_directory_cannot_be_searched) {
+  test_dir t;
+  t.open_to_all();
+  t.mkdir("locked");
+  t.chmod("locked", 0);
+  for (const char* path : {"locked/*.*", "locked/FOO.ZIP"}) {
+    EXPECT_EXIT(
+        {
+          if (!drop_root_in_child()) _exit(201);
+          ffblk blk;
+          _exit(findfirst(t.at(path), &blk, 0) == -1 ? errno : 200);
+        },
+        testing::ExitedWithCode(EACCES), "")
+        << path;
   }
 }
 
@@ -149,55 +122,19 @@ TEST(dos_find, attributes_decide_what_is_reported) {
        "broken=04 fifo=04 filelink=20 nowrite.txt=21 ownerw.txt=20 plain.txt=20 ro.txt=21"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(joined(search(t.at("*.*"), c.attrib), true), c.want) << c.attrib;
+    EXPECT_EQ(search_sorted(t.at("*.*"), c.attrib), c.want) << c.attrib;
   }
   // A literal name goes through the same filter.
-  EXPECT_EQ(joined(search(t.at("dirlink"), 0), true), "") << "dirlink";
-  EXPECT_EQ(joined(search(t.at("DIRLINK"), FA_DIREC), true), "dirlink=10") << "DIRLINK";
-  EXPECT_EQ(joined(search(t.at("fifo"), 0), true), "") << "fifo";
-  EXPECT_EQ(joined(search(t.at(".dotfile"), 0), true), "") << ".dotfile";
-}
-
-TEST(dos_find, wildcards_match_ignoring_case) {
-  struct {
-    const char* pattern;
-    const char* name;
-    bool match;
-  } cases[] = {
-      {"*.*", "README", true},
-      {"*.*", "foo.tar.gz", true},
-      {"*.*", ".profile", true},
-      {"*", "", true},
-      {"", "", true},
-      {"", "a", false},
-      {"*.ZIP", "foo.zip", true},
-      {"*.ZIP", "foo.zipx", false},
-      {"*.ZIP", "zip", false},
-      {"FOO.*", "foo.", true},
-      {"FOO.*", "foo", false},
-      {"?", "a", true},
-      {"?", "", false},
-      {"?", "ab", false},
-      {"F?O.ZIP", "fxo.zip", true},
-      {"F?O.ZIP", "fo.zip", false},
-      {"*A*B*", "xxaxxbxx", true},
-      {"*A*B*", "xxbxxaxx", false},
-      {"*AB", "aab", true},
-      {"A*A*A*A*B", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-      {"files.bbs", "FILES.BBS", true},
-      {"[ab]", "a", false},
-      {"[ab]", "[AB]", true},
-      {"\xc4.TXT", "\xe4.txt", false},  // only ASCII letters fold
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(dos_match(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
-  }
+  EXPECT_EQ(search_sorted(t.at("dirlink"), 0), "") << "dirlink";
+  EXPECT_EQ(search_sorted(t.at("DIRLINK"), FA_DIREC), "dirlink=10") << "DIRLINK";
+  EXPECT_EQ(search_sorted(t.at("fifo"), 0), "") << "fifo";
+  EXPECT_EQ(search_sorted(t.at(".dotfile"), 0), "") << ".dotfile";
 }
 
 TEST(dos_find, wildcard_search_reports_the_names_on_disk) {
   test_dir t;
   for (const char* name : {"a.zip", "B.ZIP", "c.Zip", "d.zipx", "e.txt"}) t.write(name, "");
-  EXPECT_EQ(joined(search(t.at("*.ZIP"), 0), true), "B.ZIP=20 a.zip=20 c.Zip=20");
+  EXPECT_EQ(search_sorted(t.at("*.ZIP"), 0), "B.ZIP=20 a.zip=20 c.Zip=20");
 }
 
 TEST(dos_find, literal_name_found_ignoring_case) {
@@ -217,14 +154,14 @@ TEST(dos_find, literal_name_found_ignoring_case) {
 
   // The exact spelling comes first; the others follow in readdir order.
   std::string others;
-  for (const auto& n : readdir_names(t.at("both")))
+  for (const auto& n : t.readdir_order("both"))
     if (n != "FOO.ZIP") others += " " + n + "=20";
-  EXPECT_EQ(joined(search(t.at("both/FOO.ZIP"), 0), false), "FOO.ZIP=20" + others);
+  EXPECT_EQ(search(t.at("both/FOO.ZIP"), 0), "FOO.ZIP=20" + others);
 
   int err = 0;
-  EXPECT_EQ(joined(search(t.at("one/BAR.ZIP"), 0, &err), false), "");
+  EXPECT_EQ(search(t.at("one/BAR.ZIP"), 0, &err), "");
   EXPECT_EQ(err, ENMFILE);
-  EXPECT_EQ(joined(search(t.at("one/DIR.ZIP"), 0, &err), false), "");
+  EXPECT_EQ(search(t.at("one/DIR.ZIP"), 0, &err), "");
   EXPECT_EQ(err, ENMFILE);
 }
 
@@ -244,30 +181,6 @@ TEST(dos_find, literal_lookup_sees_the_directory_change) {
   EXPECT_EQ(findfirst(t.at("other/X"), &blk, 0), 0);
   EXPECT_EQ(findfirst(t.at("cd/bar.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_fsize, 2);
-}
-
-TEST(dos_find, packs_local_time_with_clamps) {
-  use_utc();
-  struct {
-    const char* name;
-    time_t when;
-    int year, month, day, hour, minute, second;
-  } cases[] = {
-      {"first moment", 315532800, 1980, 1, 1, 0, 0, 0},
-      {"just before 1980", 315532799, 1980, 1, 1, 0, 0, 0},
-      {"epoch", 0, 1980, 1, 1, 0, 0, 0},
-      {"far past", LONG_MIN, 1980, 1, 1, 0, 0, 0},
-      {"odd second", 951831931, 2000, 2, 29, 13, 45, 30},  // 13:45:31
-      {"last moment", 4354819199, 2107, 12, 31, 23, 59, 58},
-      {"just after 2107", 4354819200, 2107, 12, 31, 23, 59, 58},
-      {"far future", LONG_MAX, 2107, 12, 31, 23, 59, 58},
-  };
-  for (const auto& c : cases) {
-    uint16_t date = 0, time = 0;
-    pack_dos_time(c.when, &date, &time);
-    EXPECT_EQ(date, ((c.year - 1980) << 9) | (c.month << 5) | c.day) << c.name;
-    EXPECT_EQ(time, (c.hour << 11) | (c.minute << 5) | (c.second / 2)) << c.name;
-  }
 }
 
 TEST(dos_find, reports_modification_date_and_true_size) {

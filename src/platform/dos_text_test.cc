@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ class chunked_source : public byte_source {
   size_t pos_ = 0;
 };
 
-// All lines of `bytes`, each followed by "|".
+// Every line `in` yields, cut to `max` characters and followed by "|";
+// once the text has ended, another read must find the end again.
 std::string lines_of(text_in& in, size_t max) {
   std::string out, line;
   while (in.read_line(&line, max)) out += line + "|";

@@ -1,34 +1,19 @@
 #include "platform/iso_image.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/test_image.h"
-#include "test_dir.h"
+#include "support/image_authoring.h"
+#include "support/search_report.h"
+#include "support/test_dir.h"
+#include "support/time_zone.h"
 
 namespace {
-
-// Every entry a search reports, as "name=attrib" in the order found; the
-// errno that ended it goes into `end_errno`.
-std::string search(const std::string& path, int attrib, int* end_errno = nullptr) {
-  std::string found;
-  ffblk blk;
-  for (int done = findfirst(path, &blk, attrib); done == 0; done = findnext(&blk)) {
-    char hex[8];
-    snprintf(hex, sizeof hex, "=%02x", blk.ff_attrib);
-    found += (found.empty() ? "" : " ") + blk.ff_name + hex;
-  }
-  if (end_errno) *end_errno = errno;
-  return found;
-}
 
 // A packed date and time as "YYYY-MM-DD hh:mm:ss".
 std::string unpacked(uint16_t date, uint16_t time) {
@@ -56,8 +41,7 @@ class disc : public ::testing::Test {
  protected:
   void SetUp() override {
     if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
-    setenv("TZ", "UTC", 1);
-    tzset();
+    use_utc();
     td.write("tree/utils/files.bbs", "FOO.ZIP  Archive\r\nREADME  Notes\r\n\x1aNOT.ME\r\n");
     td.write("tree/utils/foo.zip", std::string(1234, 'z'));
     td.write("tree/utils/readme", std::string(300, 'r'));
@@ -69,11 +53,11 @@ class disc : public ::testing::Test {
     td.write("tree/games/maze.txt", "m");
     // Tokyo 1993-01-15 12:34:56, 2003-07-04 02:30:10 (a day later there
     // than in UTC) and 2100-01-01 00:00:00 (a year later).
-    set_utc_mtime(td.at("tree/utils/foo.zip"), 1993, 1, 15, 3, 34, 56);
-    set_utc_mtime(td.at("tree/utils/readme"), 2003, 7, 3, 17, 30, 10);
-    set_utc_mtime(td.at("tree/utils/old.txt"), 1975, 6, 1, 12, 0, 0);
-    set_utc_mtime(td.at("tree/utils/future.txt"), 2120, 6, 1, 12, 0, 0);
-    set_utc_mtime(td.at("tree/games/maze.txt"), 2099, 12, 31, 15, 0, 0);
+    td.touch_utc("tree/utils/foo.zip", 1993, 1, 15, 3, 34, 56);
+    td.touch_utc("tree/utils/readme", 2003, 7, 3, 17, 30, 10);
+    td.touch_utc("tree/utils/old.txt", 1975, 6, 1, 12, 0, 0);
+    td.touch_utc("tree/utils/future.txt", 2120, 6, 1, 12, 0, 0);
+    td.touch_utc("tree/games/maze.txt", 2099, 12, 31, 15, 0, 0);
   }
 
   // The image authored with `options` beside the tree.
@@ -94,15 +78,7 @@ class disc : public ::testing::Test {
 // read-only, the hidden one reported only when asked for, and "." and
 // ".." never.
 TEST_F(disc, names_and_attributes_as_dos_reports_them) {
-  struct {
-    const char* name;
-    std::vector<std::string> options;
-  } cases[] = {
-      {"plain ISO 9660", {}},
-      {"with Joliet", {"-J"}},
-      {"with Rock Ridge", {"-R"}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : image_flavours) {
     std::string iso = author(c.options);
     EXPECT_EQ(search(iso + "/*.*", FA_DIREC), "GAMES=10 UTILS=10") << c.name;
     EXPECT_EQ(search(iso + "/UTILS/*.*", FA_DIREC),
@@ -227,20 +203,24 @@ TEST_F(disc, damaged_images_cannot_be_searched) {
   }
 }
 
-// An image cut inside a file's data: the file opens, and the read that
-// reaches the cut fails rather than ending the text early.
+// An image cut inside a file's data, within the first read of 64 KiB or
+// after it: the file opens, the read that reaches the cut fails rather than
+// ending the text early, and what came before is the file's own text.
 TEST_F(disc, image_cut_inside_a_file_fails_the_read) {
   std::string iso = author({});
   std::string image = td.read("cd.iso");
   size_t at = image.find(big.substr(0, 64));
   ASSERT_NE(at, std::string::npos);
-  td.write("cut.iso", image.substr(0, at + 40000));
-  std::unique_ptr<text_in> in = text_in::open(td.at("cut.iso") + "/UTILS/BIG.TXT");
-  ASSERT_NE(in, nullptr);
-  std::string line;
-  size_t lines = 0;
-  while (in->read_line(&line, 100)) ++lines;
-  EXPECT_TRUE(in->failed());
+  for (size_t cut : {size_t{40000}, size_t{68000}}) {
+    td.write("cut.iso", image.substr(0, at + cut));
+    std::unique_ptr<text_in> in = text_in::open(td.at("cut.iso") + "/UTILS/BIG.TXT");
+    ASSERT_NE(in, nullptr) << cut;
+    std::string line, got;
+    for (size_t n = 0; in->read_line(&line, 100); ++n) got += (n ? "\r\n" : "") + line;
+    EXPECT_TRUE(in->failed()) << cut;
+    EXPECT_TRUE(big.starts_with(got)) << cut << ": " << got.size() << " bytes read";
+    EXPECT_LE(got.size(), cut) << cut;
+  }
 }
 
 // Only one image stays open; going from one to another and back gives

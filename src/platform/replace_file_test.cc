@@ -8,14 +8,9 @@
 
 #include <string>
 
-#include "test_dir.h"
+#include "support/test_dir.h"
 
 namespace {
-
-int mode_of(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
 
 std::string link_of(const std::string& path) {
   char to[4096];
@@ -43,7 +38,7 @@ TEST(replace_file, old_file_stays_until_commit) {
   EXPECT_EQ(t.read("UTILS"), "old\r\n");
   ASSERT_TRUE(f->commit());
   EXPECT_EQ(t.read("UTILS"), "new\r\n");
-  EXPECT_EQ(mode_of(t.at("UTILS")), 0640);
+  EXPECT_EQ(t.mode("UTILS"), 0640);
   // The stream outlives the commit detached: a late write fails and lands
   // nowhere, not in whatever file reuses the descriptor number.
   int reused = open(t.at("OTHER").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -65,7 +60,7 @@ TEST(replace_file, new_file_gets_the_umask_mode) {
   f->out().write("x\n");
   ASSERT_TRUE(f->commit());
   EXPECT_EQ(t.read("NEW"), "x\r\n");
-  EXPECT_EQ(mode_of(t.at("NEW")), 0640);
+  EXPECT_EQ(t.mode("NEW"), 0640);
   EXPECT_EQ(t.list(), "NEW");
 }
 
@@ -139,7 +134,7 @@ TEST(replace_file, link_stays_and_its_target_is_replaced) {
     EXPECT_EQ(link_of(t.at("board/UTILS")), link) << c.name;
     EXPECT_EQ(t.read(c.target), "new\r\n") << c.name;
     if (c.target_exists) {
-      EXPECT_EQ(mode_of(t.at(c.target)), 0640) << c.name;
+      EXPECT_EQ(t.mode(c.target), 0640) << c.name;
     }
     EXPECT_EQ(t.list("board"), c.board) << c.name;
     EXPECT_EQ(t.list("area"), c.area) << c.name;

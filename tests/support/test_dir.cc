@@ -1,11 +1,13 @@
-#include "test_dir.h"
+#include "support/test_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,8 +58,17 @@ void test_dir::symlink(const std::string& target, const std::string& rel) const 
     throw std::runtime_error("cannot symlink " + p);
 }
 
-void test_dir::touch(const std::string& rel, int year, int month, int day,
-                     int hour, int minute, int second) const {
+// Sets both times of `path` to `when`, the link itself where it is one.
+static void set_times(const std::string& path, time_t when) {
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = when;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::runtime_error("cannot touch " + path);
+}
+
+static struct tm broken_down(int year, int month, int day, int hour, int minute,
+                             int second) {
   struct tm tm = {};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
@@ -66,11 +77,19 @@ void test_dir::touch(const std::string& rel, int year, int month, int day,
   tm.tm_min = minute;
   tm.tm_sec = second;
   tm.tm_isdst = -1;
-  struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = mktime(&tm);
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  if (utimensat(AT_FDCWD, at(rel).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-    throw std::runtime_error("cannot touch " + at(rel));
+  return tm;
+}
+
+void test_dir::touch(const std::string& rel, int year, int month, int day,
+                     int hour, int minute, int second) const {
+  struct tm tm = broken_down(year, month, day, hour, minute, second);
+  set_times(at(rel), mktime(&tm));
+}
+
+void test_dir::touch_utc(const std::string& rel, int year, int month, int day,
+                         int hour, int minute, int second) const {
+  struct tm tm = broken_down(year, month, day, hour, minute, second);
+  set_times(at(rel), timegm(&tm));
 }
 
 void test_dir::chmod(const std::string& rel, int mode) const {
@@ -91,6 +110,11 @@ bool test_dir::exists(const std::string& rel) const {
   return lstat(at(rel).c_str(), &st) == 0;
 }
 
+int test_dir::mode(const std::string& rel) const {
+  struct stat st;
+  return stat(at(rel).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
 std::string test_dir::list(const std::string& rel) const {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(at(rel)))
@@ -99,4 +123,16 @@ std::string test_dir::list(const std::string& rel) const {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
   return out;
+}
+
+std::vector<std::string> test_dir::readdir_order(const std::string& rel) const {
+  DIR* d = opendir(at(rel).c_str());
+  if (!d) throw std::runtime_error("cannot open " + at(rel));
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
 }

@@ -10,17 +10,25 @@
 std::string genisoimage_path();
 inline const char no_genisoimage[] = "genisoimage is not installed (Debian package genisoimage)";
 
+// The ways a disc carries its names: ISO 9660 alone, or with Joliet or
+// Rock Ridge names beside the primary ones.  DOS sees the primary names in
+// each, so a test runs its case on all three.
+struct image_flavour {
+  const char* name;
+  std::vector<std::string> options;  // for author_image
+};
+inline const image_flavour image_flavours[] = {
+    {"plain ISO 9660", {}},
+    {"with Joliet", {"-J"}},
+    {"with Rock Ridge", {"-R"}},
+};
+
 // Authors the image `iso` from the tree `dir` with genisoimage and the extra
 // `options` ("-J", "-R", "-hidden", NAME...).  `tz` is the time zone the
 // disc is mastered in: genisoimage records local times with their offset.
 // Throws std::runtime_error when genisoimage fails.
 void author_image(const std::string& dir, const std::string& iso,
                   const std::vector<std::string>& options, const std::string& tz = "UTC");
-
-// Sets the modification time of `path` to a date and time in UTC, whatever
-// zone the test runs in.
-void set_utc_mtime(const std::string& path, int year, int month, int day, int hour,
-                   int minute, int second);
 
 // The first block of the root directory of `iso`, as its primary volume
 // descriptor records it: where a test cuts an image inside a directory.

@@ -1,32 +1,19 @@
-#include "platform/test_image.h"
+#include "support/image_authoring.h"
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
 
+#include "support/tool_path.h"
+
 extern char** environ;
 
-std::string genisoimage_path() {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/genisoimage";
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
+std::string genisoimage_path() { return tool_path("genisoimage"); }
 
 // genisoimage runs with its standard output on /dev/null and TZ replaced;
 // its complaints stay on standard error, where a failing test shows them.
@@ -58,22 +45,6 @@ void author_image(const std::string& dir, const std::string& iso,
   int status;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("genisoimage failed on " + dir);
-}
-
-void set_utc_mtime(const std::string& path, int year, int month, int day, int hour,
-                   int minute, int second) {
-  struct tm tm = {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = timegm(&tm);
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-    throw std::runtime_error("cannot set the time of " + path);
 }
 
 // The root record sits at byte 156 of the descriptor in block 16; its

@@ -1,0 +1,26 @@
+// Runs the zentraf program this build made, the way an operator would, and
+// holds every listing it leaves to the board's rules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+// The built program.
+extern const char* const zentraf_bin;
+
+// Runs the built zentraf with `args` after argv[0], as `opt` says.  Then
+// every listing under the run's listing prefix is checked against the
+// board's rules (support/board_rules.h); a broken rule fails the test.
+run_result zentraf(const std::vector<std::string>& args, const run_options& opt = {});
+
+// While one exists, listings may hold sizes wider than their field, which
+// the board's rules do not provide for: for tests of such files.
+class wide_sizes_allowed {
+ public:
+  wide_sizes_allowed();
+  ~wide_sizes_allowed();
+  wide_sizes_allowed(const wide_sizes_allowed&) = delete;
+  wide_sizes_allowed& operator=(const wide_sizes_allowed&) = delete;
+};

@@ -1,0 +1,43 @@
+#include "support/search_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace {
+
+std::vector<std::string> found(const std::string& path, int attrib, int* end_errno) {
+  std::vector<std::string> entries;
+  ffblk blk;
+  for (int done = findfirst(path, &blk, attrib); done == 0; done = findnext(&blk)) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "=%02x", blk.ff_attrib);
+    entries.push_back(blk.ff_name + hex);
+  }
+  if (end_errno) *end_errno = errno;
+  EXPECT_EQ(blk.ff_reserved, nullptr) << path;
+  return entries;
+}
+
+std::string joined(const std::vector<std::string>& entries) {
+  std::string out;
+  for (const auto& e : entries) out += (out.empty() ? "" : " ") + e;
+  return out;
+}
+
+}  // namespace
+
+std::string search(const std::string& path, int attrib, int* end_errno) {
+  return joined(found(path, attrib, end_errno));
+}
+
+std::string search_sorted(const std::string& path, int attrib, int* end_errno) {
+  std::vector<std::string> entries = found(path, attrib, end_errno);
+  std::sort(entries.begin(), entries.end());
+  return joined(entries);
+}
