@@ -36,7 +36,7 @@ run_result run_bounded(const std::vector<std::string>& args, run_options opt = {
 std::string offline(const std::string& name) {
   std::string field = name;
   field.resize(std::max<size_t>(field.size(), 12), ' ');
-  return "\r\n" + field + "  OFFLINE            ";
+  return "\r\n" + field + "        0  OFF-LINE  ";
 }
 
 // A FILES.BBS line: the name field, the description from column 17.
@@ -104,17 +104,19 @@ TEST(bad_input, files_bbs_that_is_no_regular_file) {
     if (is_root()) opt.uid = opt.gid = nobody;
     run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"}, opt);
     EXPECT_FALSE(r.timed_out) << c.name;
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(r.out, skip_message(td.at("cd/BAD"))) << c.name;
+    EXPECT_EQ(r.status, 2) << c.name;  // nothing else to convert
+    EXPECT_EQ(r.out, skip_message(td.at("cd/BAD")) + "Error: nothing to convert in " +
+                         td.at("cd") + "/\r\n")
+        << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "") << c.name;
   }
 }
 
 // Names in FILES.BBS that would reach outside the directory or widen the
-// lookup are listed as written and never looked up, although a file they
-// could match exists.  A NUL byte ends the name or the description where
-// it stands.
+// lookup are no DOS names: those lines are no entries and nothing is
+// looked up for them, although a file they could match exists.  A NUL byte
+// ends the name or the description where it stands.
 TEST(bad_input, names_that_must_not_be_looked_up) {
   test_dir td;
   make_foo(td, "cd/FILES");
@@ -130,12 +132,7 @@ TEST(bad_input, names_that_must_not_be_looked_up) {
       bbs("FO\0/../../et"s, "Cut before the path") + bbs("FOO.ZIP", "Shown\0hidden"s);
   td.write("cd/FILES/FILES.BBS", files_bbs);
   const std::string want =
-      offline("../ROOT.TXT") + "Parent directory" + offline("/etc/passwd") + "Absolute path" +
-      offline("*") + "Every file" + offline("*.*") + "Every file" + offline("?") +
-      "One character, and A exists" + offline("FOO.ZI?") + "One wildcard" + offline(".") +
-      "This directory" + offline("..") + "The parent" + offline("./FOO.ZIP") +
-      "Through the dot" + foo_entry + "NUL ends the name" + offline("FO") + "Cut before the path" +
-      foo_entry + "Shown";
+      foo_entry + "NUL ends the name" + offline("FO") + "Cut before the path" + foo_entry + "Shown";
   run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
@@ -324,10 +321,10 @@ TEST(bad_input, symbolic_link_loops_in_root) {
 // Directories that vanish while the walk runs, without timing luck.  The
 // root is given through a link, and the first directory's listing is far
 // longer than a pipe holds, so while the test reads nothing the program is
-// surely still in it.  Then one later directory is removed, and the link is
-// turned to another tree that lacks a second one: the walk, still reading
-// the first tree, sees that directory, but its FILES.BBS is gone by the
-// time it is opened.
+// surely still in it.  The walk has read the root's directories before it
+// converts any; then one later directory is removed, and the link is
+// turned to another tree that lacks both: their FILES.BBS are gone by the
+// time they are opened, and each is skipped with its message.
 TEST(bad_input, directory_vanishes_during_walk) {
   test_dir td;
   for (const char* d : {"A", "B", "C"}) td.mkdir("tree1/"s + d);
@@ -362,7 +359,8 @@ TEST(bad_input, directory_vanishes_during_walk) {
   run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"}, opt);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out == screen_head + want + skip_message(td.at("cd/" + moved)))
+  EXPECT_TRUE(r.out == screen_head + want + skip_message(td.at("cd/" + moved)) +
+                           skip_message(td.at("cd/" + removed)))
       << r.out.substr(std::min(r.out.size(), want.size()));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(td.list("out"), big);

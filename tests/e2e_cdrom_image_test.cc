@@ -131,11 +131,11 @@ const std::map<std::string, std::string> listings = {
      "\r\nfoo.zip          1234  07-04-95  Test archive"
      "\r\nhexview.txt       270  12-31-99  Hex and text viewer for files of any size," +
          cont + "with search by byte string or by text and a" + cont + "split screen" +
-         "\r\nSUB           OFFLINE            A directory, not a file"},
+         "\r\nSUB                 0  OFF-LINE  A directory, not a file"},
     {"games",
-     "\r\nmaze.txt           99  02-01-103  Maze generator"
+     "\r\nmaze.txt           99  02-01-03  Maze generator"
      "\r\nold.txt             7  01-01-80  Older than DOS dates"
-     "\r\nTETRA.ZIP     OFFLINE            Missing from this disc"},
+     "\r\nTETRA.ZIP           0  OFF-LINE  Missing from this disc"},
     {"empty", ""},
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
@@ -51,7 +52,7 @@ void make_disk(const test_dir& td) {
 // Entry lines of the disk's files, up to the description (FOO.ZIP's is
 // foo_entry).
 const std::string bar = "\r\nbar.zip           200  06-30-94  ";
-const std::string new_txt = "\r\nNEW.TXT             5  03-02-101  ";
+const std::string new_txt = "\r\nNEW.TXT             5  03-02-01  ";
 
 const std::string x45 = std::string(45, 'x');
 const std::string y45 = std::string(45, 'y');
@@ -61,6 +62,7 @@ struct entry_case {
   std::string files_bbs;
   std::string want;  // the listing after its header
   const char* desc_col = "17";
+  bool wide_sizes = false;  // sizes past their 8 columns, beyond the board's rules
 };
 
 const entry_case cases[] = {
@@ -78,12 +80,12 @@ const entry_case cases[] = {
     {"sizes wider than their field push the line right",
      "BIG.DAT          Nine digits\r\nHUGE.DAT         Over 4 GiB\r\n",
      "\r\nBIG.DAT      123456789  12-31-99  Nine digits"
-     "\r\nHUGE.DAT     5368709120  10-10-110  Over 4 GiB"},
+     "\r\nHUGE.DAT     5368709120  10-10-10  Over 4 GiB", "17", true},
     {"a full name field and the description right after it",
      "AAAAAAAA.ZIPRight after\r\n",
      "\r\nAAAAAAAA.ZIP       12  01-15-93  Right after", "12"},
     {"a space cuts the name", "MY FILE.ZIP      Two words\r\n",
-     "\r\nMY            OFFLINE            Two words"},
+     "\r\nMY                  0  OFF-LINE  Two words"},
     {"lines ending at or before the description column",
      "FOO.ZIP          \r\nNEW.TXT         \r\nBAR.ZIP          Next\r\n",
      foo_entry + new_txt + bar + "Next"},
@@ -108,32 +110,27 @@ const entry_case cases[] = {
     {"files not on the disk are OFFLINE, spelled as listed",
      "NOSUCH.ZIP       Not on the disc\r\nnosuch.zip       As listed\r\n"
      "SUB              A directory\r\n",
-     "\r\nNOSUCH.ZIP    OFFLINE            Not on the disc"
-     "\r\nnosuch.zip    OFFLINE            As listed"
-     "\r\nSUB           OFFLINE            A directory"},
+     "\r\nNOSUCH.ZIP          0  OFF-LINE  Not on the disc"
+     "\r\nnosuch.zip          0  OFF-LINE  As listed"
+     "\r\nSUB                 0  OFF-LINE  A directory"},
     {"an OFFLINE description wraps as usual",
      "GONE.ZIP         Archive of the monthly newsletter with every issue "
      "from the first year\r\n",
-     "\r\nGONE.ZIP      OFFLINE            Archive of the monthly newsletter "
+     "\r\nGONE.ZIP            0  OFF-LINE  Archive of the monthly newsletter "
      "with every" +
          cont + "issue from the first year"},
-    {"names that could leave the directory or widen are not looked up",
+    {"names that could leave the directory or widen are no entries, though the files exist",
      "F*.ZIP           Wildcard\r\nQ?.ZIP           Exists\r\n"
      "X\\Y.ZIP          Exists\r\nSUB/X.ZIP        Exists\r\n"
      ".HIDDEN          Exists\r\n..\\FOO.ZIP       Parent\r\n",
-     "\r\nF*.ZIP        OFFLINE            Wildcard"
-     "\r\nQ?.ZIP        OFFLINE            Exists"
-     "\r\nX\\Y.ZIP       OFFLINE            Exists"
-     "\r\nSUB/X.ZIP     OFFLINE            Exists"
-     "\r\n.HIDDEN       OFFLINE            Exists"
-     "\r\n..\\FOO.ZIP    OFFLINE            Parent"},
+     ""},
     {"lines with an empty name field are no entries",
      "\r\n                 Only spaces\r\n FOO.ZIP         Leading space\r\n"
      "FOO.ZIP          Kept\r\n\r\n",
      foo_entry + "Kept"},
     {"short lines do not eat the next one",
      "FOO.ZIP\r\nbar.zip  x\r\nA\r\nNEW.TXT          After\r\n",
-     foo_entry + bar + "\r\nA             OFFLINE            " + new_txt + "After"},
+     foo_entry + bar + "\r\nA                   0  OFF-LINE  " + new_txt + "After"},
     {"LF alone ends a line",
      "FOO.ZIP          Test\nNEW.TXT          New\n",
      foo_entry + "Test" + new_txt + "New"},
@@ -146,7 +143,7 @@ const entry_case cases[] = {
      "FOO.ZIP          Te\x1ast\r\nNEW.TXT          Never\r\n", foo_entry + "Te"},
     {"Ctrl-Z inside the name field keeps the name before it",
      "FOO.ZIP          Test\r\nNE\x1aW.TXT          Never\r\n",
-     foo_entry + "Test" + "\r\nNE            OFFLINE            "},
+     foo_entry + "Test" + "\r\nNE                  0  OFF-LINE  "},
     {"a last line without a line end",
      "FOO.ZIP          First\r\nNEW.TXT          No line end",
      foo_entry + "First" + new_txt + "No line end"},
@@ -162,6 +159,8 @@ TEST(entries, listing_per_files_bbs) {
   make_disk(td);
   for (const auto& c : cases) {
     td.write("cd/FILES/FILES.BBS", c.files_bbs);
+    std::optional<wide_sizes_allowed> wide;
+    if (c.wide_sizes) wide.emplace();
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.desc_col});
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.err, "") << c.name;

@@ -35,14 +35,14 @@ void make_utils(const test_dir& td) {
 const std::string utils_listing =
     foo_entry + "Test archive"
     "\r\nREADME.TXT        300  07-04-95  Read this first"
-    "\r\nNOSUCH.ZIP    OFFLINE            Listed but missing";
+    "\r\nNOSUCH.ZIP          0  OFF-LINE  Listed but missing";
 
 void make_games(const test_dir& td) {
   td.write("cd/GAMES/MAZE.TXT", std::string(99, 'm'));
   td.touch("cd/GAMES/MAZE.TXT", 2001, 3, 2);
   td.write("cd/GAMES/FILES.BBS", "MAZE.TXT         Maze\r\n");
 }
-const std::string games_listing = "\r\nMAZE.TXT           99  03-02-101  Maze";
+const std::string games_listing = "\r\nMAZE.TXT           99  03-02-01  Maze";
 
 const std::string old_listing = "the old listing\r\n";
 
@@ -58,7 +58,7 @@ long_list make_long_list(int n) {
     char line[64];
     snprintf(line, sizeof line, "F%07d.ZIP     Entry number %d\r\n", i, i);
     l.files_bbs += line;
-    snprintf(line, sizeof line, "\r\nF%07d.ZIP  OFFLINE            Entry number %d", i, i);
+    snprintf(line, sizeof line, "\r\nF%07d.ZIP        0  OFF-LINE  Entry number %d", i, i);
     l.body += line;
   }
   return l;
@@ -311,7 +311,7 @@ TEST(failure, interrupted_run_leaves_old_listing) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
     EXPECT_TRUE(r.signal == c.sig || (r.signal == 0 && r.status != 0))
         << c.name << ": status " << r.status << ", signal " << r.signal;
-    EXPECT_TRUE(r.out.starts_with(screen_head + "\r\nF0000000.ZIP  OFFLINE")) << c.name;
+    EXPECT_TRUE(r.out.starts_with(screen_head + "\r\nF0000000.ZIP        0  OFF-LINE")) << c.name;
     EXPECT_EQ(td.read("out/BIG"), old_listing) << c.name;
     EXPECT_EQ(td.list("out"), "BIG") << c.name;
   }

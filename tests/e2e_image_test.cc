@@ -42,12 +42,12 @@ std::string author(const test_dir& td, const std::vector<std::string>& options) 
   return td.at("cd.iso");
 }
 
-const std::string games_listing = "\r\nMAZE.TXT           99  03-02-101  Maze";
+const std::string games_listing = "\r\nMAZE.TXT           99  03-02-01  Maze";
 const std::string utils_listing =
     "\r\nFOO.ZIP          1234  01-15-93  Test archive"
     "\r\nREADME            300  07-04-95  Read this first"
-    "\r\nsecret.txt    OFFLINE            Hidden by the disc"
-    "\r\nnosuch.zip    OFFLINE            Listed but missing";
+    "\r\nsecret.txt          0  OFF-LINE  Hidden by the disc"
+    "\r\nnosuch.zip          0  OFF-LINE  Listed but missing";
 
 // The same listings from a plain disc and from discs that also carry
 // Joliet or Rock Ridge names: DOS sees the primary names either way.

@@ -96,15 +96,13 @@ TEST(options, quiet_keeps_the_messages) {
   EXPECT_EQ(td.read("out/C"), foo_listing("Third"));
 }
 
+// Beside the roots without directories of the walk's tests.
 TEST(options, nothing_to_convert_is_a_failure) {
   const struct {
     const char* what;
     std::vector<std::string> dirs, files;
     std::string skipped;  // a directory whose FILES.BBS is missing
   } cases[] = {
-      {"empty root", {}, {}, ""},
-      {"root of files", {}, {"README.TXT", "FILES.BBS"}, ""},
-      {"hidden directories only", {".git"}, {".git/FILES.BBS"}, ""},
       // Its listing's name would hold a path separator for the board.
       {"a directory named with a backslash", {"A\\B"}, {"A\\B/FILES.BBS"}, ""},
       {"directory without a list", {"EMPTY"}, {"EMPTY/FOO.ZIP"}, "EMPTY"},

@@ -89,7 +89,7 @@ TEST(walk, description_column_argument) {
   }
 }
 
-// Roots with nothing to convert: no output at all, no listing, status 0.
+// Roots with nothing to convert: one message, no listing, status 2.
 TEST(walk, roots_without_directories) {
   struct {
     const char* name;
@@ -112,8 +112,9 @@ TEST(walk, roots_without_directories) {
     c.make(td);
     td.mkdir("out");
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(r.out, "") << c.name;
+    // An empty mount point must not pass for a converted disc.
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "Error: nothing to convert in " + td.at("cd") + "/\r\n") << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "") << c.name;
   }
@@ -309,7 +310,7 @@ TEST(walk, sample_tree) {
       {"GAMES",
        "\r\nMAZE.TXT          196  05-17-96  Text-mode maze generator and solver"
        "\r\nSTARS.TXT         118  05-17-96  Star-field screen saver"
-       "\r\nTETRA.ZIP     OFFLINE            Falling-blocks puzzle (missing from this" +
+       "\r\nTETRA.ZIP           0  OFF-LINE  Falling-blocks puzzle (missing from this" +
            cont + "disc)"},
       {"DOCS",
        "\r\nfaq.txt           177  05-17-96  Questions asked about the file areas"
