@@ -28,6 +28,7 @@ void make_disk(const test_dir& td) {
       {"FOO.ZIP", 1234, 1993, 1, 15},
       {"bar.zip", 200, 1994, 6, 30},
       {"NEW.TXT", 5, 2001, 3, 2},
+      {"Y2107.TXT", 4, 2107, 12, 31},  // the last year a DOS date holds
       {"OLD.TXT", 7, 1975, 5, 5},  // before a DOS date can be
       {"Y1980.TXT", 9, 1980, 1, 1},
       {"BIG.DAT", 123456789, 1999, 12, 31},
@@ -149,10 +150,58 @@ const entry_case cases[] = {
      foo_entry + "First" + new_txt + "No line end"},
     {"a last name without a line end", "FOO.ZIP          First\r\nNEW.TXT",
      foo_entry + "First" + new_txt},
+    {"years in two digits", "NEW.TXT          2001\r\nY2107.TXT        2107\r\n",
+     new_txt + "2001" + "\r\nY2107.TXT           4  12-31-07  2107"},
+    {"continuation lines as real lists write them",
+     "FOO.ZIP          Board form\r\n" + std::string(31, ' ') + "| with a bar\r\n"
+     "NEW.TXT          Spaces\r\n" + std::string(33, ' ') + "then text\r\n"
+     "BAR.ZIP          Tabs\r\n\t\t  and more\r\n",
+     foo_entry + "Board form with a bar" + new_txt + "Spaces then text" + bar + "Tabs and more"},
+    {"titles, rules and separators",
+     "   CD-ROM area 7\r\n   Uploaded weekly\r\n\r\nFOO.ZIP          First\r\n \r\n"
+     "------------\r\n   Indented after a rule\r\n\r\n   Section two\r\n"
+     "NEW.TXT          Second\r\n   ==========\r\n",
+     foo_entry + "First" + new_txt + "Second"},
+    {"a tab between name and description, a tab inside it",
+     "FOO.ZIP\t\t Tabbed\tinside\r\n", foo_entry + "Tabbed inside", "10"},
+    {"an off-line entry carries its continuation lines",
+     "GONE.ZIP         Not on\r\n" + std::string(31, ' ') + "| this disc\r\n",
+     "\r\nGONE.ZIP            0  OFF-LINE  Not on this disc"},
     {"45 characters without a line end make one full row",
      "FOO.ZIP          Forty-five characters of text, no line end...",
      foo_entry + "Forty-five characters of text, no line end..."},
 };
+
+// The most rows of a description, from --rows, on 300 characters of words.
+TEST(entries, rows_option) {
+  test_dir td;
+  make_disk(td);
+  std::string words;
+  while (words.size() < 300) words += "abcd ";
+  words.resize(300);
+  td.write("cd/FILES/FILES.BBS", "FOO.ZIP          " + words + "\r\n");
+  // Rows of 44 characters (nine words and their spaces, the last dropped).
+  const std::string row = "abcd abcd abcd abcd abcd abcd abcd abcd abcd";
+  auto rows_of = [&](int n, const std::string& last) {
+    std::string want = foo_entry + (n == 1 ? last : row);
+    for (int i = 1; i < n; ++i) want += cont + (i == n - 1 ? last : row);
+    return want;
+  };
+  const struct {
+    const char* rows;
+    std::string want;
+  } cases[] = {
+      {"0", rows_of(7, "abcd abcd abcd abcd abcd abcd ")},  // the last space stays
+      {"1", rows_of(1, row)},
+      {"5", rows_of(5, row)},
+  };
+  for (const auto& c : cases) {
+    run_result r = zentraf({"--rows", c.rows, td.at("cd"), td.at("out") + "/", "17"});
+    EXPECT_EQ(r.status, 0) << c.rows;
+    EXPECT_EQ(r.out, screen_head + c.want) << c.rows;
+    EXPECT_EQ(td.read("out/FILES"), listing_head + c.want) << c.rows;
+  }
+}
 
 TEST(entries, listing_per_files_bbs) {
   test_dir td;
