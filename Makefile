@@ -3,7 +3,9 @@
 # builds the Debian package.  Each first makes sure the Debian packages it
 # needs are installed (scripts/install-deps: as root it installs them, as
 # another user it prints the apt-get line and stops).  WERROR=1 makes
-# warnings fatal; INSTALL_DEPS=: leaves the packages unchecked.
+# warnings fatal; MAINTAINER='Name <address>' sets the package's Maintainer
+# field (kept in the package tree's CMake cache); INSTALL_DEPS=: leaves the
+# packages unchecked.
 BUILD ?= build
 PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -35,7 +37,8 @@ check:
 # A stripped Release build, packaged: $(PACKAGE_BUILD)/zentraf_<version>_<arch>.deb
 package:
 	$(INSTALL_DEPS) build package
-	cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  $(if $(MAINTAINER),"-DZENTRAF_MAINTAINER=$(MAINTAINER)")
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
