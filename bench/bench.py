@@ -368,9 +368,10 @@ def size_rows(storages, sizes, binary, runs, quick, verdicts):
                               s.name, new, rep, GROWTH))
             peaks = [j.rss for j in jobs]
             verdicts.check(max(peaks) <= FLAT * min(peaks), "peak memory flat "
-                           "from %d to %d directories, %s: %.1f to %.1f MiB "
+                           "from %s to %s directories, %s: %.1f to %.1f MiB "
                            "(largest <= %.2f x smallest)"
-                           % (first.tree.dirs, last.tree.dirs, s.name,
+                           % (format(first.tree.dirs, ","),
+                              format(last.tree.dirs, ","), s.name,
                               min(peaks) / 1024, max(peaks) / 1024, FLAT))
     return [j for s in storages for j in rows[s.name]]
 
