@@ -1,44 +1,76 @@
 #!/usr/bin/env python3
 """Times zentraf on synthetic CD-ROM trees and checks its targets.
 
-For each size a tree is made in a scratch directory and zentraf converts
-it with standard output redirected to a file, twice a round: into an empty
-listing directory, then again replacing those listings, which is what a
-rerun does.  `find` lists the same tree as the baseline: the cost of
-looking at every file once.  Everything is run once untimed first, so the
-caches are warm alike.  Peak memory is the child's own maximum resident
-set, from wait4() in timed_run.  Then a row for an ISO 9660 image read
-directly (where genisoimage is installed), and a large directory against
-small ones, every name found ignoring case.  Everything made is removed.
+Every conversion runs with its screen copy redirected to a file, twice a
+round: into an empty listing directory, then again replacing those
+listings, which is what a rerun does.  `find ROOT -type f -printf '%s %T@
+%p\\n'` over the same tree is the baseline: the cost of looking at every
+file once.  Each conversion runs once untimed first, so the caches are warm
+alike, and the conversions compared with each other take turns within each
+round, so that a busy moment slows them alike; a ratio is the median of
+the rounds' ratios.  Peak memory is the child's own maximum resident set,
+from wait4() in timed_run.
 
-    bench.py TIMED_RUN ZENTRAF [--sizes 10000,100000,1000000] [--runs 5]
+The scratch trees go to disk ($TMPDIR, default /tmp) and to RAM (/dev/shm)
+side by side.  Rows: 10,000 to 1,000,000 lines; one 20,000-file and one
+50,000-file directory against 200-file ones, every name found ignoring
+case; ISO 9660 images of 200 and 2,000 directories against the trees they
+were made from (where genisoimage is installed); a nested tree converted
+with -r against the same lists in a flat one.  Everything made is removed.
+
+    bench.py TIMED_RUN ZENTRAF [--quick] [--storage disk,ram]
+             [--sizes 10000,100000,1000000] [--runs 5]
 """
 
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # nothing left behind in the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_tree  # noqa: E402
 
 TIMER = None  # timed_run, given on the command line
+CHILD = None  # the timed_run running, waited for before the clean-up
 DESC_COL = "17"
 LINES_PER_DIR = 500  # the same shape at every size: only the count grows
 MAX_DIRS = 2000
+NESTED_DIRS = 600
+
+# The targets.
+NEW_VS_FIND = 1.2          # new listings / find, at every size, disk and RAM
+REPLACE_VS_FIND_RAM = 1.3  # replacing listings / find, in RAM
+GROWTH = 1.5               # per line at the largest size / at the smallest
+PEAK_KIB = 16 * 1024       # peak resident set of any run
+FLAT = 1.25                # largest peak / smallest over growing directories
+CASE_BLIND = 2.0           # big directory / 200-file ones, per line
+IMAGE_DIRS = 1.3           # image of 2,000 directories / of 200, per line
+IMAGE_VS_TREE = 1.0        # image / the tree it was made from, per line
+NESTED_VS_FLAT = 1.1       # -r on the nested tree / flat walk, per line;
+                           # "at the same cost", with room for noise
+
+# Room a tree needs per FILES.BBS line: the list, the listing and the
+# screen copy.  In RAM each file's inode and name take memory besides.
+BYTES_PER_LINE = 600
+RAM_BYTES_PER_LINE = 2000
 
 
 def spawn(argv, stdout_path):
     """Runs `argv` with standard output into `stdout_path` through
     timed_run; returns the wall time in seconds, the peak RSS in KiB and the
     exit status."""
+    global CHILD
     report = stdout_path + ".time"
-    pid = os.posix_spawn(TIMER, [TIMER, report, stdout_path] + argv, os.environ)
-    _, status = os.waitpid(pid, 0)
+    CHILD = os.posix_spawn(TIMER, [TIMER, report, stdout_path] + argv,
+                           os.environ)
+    _, status = os.waitpid(CHILD, 0)
+    CHILD = None
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("timed_run failed on %s" % argv[0])
     with open(report) as f:
@@ -47,186 +79,513 @@ def spawn(argv, stdout_path):
     return float(wall), int(rss), int(code)
 
 
+def mount_of(path):
+    """The file system type and mount options of the mount holding
+    `path`, from /proc/self/mounts (the longest mount point above it)."""
+    path = os.path.realpath(path)
+    best = ("", "?", "")
+    try:
+        with open("/proc/self/mounts") as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) < 4:
+                    continue
+                point = fields[1].encode().decode("unicode_escape")
+                inside = path == point or path.startswith(point.rstrip("/") + "/")
+                if inside and len(point) >= len(best[0]):
+                    best = (point, fields[2], fields[3])
+    except OSError:
+        pass
+    return best[1], best[2].split(",")
+
+
+def free_bytes(path):
+    st = os.statvfs(path)
+    return st.f_bavail * st.f_frsize
+
+
+def available_memory():
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemAvailable:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+class Storage:
+    """Where scratch trees go: a disk directory or RAM."""
+
+    def __init__(self, name, parent):
+        self.name = name
+        self.parent = parent
+        self.fstype, options = mount_of(parent)
+        self.discard = "discard" in options
+        self.scratch = None
+
+    def label(self):
+        return "%s (%s%s)" % (self.name, self.fstype,
+                              ", discard" if self.discard else "")
+
+    def open(self):
+        self.scratch = tempfile.mkdtemp(prefix="zentraf-bench-", dir=self.parent)
+
+    def close(self):
+        if self.scratch:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            self.scratch = None
+
+
+def pick_storages(kinds, largest):
+    """The storages asked for that have room for the largest tree; notes
+    on those left out."""
+    storages, notes = [], []
+    for kind in kinds:
+        if kind == "disk":
+            parent = tempfile.gettempdir()
+            if free_bytes(parent) < largest * BYTES_PER_LINE + (64 << 20):
+                sys.exit("not enough room in %s for %d lines" % (parent, largest))
+            storages.append(Storage("disk", parent))
+        elif kind == "ram":
+            parent = "/dev/shm"
+            room = os.path.isdir(parent) and os.access(parent, os.W_OK) and \
+                free_bytes(parent) >= largest * BYTES_PER_LINE + (64 << 20) and \
+                available_memory() >= 2 * largest * RAM_BYTES_PER_LINE
+            if room:
+                storages.append(Storage("RAM", parent))
+            else:
+                notes.append("no /dev/shm with room for %d lines: the RAM rows "
+                             "are left out" % largest)
+        else:
+            sys.exit("unknown storage %r (disk, ram)" % kind)
+    if len(storages) == 2 and os.stat(storages[0].parent).st_dev == \
+            os.stat(storages[1].parent).st_dev:
+        notes.append("%s is in RAM too: both rows are in RAM"
+                     % storages[0].parent)
+    return storages, notes
+
+
 class Tree:
-    """A scratch CD-ROM tree with a listing directory beside it."""
+    """A scratch CD-ROM tree made from a layout of make_tree."""
 
-    def __init__(self, scratch, name, lines, dirs, **kw):
-        self.base = os.path.join(scratch, name)
+    def __init__(self, storage, name, layout, **kw):
+        self.base = os.path.join(storage.scratch, name)
         self.root = os.path.join(self.base, "cd")
-        self.listings = os.path.join(self.base, "listings")
-        self.stdout = os.path.join(self.base, "stdout")
         os.makedirs(self.root)
-        self.dirs = dirs
-        self.lines = make_tree.make_tree(self.root, lines, dirs, **kw)
+        self.lines = make_tree.build(self.root, layout, **kw)
+        self.dirs = len(layout)
+        self.lists = sum(1 for d in layout if d.lines)
 
-    def zentraf(self, binary, fresh):
-        """One conversion into the listing directory, emptied first (untimed)
-        when `fresh`; otherwise it replaces the listings already there."""
+    def image(self):
+        """Authors a plain ISO 9660 image of the tree beside it.  A plain
+        image keeps 8 characters of a directory name: the layouts' names
+        are distinct within 8."""
+        image = os.path.join(self.base, "cd.iso")
+        subprocess.run(["genisoimage", "-quiet", "-o", image, self.root],
+                       check=True)
+        return image
+
+    def remove(self):
+        shutil.rmtree(self.base)
+
+
+class Job:
+    """One conversion of one CD-ROM, timed round after round: into an
+    empty listing directory, replacing those listings (`replacing`), and
+    `find` over the same tree (`with_find`)."""
+
+    def __init__(self, storage, tree, binary, root=None, options=(),
+                 with_find=True, replacing=True):
+        self.storage = storage
+        self.tree = tree
+        self.root = root or tree.root
+        self.binary = binary
+        self.options = list(options)
+        self.with_find = with_find
+        self.kinds = ("new", "replace") if replacing else ("new",)
+        self.work = tempfile.mkdtemp(prefix="job-", dir=tree.base)
+        self.listings = os.path.join(self.work, "listings")
+        self.stdout = os.path.join(self.work, "stdout")
+        self.lines = tree.lines
+        self.samples = {"new": [], "replace": [], "find": []}
+        self.rss = 0
+
+    def convert(self, fresh):
         if fresh:
             shutil.rmtree(self.listings, ignore_errors=True)
             os.mkdir(self.listings)
         # The previous run's listings go to disk first, as a rerun days later
         # finds them: freeing blocks that were never written costs nothing.
         os.sync()
-        wall, rss, code = spawn([binary, self.root, self.listings + "/",
-                                 DESC_COL], self.stdout)
+        wall, rss, code = spawn([self.binary] + self.options +
+                                [self.root, self.listings + "/", DESC_COL],
+                                self.stdout)
         if code != 0:
             sys.exit("zentraf exited with status %d on %s" % (code, self.root))
-        return wall, rss
+        self.rss = max(self.rss, rss)
+        return wall
 
     def find(self):
+        os.sync()
         wall, _, code = spawn(["find", self.root, "-type", "f", "-printf",
                                "%s %T@ %p\n"], os.devnull)
         if code != 0:
             sys.exit("find exited with status %d" % code)
         return wall
 
-    def remove(self):
-        shutil.rmtree(self.base)
+    def round(self, record=True):
+        for kind in self.kinds:
+            wall = self.convert(fresh=kind == "new")
+            if record:
+                self.samples[kind].append(wall)
+        if self.with_find:
+            wall = self.find()
+            if record:
+                self.samples["find"].append(wall)
 
-    def to_image(self):
-        """Authors a plain ISO 9660 image of the tree, which then stands in
-        its place as the CD-ROM root."""
-        image = os.path.join(self.base, "cd.iso")
-        subprocess.run(["genisoimage", "-quiet", "-o", image, self.root],
-                       check=True)
-        shutil.rmtree(self.root)
-        self.root = image
+    def check_listings(self):
+        """A run that converted fewer directories than the tree has lists
+        would be timed doing less than the work."""
+        made = len(os.listdir(self.listings))
+        if made != self.tree.lists:
+            sys.exit("zentraf wrote %d listings of %d from %s"
+                     % (made, self.tree.lists, self.root))
 
+    def median(self, kind):
+        return statistics.median(self.samples[kind])
 
-class Figures:
-    """Medians of `runs` rounds, each a conversion into an empty listing
-    directory, one replacing those listings, and the find baseline.  The
-    ratios to find are taken within each round, whose runs follow each
-    other closely, so that a busy machine slows both sides alike."""
+    def per_line(self, kind):
+        return self.median(kind) / self.lines
 
-    def __init__(self, tree, binary, runs, with_find=True):
-        tree.zentraf(binary, fresh=True)
-        tree.zentraf(binary, fresh=False)
-        if with_find:
-            tree.find()
-        new, replace, find, rss = [], [], [], 0
-        for _ in range(runs):
-            for walls, fresh in ((new, True), (replace, False)):
-                wall, peak = tree.zentraf(binary, fresh)
-                walls.append(wall)
-                rss = max(rss, peak)
-            find.append(tree.find() if with_find else float("nan"))
-        self.lines = tree.lines
-        self.dirs = tree.dirs
-        self.new = statistics.median(new)
-        self.replace = statistics.median(replace)
-        self.find = statistics.median(find)
-        self.new_ratio = statistics.median(n / f for n, f in zip(new, find))
-        self.replace_ratio = statistics.median(r / f for r, f in zip(replace, find))
-        self.rss = rss
-        # The slower of the two, so lines/s promises no more than either.
-        self.wall = max(self.new, self.replace)
-        self.per_line = self.wall / self.lines
+    def vs_find(self, kind):
+        return statistics.median(
+            t / f for t, f in zip(self.samples[kind], self.samples["find"]))
 
 
-def rounds(runs, size):
+def per_line_ratio(a, b, kind):
+    """The cost per line of `a` over that of `b`, the median of the
+    rounds' ratios (the two took turns within each round)."""
+    return statistics.median((x / a.lines) / (y / b.lines) for x, y in
+                             zip(a.samples[kind], b.samples[kind]))
+
+
+def measure(jobs, runs):
+    for job in jobs:
+        job.round(record=False)
+        job.check_listings()
+    for _ in range(runs):
+        for job in jobs:
+            job.round()
+
+
+def rounds(runs, size, quick):
     """More rounds where a run takes milliseconds and noise weighs most,
     fewer where one takes seconds."""
+    if quick:
+        return runs
     if size < 50000:
         return 3 * runs
     return runs if size < 1000000 else min(runs, 3)
 
 
-def verdict(ok):
-    return "met" if ok else "MISSED"
+def mib(kib):
+    return "%5.1f MiB" % (kib / 1024)
+
+
+class Verdicts:
+    """The targets' lines, PASS or MISS, gathered for the end."""
+
+    def __init__(self):
+        self.lines = []
+        self.passed = self.missed = 0
+
+    def check(self, ok, text):
+        self.lines.append("  %s  %s" % ("PASS" if ok else "MISS", text))
+        if ok:
+            self.passed += 1
+        else:
+            self.missed += 1
+
+    def info(self, text):
+        self.lines.append("  ----  " + text)
+
+
+def size_rows(storages, sizes, binary, runs, quick, verdicts):
+    """The main table: each size in every storage, the storages' rows side
+    by side and their rounds taken in turn."""
+    print("\nwhole trees, ~%d lines a directory, half of them lower case on "
+          "disk:" % LINES_PER_DIR)
+    print("%9s %5s  %-7s %8s %8s %8s %8s %6s %8s %6s %9s"
+          % ("lines", "dirs", "storage", "lines/s", "us/line", "find", "new",
+             "ratio", "replace", "ratio", "max RSS"))
+    rows = {s.name: [] for s in storages}
+    for size in sizes:
+        dirs = max(1, min(MAX_DIRS, size // LINES_PER_DIR))
+        jobs = []
+        for s in storages:
+            tree = Tree(s, "t%d" % size, make_tree.flat_layout(size, dirs))
+            jobs.append(Job(s, tree, binary))
+        measure(jobs, rounds(runs, size, quick))
+        for job in jobs:
+            slower = max(job.median("new"), job.median("replace"))
+            print("%9d %5d  %-7s %8.0f %8.3f %7.3fs %7.3fs %5.2fx %7.3fs "
+                  "%5.2fx %9s"
+                  % (job.lines, job.tree.dirs, job.storage.name,
+                     job.lines / slower, slower / job.lines * 1e6,
+                     job.median("find"), job.median("new"),
+                     job.vs_find("new"), job.median("replace"),
+                     job.vs_find("replace"), mib(job.rss)), flush=True)
+            rows[job.storage.name].append(job)
+            job.tree.remove()
+    print("  (lines/s and us/line: the slower of new and replacing)")
+
+    for s in storages:
+        for job in rows[s.name]:
+            where = "%s lines, %s" % (format(job.lines, ","), s.name)
+            r = job.vs_find("new")
+            verdicts.check(r <= NEW_VS_FIND, "new listings / find, %s: %.2f "
+                           "(<= %.1f)" % (where, r, NEW_VS_FIND))
+            r = job.vs_find("replace")
+            if s.fstype == "tmpfs":
+                verdicts.check(r <= REPLACE_VS_FIND_RAM, "replacing / find, %s: "
+                               "%.2f (<= %.1f)" % (where, r, REPLACE_VS_FIND_RAM))
+            else:
+                verdicts.info("replacing / find, %s: %.2f (no target on disk%s)"
+                              % (where, r, "; mounted with discard, each rename "
+                                 "that frees a listing waits for the disk"
+                                 if s.discard else ""))
+    for s in storages:
+        jobs = rows[s.name]
+        first, last = jobs[0], jobs[-1]
+        if len(jobs) > 1:
+            new = last.per_line("new") / first.per_line("new")
+            rep = last.per_line("replace") / first.per_line("replace")
+            verdicts.check(max(new, rep) <= GROWTH, "per line at %s / at %s "
+                           "lines, %s: new %.2f, replacing %.2f (<= %.1f)"
+                           % (format(last.lines, ","), format(first.lines, ","),
+                              s.name, new, rep, GROWTH))
+            peaks = [j.rss for j in jobs]
+            verdicts.check(max(peaks) <= FLAT * min(peaks), "peak memory flat "
+                           "from %s to %s directories, %s: %.1f to %.1f MiB "
+                           "(largest <= %.2f x smallest)"
+                           % (format(first.tree.dirs, ","),
+                              format(last.tree.dirs, ","), s.name,
+                              min(peaks) / 1024, max(peaks) / 1024, FLAT))
+    return [j for s in storages for j in rows[s.name]]
+
+
+def case_blind_rows(storages, binary, runs, quick, verdicts):
+    """A big directory against 200-file ones holding the same lines, every
+    name on disk in lower case and in upper case in FILES.BBS.  New
+    listings only: replacing 100 listings against one would hide the
+    lookup's cost."""
+    print("\ncase-blind lookup (FILES.BBS upper case, disk lower case), new "
+          "listings:")
+    print("  %-7s %-28s %8s %6s %9s" % ("storage", "directories", "us/line",
+                                         "ratio", "max RSS"))
+    jobs = []
+    for s in storages:
+        for big in (20000, 50000):
+            pair = []
+            for name, sizes in (("big%d" % big, [big]),
+                                ("small%d" % big, [200] * (big // 200))):
+                layout = make_tree.flat_layout(big, len(sizes), lower_share=1.0,
+                                               sizes=sizes)
+                tree = Tree(s, name, layout, offline=0.0)
+                pair.append(Job(s, tree, binary, with_find=False,
+                                replacing=False))
+            measure(pair, rounds(runs, big, quick))
+            ratio = per_line_ratio(pair[0], pair[1], "new")
+            for job, label, shown in ((pair[0], "1 of %s files" % format(big, ","),
+                                       "%5.2fx" % ratio),
+                                      (pair[1], "%d of 200 files" % (big // 200),
+                                       "")):
+                print("  %-7s %-28s %8.3f %6s %9s"
+                      % (s.name, label, job.per_line("new") * 1e6, shown,
+                         mib(job.rss)), flush=True)
+                job.tree.remove()
+            verdicts.check(ratio <= CASE_BLIND, "case-blind, 1 directory of %s "
+                           "files / 200-file ones per line, %s: %.2f (<= %.0f)"
+                           % (format(big, ","), s.name, ratio, CASE_BLIND))
+            jobs += pair
+    return jobs
+
+
+def image_rows(storages, binary, runs, quick, verdicts):
+    """Plain ISO 9660 images of the same lines in 200 and in 2,000
+    directories, each beside the tree it was made from.  The trees' files
+    are empty and named as ISO 9660 allows, so tree and image hold the
+    same entries; find cannot look into an image, so there is no
+    baseline."""
+    lines = 20000 if quick else 100000
+    few, many = lines // 500, lines // 50
+    if not shutil.which("genisoimage"):
+        print("\n(no genisoimage: the image rows are left out)")
+        return []
+    print("\nimage files (plain ISO 9660) against the trees they were made "
+          "from, %s lines:" % format(lines, ","))
+    print("  %-7s %-8s %5s %8s %8s %8s %8s %9s"
+          % ("storage", "source", "dirs", "new", "us/line", "replace",
+             "us/line", "max RSS"))
+    jobs = []
+    for s in storages:
+        by = {}
+        for dirs in (few, many):
+            layout = make_tree.flat_layout(lines, dirs, lower_share=0.0)
+            tree = Tree(s, "img%d" % dirs, layout, for_image=True)
+            image = tree.image()
+            by[dirs] = (Job(s, tree, binary, with_find=False),
+                        Job(s, tree, binary, root=image, with_find=False))
+        pairs = [j for dirs in (few, many) for j in by[dirs]]
+        measure(pairs, rounds(runs, lines, quick))
+        for dirs in (few, many):
+            for job, label in zip(by[dirs], ("tree", "image")):
+                print("  %-7s %-8s %5d %7.3fs %8.3f %7.3fs %8.3f %9s"
+                      % (s.name, label, dirs, job.median("new"),
+                         job.per_line("new") * 1e6, job.median("replace"),
+                         job.per_line("replace") * 1e6, mib(job.rss)),
+                      flush=True)
+        img_few, img_many = by[few][1], by[many][1]
+        new = per_line_ratio(img_many, img_few, "new")
+        rep = per_line_ratio(img_many, img_few, "replace")
+        verdicts.check(max(new, rep) <= IMAGE_DIRS, "image, %s / %s directories "
+                       "per line, %s: new %.2f, replacing %.2f (<= %.1f)"
+                       % (format(many, ","), few, s.name, new, rep, IMAGE_DIRS))
+        for dirs in (few, many):
+            tree_job, image_job = by[dirs]
+            new = per_line_ratio(image_job, tree_job, "new")
+            rep = per_line_ratio(image_job, tree_job, "replace")
+            verdicts.check(max(new, rep) <= IMAGE_VS_TREE, "image / the tree it "
+                           "was made from per line, %s directories, %s: new "
+                           "%.2f, replacing %.2f (<= %.1f)"
+                           % (format(dirs, ","), s.name, new, rep, IMAGE_VS_TREE))
+        peaks = [img_few.rss, img_many.rss]
+        verdicts.check(max(peaks) <= FLAT * min(peaks), "peak memory flat, image "
+                       "of %d to %s directories, %s: %.1f to %.1f MiB (largest "
+                       "<= %.2f x smallest)"
+                       % (few, format(many, ","), s.name, min(peaks) / 1024,
+                          max(peaks) / 1024, FLAT))
+        for dirs in (few, many):
+            jobs += by[dirs]
+            by[dirs][0].tree.remove()
+    return jobs
+
+
+def nested_rows(storages, binary, runs, quick, verdicts):
+    """A nested tree converted with -r against the same lists as
+    top-level directories converted without it, each against find over
+    its own tree."""
+    layout = make_tree.nested_layout(NESTED_DIRS)
+    flat = make_tree.flat_copy(layout)
+    print("\nnested tree (depths 1 to 5) with -r against the same lists in a "
+          "flat tree:")
+    print("  %-7s %-10s %5s %5s %6s %8s %8s %6s %8s %6s %9s"
+          % ("storage", "layout", "dirs", "lists", "lines", "find", "new",
+             "ratio", "replace", "ratio", "max RSS"))
+    jobs = []
+    for s in storages:
+        nested = Job(s, Tree(s, "nested", layout), binary, options=["-r"])
+        plain = Job(s, Tree(s, "flat", flat), binary)
+        measure([nested, plain], rounds(runs, nested.lines, quick))
+        for job, label in ((nested, "nested -r"), (plain, "flat")):
+            print("  %-7s %-10s %5d %5d %6d %7.3fs %7.3fs %5.2fx %7.3fs %5.2fx "
+                  "%9s" % (s.name, label, job.tree.dirs, job.tree.lists,
+                           job.lines, job.median("find"), job.median("new"),
+                           job.vs_find("new"), job.median("replace"),
+                           job.vs_find("replace"), mib(job.rss)), flush=True)
+            job.tree.remove()
+        new = per_line_ratio(nested, plain, "new")
+        rep = per_line_ratio(nested, plain, "replace")
+        verdicts.check(max(new, rep) <= NESTED_VS_FLAT, "nested tree with -r / "
+                       "flat walk per line, %s: new %.2f, replacing %.2f "
+                       "(<= %.1f)" % (s.name, new, rep, NESTED_VS_FLAT))
+        # find pays for the levels between the lists too: the same ratio
+        # with each side taken against find over its own tree.
+        verdicts.info("nested tree with -r / flat walk, each against find over "
+                      "its own tree, %s: new %.2f, replacing %.2f"
+                      % (s.name, nested.vs_find("new") / plain.vs_find("new"),
+                         nested.vs_find("replace") / plain.vs_find("replace")))
+        jobs += [nested, plain]
+    return jobs
+
+
+def on_signal(signum, _frame):
+    sys.exit(128 + signum)  # through the clean-up below
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("timed_run", help="the built bench/timed_run.cc")
     parser.add_argument("zentraf")
-    parser.add_argument("--sizes", default="10000,100000,1000000")
-    parser.add_argument("--runs", type=int, default=5,
-                        help="timed rounds per size (three times as many below "
-                        "50,000 lines, 3 from 1,000,000 on)")
+    parser.add_argument("--quick", action="store_true",
+                        help="small sizes and 2 rounds, to iterate in a minute")
+    parser.add_argument("--storage", default="disk,ram",
+                        help="where the scratch trees go: disk ($TMPDIR or "
+                        "/tmp), ram (/dev/shm), or both (default disk,ram)")
+    parser.add_argument("--sizes", help="lines of the whole trees (default "
+                        "10000,100000,1000000; quick: 10000,100000)")
+    parser.add_argument("--runs", type=int, help="timed rounds (default 5, "
+                        "three times as many below 50,000 lines, at most 3 from "
+                        "1,000,000 on; quick: 2)")
     args = parser.parse_args()
     global TIMER
     TIMER = os.path.abspath(args.timed_run)
     binary = os.path.abspath(args.zentraf)
-    sizes = [int(s) for s in args.sizes.split(",")]
+    sizes = [int(s) for s in (args.sizes or ("10000,100000" if args.quick else
+                                             "10000,100000,1000000")).split(",")]
+    runs = args.runs or (2 if args.quick else 5)
+    storages, notes = pick_storages(
+        [k.strip().lower() for k in args.storage.split(",") if k.strip()],
+        max(sizes + [100000]))
+    if not storages:
+        sys.exit("no storage to run in")
 
-    scratch = tempfile.mkdtemp(prefix="zentraf-bench-")
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, on_signal)
+    start = time.monotonic()
+    verdicts = Verdicts()
     try:
-        print("zentraf %s, desc_col %s, scratch in %s" % (binary, DESC_COL,
-                                                          scratch))
-        print("median of %d rounds (%d below 50,000 lines, 3 from 1,000,000 on); "
-              "zentraf writing new listings, then replacing them"
-              % (args.runs, 3 * args.runs))
-        print("%9s %5s %9s %8s %8s %8s %6s %8s %6s %9s"
-              % ("lines", "dirs", "lines/s", "us/line", "find", "new", "ratio",
-                 "replace", "ratio", "max RSS"))
-        results = []
-        for size in sizes:
-            dirs = max(1, min(MAX_DIRS, size // LINES_PER_DIR))
-            tree = Tree(scratch, "t%d" % size, size, dirs)
-            runs = rounds(args.runs, size)
-            f = Figures(tree, binary, runs)
-            tree.remove()
-            results.append(f)
-            print("%9d %5d %9.0f %8.3f %7.3fs %7.3fs %5.2fx %7.3fs %5.2fx %5.1f MiB"
-                  % (f.lines, f.dirs, 1 / f.per_line, f.per_line * 1e6, f.find,
-                     f.new, f.new_ratio, f.replace, f.replace_ratio,
-                     f.rss / 1024), flush=True)
-
-        # An image file read directly; find cannot look into one, so there
-        # is no baseline.  Its files are empty: an image holds their bytes.
-        if shutil.which("genisoimage"):
-            tree = Tree(scratch, "image", 100000, 200, lower_share=0.0,
-                        for_image=True)
-            tree.to_image()
-            f = Figures(tree, binary, args.runs, with_find=False)
-            tree.remove()
-            print("%9d %5d %9.0f %8.3f %8s %7.3fs %6s %7.3fs %6s %5.1f MiB  "
-                  "ISO 9660 image" % (f.lines, f.dirs, 1 / f.per_line,
-                                      f.per_line * 1e6, "-", f.new, "-",
-                                      f.replace, "-", f.rss / 1024), flush=True)
+        for s in storages:
+            s.open()
+        print("zentraf %s, desc_col %s" % (binary, DESC_COL))
+        for s in storages:
+            print("scratch %-5s %s in %s" % (s.name, s.label(), s.scratch))
+        for note in notes:
+            print("(%s)" % note)
+        if args.quick:
+            print("quick: %d rounds, sizes below the targets' own; for "
+                  "iterating, not for the figures" % runs)
         else:
-            print("(no genisoimage: the row for an image file is left out)")
+            print("medians of %d rounds (%d below 50,000 lines, %d from "
+                  "1,000,000 on); every conversion once untimed first"
+                  % (runs, 3 * runs, min(runs, 3)))
+        jobs = size_rows(storages, sizes, binary, runs, args.quick, verdicts)
+        jobs += case_blind_rows(storages, binary, runs, args.quick, verdicts)
+        jobs += image_rows(storages, binary, runs, args.quick, verdicts)
+        jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
 
-        # A 20,000-file directory against 200-file ones, every name on disk in
-        # lower case and in upper case in FILES.BBS: the same lines in all.
-        # New listings, so that the cost of replacing 100 files against one
-        # does not hide the lookup's.
-        big = Tree(scratch, "big", 20000, 1, lower_share=1.0, offline=0.0,
-                   sizes=[20000])
-        small = Tree(scratch, "small", 20000, 100, lower_share=1.0, offline=0.0,
-                     sizes=[200] * 100)
-        big_f = Figures(big, binary, args.runs, with_find=False)
-        small_f = Figures(small, binary, args.runs, with_find=False)
-        print("\ncase-blind lookup, 20,000 lines, new listings:")
-        for f, label in ((big_f, "1 directory of 20,000 files"),
-                         (small_f, "100 directories of 200 files")):
-            print("  %-30s %7.3f us/line  %5.1f MiB"
-                  % (label, f.new / f.lines * 1e6, f.rss / 1024))
-
+        worst = max(jobs, key=lambda j: j.rss)
+        verdicts.check(worst.rss <= PEAK_KIB, "peak memory of every run: %.1f "
+                       "MiB, on %s lines (tree %s, %s) (<= %d MiB)"
+                       % (worst.rss / 1024, format(worst.lines, ","),
+                          os.path.basename(worst.tree.base), worst.storage.name,
+                          PEAK_KIB // 1024))
         print("\ntargets:")
-        first, last = results[0], results[-1]
-        growth = last.per_line / first.per_line
-        print("  time per line at %d lines / at %d lines: %.2f (<= 1.5) %s"
-              % (last.lines, first.lines, growth, verdict(growth <= 1.5)))
-        peak = max(f.rss for f in results)
-        flat = peak <= 1.25 * min(f.rss for f in results)
-        print("  peak memory %.1f MiB (< 16 MiB) %s; flat from %d to %d "
-              "directories (within 25%%): %s"
-              % (peak / 1024, verdict(peak < 16 * 1024), first.dirs, last.dirs,
-                 verdict(flat)))
-        for label, key in (("new listings", "new_ratio"),
-                           ("replacing listings", "replace_ratio")):
-            worst = max(results, key=lambda f: getattr(f, key))
-            print("  wall time / find, %s, worst size (%d lines): %.2f (<= 2) %s"
-                  % (label, worst.lines, getattr(worst, key),
-                     verdict(getattr(worst, key) <= 2)))
-        ratio = (big_f.new / big_f.lines) / (small_f.new / small_f.lines)
-        print("  20,000-file directory / 200-file directories per line: "
-              "%.2f (<= 2) %s" % (ratio, verdict(ratio <= 2)))
+        print("\n".join(verdicts.lines))
+        took = time.monotonic() - start
+        print("\n%d PASS, %d MISS; %dm%02ds" % (verdicts.passed, verdicts.missed,
+                                              took // 60, took % 60))
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        # A run cut short by a signal may still be writing into the scratch.
+        if CHILD:
+            try:
+                os.waitpid(CHILD, 0)
+            except ChildProcessError:
+                pass
+        for s in storages:
+            s.close()
 
 
 if __name__ == "__main__":
