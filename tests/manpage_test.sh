@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the manual page as a reader gets it: mandoc finds nothing to
 # object to, no rendered line is wider than an 80-column terminal, and the
-# title line carries a date and the version the build defines.
-#   manpage_test.sh MANPAGE VERSION
+# title line carries a date and the version the build defines, and every
+# option the program's help names is described.
+#   manpage_test.sh MANPAGE VERSION [ZENTRAF]
 set -euo pipefail
 page="${1:?usage: manpage_test.sh MANPAGE VERSION}"
 version="${2:?}"
@@ -28,4 +29,11 @@ fi
 
 grep -Eq "^\.TH ZENTRAF 1 [0-9]{4}-[0-9]{2}-[0-9]{2} \"zentraf $version\"" "$page" ||
   fail "the title line wants a date (YYYY-MM-DD) and \"zentraf $version\": $(grep '^\.TH' "$page")"
+program="${3:-}"
+if [[ -n "$program" ]]; then
+  rendered="$(mandoc -T ascii -O width=80 "$page" | sed 's/.\x08//g')"
+  for opt in $("$program" --help | grep -Eo -- '--[a-z]+' | sort -u); do
+    grep -q -- "$opt" <<<"$rendered" || fail "the manual page does not describe $opt"
+  done
+fi
 exit $status
