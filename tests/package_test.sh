@@ -102,6 +102,9 @@ status=0
 [[ $status -eq 1 ]] || fail "installed zentraf without arguments exited $status, want 1"
 cmp "$scratch/usage.want" "$scratch/usage.got" || fail "usage text differs"
 [[ ! -s "$scratch/usage.err" ]] || fail "unexpected standard error: $(cat "$scratch/usage.err")"
+got_version="$("$bin" --version)" || fail "installed zentraf --version failed"
+[[ "$got_version" == "zentraf ${version%-*}" ]] ||
+  fail "installed zentraf --version says \"$got_version\", the package is $version"
 
 # lintian: errors and warnings fail the package, save those about the mail
 # host of the configured maintainer (a local package may name a local
