@@ -43,6 +43,11 @@ struct ffblk {
   uint16_t ff_fdate = 0;
   int64_t ff_fsize = 0;  // 64 bits: a file over 4 GiB keeps its true size
   std::string ff_name;   // as the file system reports it, no path
+  // Which directory or file the entry is, so that a walk can tell one it
+  // has visited: device and inode on a tree (a link's target), the image's
+  // own number and the entry's first block in an image.
+  uint64_t ff_dev = 0;
+  uint64_t ff_ino = 0;
 };
 
 // Starts a search for `path`, whose last component may hold the wildcards

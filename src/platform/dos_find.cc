@@ -63,6 +63,8 @@ void fill(ffblk* blk, std::string_view name, const entry_info& e) {
   blk->ff_attrib = e.attrib;
   blk->ff_fsize = static_cast<int64_t>(e.st.st_size);
   blk->ff_name.assign(name);
+  blk->ff_dev = static_cast<uint64_t>(e.st.st_dev);
+  blk->ff_ino = static_cast<uint64_t>(e.st.st_ino);
   pack_dos_time(e.st.st_mtime, &blk->ff_fdate, &blk->ff_ftime);
 }
 
@@ -176,6 +178,7 @@ struct find_state {
   // Search inside an image: its directory, held for the entries matched.
   std::shared_ptr<const iso_dir> image_dir;
   std::vector<const iso_entry*> image_hits;
+  uint64_t image_device = 0;
 
   ~find_state() {
     if (stream) closedir(stream);
@@ -272,6 +275,8 @@ int next_in_image(ffblk* blk) {
     blk->ff_name = e.name;
     blk->ff_fdate = e.fdate;
     blk->ff_ftime = e.ftime;
+    blk->ff_dev = s.image_device;
+    blk->ff_ino = e.lsn();
     return 0;
   }
   return end_search(blk, ENMFILE);
@@ -284,6 +289,7 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   std::string dir = slash == std::string::npos ? "" : inner.substr(0, slash);
   s.image_dir = image.dir(dir);
   if (!s.image_dir) return end_search(blk, errno);
+  s.image_device = image.device();
   s.image_hits = s.image_dir->find(slash == std::string::npos ? inner : inner.substr(slash + 1));
   return next_in_image(blk);
 }
