@@ -1,5 +1,5 @@
 // Data blocks of an image file: whole blocks by pread from a plain image,
-// libcdio's data-sector reads from the raw formats it knows.
+// libcdio's data-sector reads from BIN/CUE and cdrdao images.
 #include "platform/block_reader.h"
 
 #include <cdio/cdio.h>
@@ -27,8 +27,12 @@ bool lib_failed = false;
 
 // libcdio's default handler writes warnings to standard output, in the
 // middle of the listings, and ends the process on an error.  This one
-// stays silent and leaves the decision to the caller.
+// stays silent and leaves the decision to the caller.  A failed assertion
+// is another matter: libcdio would go on in a state it does not handle,
+// reading past its buffers, so the process ends as libcdio's own handler
+// ends it.  The checks before libcdio is handed a file keep it from that.
 void quiet_log(cdio_log_level_t level, const char[]) {
+  if (level >= CDIO_LOG_ASSERT) abort();
   if (level >= CDIO_LOG_ERROR) lib_failed = true;
 }
 
@@ -175,11 +179,13 @@ bool toc_safe(const std::string& file) {
   return true;
 }
 
-// The first MODE1 or MODE2 Form 1 track of an image libcdio knows.  What
-// libcdio opens must be an ordinary file: a FIFO would hang the open.
+// The first MODE1 or MODE2 Form 1 track of a BIN/CUE or cdrdao image.
+// What libcdio opens must be an ordinary file: a FIFO would hang the open.
+// Nero images are left alone: libcdio 2.1.0's reader fails assertions on
+// a damaged footer, and gives wrong data for sound ones.
 std::unique_ptr<block_reader> open_with_cdio(const std::string& file) {
   std::string ext = extension(file);
-  if (ext != "cue" && ext != "bin" && ext != "toc" && ext != "nrg") return nullptr;
+  if (ext != "cue" && ext != "bin" && ext != "toc") return nullptr;
   if (ext == "cue" || ext == "bin") {
     std::string other = companion(file, ext);
     if (!regular_file(other.c_str())) return nullptr;

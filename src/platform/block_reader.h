@@ -1,7 +1,7 @@
 // The 2048-byte data blocks of a CD-ROM image file, numbered as the disc's
 // own directory records number them, whatever the file keeps around them:
-// a plain image holds nothing else, a raw one (BIN/CUE, cdrdao TOC, Nero
-// NRG) wraps each block in its sector's sync, header and error codes.
+// a plain image holds nothing else, a raw one (BIN/CUE, cdrdao TOC) wraps
+// each block in its sector's sync, header and error codes.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +17,8 @@ class block_reader {
 
   // Opens `file`: read as it stands when its block 16 is a volume
   // descriptor, otherwise through libcdio when its name ends in .cue,
-  // .bin (with its .cue beside it), .toc or .nrg and its first data
-  // track is MODE1 or MODE2 Form 1.  Null with errno ENOTDIR when it is
-  // neither.
+  // .bin (with its .cue beside it) or .toc and its first data track is
+  // MODE1 or MODE2 Form 1.  Null with errno ENOTDIR when it is neither.
   static std::unique_ptr<block_reader> open(const std::string& file);
 
   // The blocks of the data track: [first(), end()).  The volume

@@ -173,6 +173,7 @@ TEST_F(raw_disc, unreadable_formats_are_no_directory) {
       {"TOC of MODE2_FORM1", "n.toc", toc_file(td.at("mode2.bin"), "MODE2_FORM1")},
       {"raw sectors without a cue sheet", "lone.bin", raw_sectors(iso, 1)},
       {"raw sectors under another name", "raw.img", raw_sectors(iso, 1)},
+      {"raw sectors named as a Nero image", "raw.nrg", raw_sectors(iso, 1)},
   };
   for (const auto& c : cases) {
     td.write(c.file, c.bytes);

@@ -151,56 +151,60 @@ class dir_records {
   std::string sections_name_;
 };
 
-// The data of one file in an image, its extents in order, fetched a run
-// of whole blocks at a time; of the last block of an extent only the part
-// that belongs to the file is kept.
+// The data of one file in an image, its extents in order.  Whole blocks
+// go straight into the reader's buffer; only a read smaller than a block
+// goes through one of our own.  Of the last block of an extent only the
+// part that belongs to the file is given.
 class iso_file : public byte_source {
  public:
   iso_file(std::shared_ptr<const iso_image> image, std::vector<iso_extent> extents)
-      : image_(std::move(image)), extents_(std::move(extents)), buf_(run_blocks * block_size) {}
+      : image_(std::move(image)), extents_(std::move(extents)) {}
 
   long read(char* buf, size_t size) override {
     if (pos_ == end_) {
+      while (left_ == 0 && next_ < extents_.size()) {
+        lsn_ = extents_[next_].lsn;
+        left_ = extents_[next_].size;
+        ++next_;
+      }
       if (failed_) return -1;
-      if (!fill()) return failed_ ? -1 : 0;
+      if (left_ == 0 || size == 0) return 0;
+      if (size >= block_size) return fetch(buf, size / block_size);
+      long got = fetch(block_, 1);
+      if (got < 0) return -1;
+      pos_ = 0;
+      end_ = static_cast<size_t>(got);
     }
     size_t n = std::min(size, end_ - pos_);
-    memcpy(buf, buf_.data() + pos_, n);
+    memcpy(buf, block_ + pos_, n);
     pos_ += n;
     return static_cast<long>(n);
   }
 
  private:
-  // False at the end of the data, or with failed_ set when a read failed.
-  bool fill() {
-    while (left_ == 0 && next_ < extents_.size()) {
-      lsn_ = extents_[next_].lsn;
-      left_ = extents_[next_].size;
-      ++next_;
-    }
-    if (left_ == 0) return false;
-    size_t blocks =
-        static_cast<size_t>(std::min<uint64_t>(run_blocks, (left_ + block_size - 1) / block_size));
+  // Reads up to `blocks` blocks of the extent into `buf`: the count of
+  // the file's bytes among them, or -1 when the read fails.
+  long fetch(char* buf, size_t blocks) {
+    blocks = static_cast<size_t>(
+        std::min<uint64_t>({blocks, run_blocks, (left_ + block_size - 1) / block_size}));
     size_t need = static_cast<size_t>(std::min<uint64_t>(left_, blocks * block_size));
-    if (!image_->read_blocks(lsn_, blocks, need, buf_.data())) {
+    if (!image_->read_blocks(lsn_, blocks, need, buf)) {
       failed_ = true;
-      return false;
+      return -1;
     }
     lsn_ += static_cast<uint32_t>(blocks);
     left_ -= need;
-    pos_ = 0;
-    end_ = need;
-    return true;
+    return static_cast<long>(need);
   }
 
   std::shared_ptr<const iso_image> image_;
   std::vector<iso_extent> extents_;
-  size_t next_ = 0;    // the extent after the one being read
-  uint32_t lsn_ = 0;   // next block of it
-  uint64_t left_ = 0;  // its bytes not fetched yet
-  std::vector<char> buf_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
+  size_t next_ = 0;         // the extent after the one being read
+  uint32_t lsn_ = 0;        // next block of it
+  uint64_t left_ = 0;       // its bytes not read yet
+  char block_[block_size];  // a block for reads smaller than one
+  size_t pos_ = 0;          // what of it is given
+  size_t end_ = 0;          // and what it holds
   bool failed_ = false;
 };
 
