@@ -148,6 +148,11 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
     td.write(c.file, c.bytes);
     if (c.other) td.write(c.other, c.other_bytes);
     EXPECT_EQ(everything(td.at(c.file)), want) << c.name;
+    std::unique_ptr<text_in> in = text_in::open(td.at(c.file) + "/utils/deep/er/files.bbs");
+    std::string line;
+    ASSERT_NE(in, nullptr) << c.name;
+    EXPECT_TRUE(in->read_line(&line, 80)) << c.name;
+    EXPECT_EQ(line, "X.TXT  x") << c.name;
   }
 }
 

@@ -20,11 +20,11 @@ constexpr size_t run_blocks = 32;  // one read: 64 KiB
 constexpr size_t name_at = offsetof(iso9660_dir_t, filename) + 1;
 
 // No directory of a CD-ROM is larger than a ninth of the largest disc
-// (99 minutes, 445,500 blocks).  Every entry a listing names holds data,
-// at least a block of its own, and a record takes at most 255 bytes, so a
-// directory of D blocks lists at most 8 D files: D + 8 D blocks must fit
-// on the disc.  A larger recorded size is damage, refused before anything
-// of that size is read or allocated.
+// (99 minutes, 445,500 blocks): a record takes at most 255 bytes, so a
+// directory written full over D blocks holds at least 8 D records, and
+// when each names a file or directory of a block at least, D + 8 D blocks
+// must fit on the disc.  A larger recorded size is taken for damage,
+// refused before anything of that size is read or allocated.
 constexpr uint32_t max_dir_blocks = 445500 / 9;
 
 std::shared_ptr<const iso_dir> damaged() {
