@@ -44,9 +44,9 @@ struct ffblk {
   uint16_t ff_fdate = 0;
   int64_t ff_fsize = 0;  // 64 bits: a file over 4 GiB keeps its true size
   std::string ff_name;   // as the file system reports it, no path
-  // Which directory or file the entry is, so that a walk can tell one met
-  // twice: the device and inode on a tree, the image and first block in
-  // an image.
+  // Which directory or file the entry is, so that a walk can tell one it
+  // has visited: device and inode on a tree (a link's target), the image's
+  // own number and the entry's first block in an image.
   uint64_t ff_dev = 0;
   uint64_t ff_ino = 0;
 };
@@ -56,7 +56,8 @@ struct ffblk {
 // literal.  Ordinary files are always reported; directories only when
 // `attrib` holds FA_DIREC, hidden and system entries only with FA_HIDDEN or
 // FA_SYSTEM.  Returns 0 with the first entry in `blk`, or -1 with errno
-// ENMFILE when nothing matches, another errno when it cannot search.
+// ENMFILE when nothing matches, another errno when it cannot search (EIO
+// for a damaged directory in an image, ENOTDIR for a file that is no image).
 int findfirst(const std::string& path, ffblk* blk, int attrib);
 
 // Continues the search of `blk`: 0 and the next entry, or -1 (errno ENMFILE)
@@ -78,7 +79,8 @@ class text_in {
 
   // Opens `path` for reading.  The last component is matched ignoring ASCII
   // case when the exact name does not exist.  Only an ordinary file opens:
-  // a pipe or device must not leave the program waiting.  Null on failure.
+  // a pipe or device must not leave the program waiting.  Null on failure,
+  // errno ENOENT for no such file, EIO for a damaged directory in an image.
   static std::unique_ptr<text_in> open(const std::string& path);
 
   // Reads the next line into `line`, without its line feed, keeping at most

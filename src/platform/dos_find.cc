@@ -178,6 +178,7 @@ struct find_state {
   // Search inside an image: its directory, held for the entries matched.
   std::shared_ptr<const iso_dir> image_dir;
   std::vector<const iso_entry*> image_hits;
+  uint64_t image_device = 0;
 
   ~find_state() {
     if (stream) closedir(stream);
@@ -274,8 +275,8 @@ int next_in_image(ffblk* blk) {
     blk->ff_name = e.name;
     blk->ff_fdate = e.fdate;
     blk->ff_ftime = e.ftime;
-    blk->ff_dev = 0;
-    blk->ff_ino = e.lsn;
+    blk->ff_dev = s.image_device;
+    blk->ff_ino = e.lsn();
     return 0;
   }
   return end_search(blk, ENMFILE);
@@ -288,6 +289,7 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   std::string dir = slash == std::string::npos ? "" : inner.substr(0, slash);
   s.image_dir = image.dir(dir);
   if (!s.image_dir) return end_search(blk, errno);
+  s.image_device = image.device();
   s.image_hits = s.image_dir->find(slash == std::string::npos ? inner : inner.substr(slash + 1));
   return next_in_image(blk);
 }

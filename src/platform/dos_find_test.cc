@@ -203,4 +203,35 @@ TEST(dos_find, reports_modification_date_and_true_size) {
   EXPECT_EQ(blk.ff_fsize, five_gib);
 }
 
+// The identity of an entry is that of what it leads to: a link to a
+// directory above shows that directory's, so that a walk can tell a loop.
+TEST(dos_find, identity_is_that_of_the_link_target) {
+  test_dir t;
+  t.mkdir("a/b");
+  t.write("a/file.txt", "x");
+  t.symlink("../..", "a/b/up");
+  t.symlink("../file.txt", "a/b/filelink");
+  auto identity = [](const std::string& path) {
+    ffblk blk;
+    if (findfirst(path, &blk, FA_DIREC | FA_HIDDEN) != 0) return std::string("none");
+    return std::to_string(blk.ff_dev) + ":" + std::to_string(blk.ff_ino);
+  };
+  struct {
+    const char* path;
+    const char* other;
+    bool same;
+  } cases[] = {
+      {"a/b/up", ".", true},
+      {"a/b/up", "a/.", false},
+      {"a/b/filelink", "a/file.txt", true},
+      {"a/b", "a/b/.", true},
+      {"a/b", "a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(identity(t.at(c.path)), "none") << c.path;
+    EXPECT_EQ(identity(t.at(c.path)) == identity(t.at(c.other)), c.same)
+        << c.path << " / " << c.other;
+  }
+}
+
 }  // namespace

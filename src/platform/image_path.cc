@@ -41,8 +41,7 @@ bool in_last_image(const std::string& path, image_path* where) {
 
 }  // namespace
 
-int resolve_path(const std::string& path, const std::function<int()>& try_tree,
-                 image_path* where) {
+int resolve_path(const std::string& path, const std::function<int()>& try_tree, image_path* where) {
   where->image.reset();
   where->inner.clear();
   if (in_last_image(path, where)) return 0;

@@ -22,5 +22,4 @@ struct image_path {
 // an ordinary tree pays nothing for images.  Returns 0 with `where->image`
 // set, or null when the tree took the path; otherwise the errno of the
 // tree, ENOTDIR when no image holds the path, or that of the image.
-int resolve_path(const std::string& path, const std::function<int()>& try_tree,
-                 image_path* where);
+int resolve_path(const std::string& path, const std::function<int()>& try_tree, image_path* where);

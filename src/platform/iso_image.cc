@@ -1,11 +1,11 @@
-// ISO 9660 images through libiso9660: directories listed as DOS lists a
-// CD-ROM, file data read block by block.
+// ISO 9660 images: the volume descriptor and the directory records taken
+// apart with libcdio's record structures, every field checked before it is
+// used; directories listed as DOS lists a CD-ROM, file data read block by
+// block.
 #include "platform/iso_image.h"
 
 #include <cdio/bytesex.h>
-#include <cdio/ds.h>
 #include <cdio/iso9660.h>
-#include <cdio/logging.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,26 +16,21 @@
 
 namespace {
 
-constexpr size_t run_blocks = 32;  // one read of file data: 64 KiB
+constexpr size_t run_blocks = 32;  // one read: 64 KiB
+constexpr size_t name_at = offsetof(iso9660_dir_t, filename) + 1;
 
+// No directory of a CD-ROM is larger than a ninth of the largest disc
+// (99 minutes, 445,500 blocks): a record takes at most 255 bytes, so a
+// directory written full over D blocks holds at least 8 D records, and
+// when each names a file or directory of a block at least, D + 8 D blocks
+// must fit on the disc.  A larger recorded size is taken for damage,
+// refused before anything of that size is read or allocated.
+constexpr uint32_t max_dir_blocks = 445500 / 9;
 
-// Set by the log handler when the library reports an error or a failed
-// check of its own; the call that was running counts as failed.
-bool lib_failed = false;
-
-// The library's default handler writes warnings to standard output, in the
-// middle of the listings, and ends the process on an error.  This one stays
-// silent and leaves the decision to the caller.
-void quiet_log(cdio_log_level_t level, const char[]) {
-  if (level >= CDIO_LOG_ERROR) lib_failed = true;
+std::shared_ptr<const iso_dir> damaged() {
+  errno = EIO;
+  return nullptr;
 }
-
-struct stat_free {
-  void operator()(iso9660_stat_t* st) const { iso9660_stat_free(st); }
-};
-struct list_free {
-  void operator()(CdioList_t* list) const { iso9660_filelist_free(list); }
-};
 
 // The name DOS shows for a recorded name: the ";1" version and the dot of
 // a name without extension ("README.") are not part of it.
@@ -45,88 +40,172 @@ std::string dos_name(std::string_view recorded) {
   return std::string(recorded);
 }
 
-// The directory records in `buf` in the order the library steps over them:
-// a record never crosses a block, and a zero length byte ends the records
-// of its block.  False when a record does not fit where it stands.
-bool split_records(const std::vector<char>& buf, std::vector<const iso9660_dir_t*>* out) {
-  constexpr size_t name_at = offsetof(iso9660_dir_t, filename) + 1;
-  size_t off = 0;
-  while (off < buf.size()) {
-    auto rec = reinterpret_cast<const iso9660_dir_t*>(buf.data() + off);
-    size_t len = iso9660_get_dir_len(rec);
-    size_t block_end = (off / ISO_BLOCKSIZE + 1) * ISO_BLOCKSIZE;
-    if (len == 0) {
-      off = block_end;
-      continue;
+// A name that is one directory entry: nothing a path could take for
+// itself, its parent or a separator.
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// The records of one directory, taken block by block, turned into its
+// entries.  A record never crosses a block, and a zero length byte ends
+// the records of its block.  The "." and ".." records, first and second,
+// become hidden directories as on a tree; "." is the directory as its
+// parent's record gives it.  A file recorded in sections (the
+// multi-extent flag on all but the last) is one entry.
+class dir_records {
+ public:
+  explicit dir_records(iso_extent self) : self_(self) {}
+
+  // False when a record does not fit where it stands, or breaks a file's
+  // sections apart.
+  bool add_block(const char* block) {
+    size_t off = 0;
+    while (off < block_size) {
+      auto rec = reinterpret_cast<const iso9660_dir_t*>(block + off);
+      size_t len = iso9660_get_dir_len(rec);
+      if (len == 0) break;
+      if (off + len > block_size || len < name_at || name_at + from_711(rec->filename.len) > len)
+        return false;
+      if (!add(rec)) return false;
+      off += len;
     }
-    if (off + len > block_end || len < name_at || name_at + rec->filename.len > len)
-      return false;
-    out->push_back(rec);
-    off += len;
+    return true;
   }
-  return true;
-}
 
-// The entry for one record, whose library stat is `st`.  False for the
-// "." and ".." records, and for a name that is empty once its version is
-// gone.
-bool make_entry(const iso9660_dir_t* rec, const iso9660_stat_t* st, iso_entry* e) {
-  const char* name = reinterpret_cast<const char*>(rec) + offsetof(iso9660_dir_t, filename) + 1;
-  std::string_view recorded(name, rec->filename.len);
-  if (recorded.size() == 1 && (recorded[0] == '\0' || recorded[0] == '\1')) return false;
-  e->name = dos_name(recorded);
-  if (e->name.empty()) return false;
-  e->attrib = st->type == iso9660_stat_t::_STAT_DIR ? FA_DIREC : FA_RDONLY;
-  if (rec->file_flags & ISO_EXISTENCE) e->attrib |= FA_HIDDEN;
-  // The fields as recorded: DOS shows them without the zone offset that
-  // the library's own time applies.
-  const iso9660_dtime_t& t = rec->recording_time;
-  pack_dos_fields(1900 + t.dt_year, t.dt_month, t.dt_day, t.dt_hour, t.dt_minute, t.dt_second,
-                  &e->fdate, &e->ftime);
-  e->size = st->size;
-  e->lsn = static_cast<uint32_t>(st->lsn);
-  e->lib_name = st->filename;
-  return true;
-}
+  // The entries; false when the directory held no record, or ended in the
+  // middle of a file's sections.
+  bool finish(std::vector<iso_entry>* out) {
+    if (records_ == 0 || sections_open_) return false;
+    *out = std::move(entries_);
+    return true;
+  }
 
-// The data of one file in an image, fetched a run of whole blocks at a
-// time; of the last block only the part that belongs to the file is read.
+ private:
+  static iso_entry entry_of(const iso9660_dir_t* rec, std::string_view recorded) {
+    iso_entry e;
+    e.name = dos_name(recorded);
+    e.attrib = (rec->file_flags & ISO_DIRECTORY) ? FA_DIREC : FA_RDONLY;
+    if (rec->file_flags & ISO_EXISTENCE) e.attrib |= FA_HIDDEN;
+    // The fields as recorded: DOS shows them without the zone offset.
+    const iso9660_dtime_t& t = rec->recording_time;
+    pack_dos_fields(1900 + t.dt_year, t.dt_month, t.dt_day, t.dt_hour, t.dt_minute, t.dt_second,
+                    &e.fdate, &e.ftime);
+    iso_extent extent{from_733(rec->extent), from_733(rec->size)};
+    e.extents.push_back(extent);
+    e.size = extent.size;
+    return e;
+  }
+
+  bool add(const iso9660_dir_t* rec) {
+    std::string_view recorded(reinterpret_cast<const char*>(rec) + name_at,
+                              from_711(rec->filename.len));
+    bool more = rec->file_flags & ISO_MULTIEXTENT;
+    bool is_dir = rec->file_flags & ISO_DIRECTORY;
+    size_t position = records_++;
+    if (sections_open_) {
+      if (recorded != sections_name_ || is_dir) return false;
+      iso_extent extent{from_733(rec->extent), from_733(rec->size)};
+      sections_.extents.push_back(extent);
+      sections_.size += extent.size;
+      if (!more) {
+        sections_open_ = false;
+        admit(std::move(sections_));
+      }
+      return true;
+    }
+    if (recorded.size() == 1 && (recorded[0] == '\0' || recorded[0] == '\1')) {
+      if (static_cast<size_t>(recorded[0]) != position) return true;  // out of place: dropped
+      iso_entry e = entry_of(rec, recorded);
+      e.name = position == 0 ? "." : "..";
+      e.attrib = FA_DIREC | FA_HIDDEN;
+      if (position == 0) {
+        e.extents = {self_};
+        e.size = self_.size;
+      }
+      entries_.push_back(std::move(e));
+      return true;
+    }
+    if (more) {
+      if (is_dir) return false;  // a directory has one extent
+      sections_ = entry_of(rec, recorded);
+      sections_name_.assign(recorded);
+      sections_open_ = true;
+      return true;
+    }
+    admit(entry_of(rec, recorded));
+    return true;
+  }
+
+  void admit(iso_entry e) {
+    if (!plain_name(e.name)) return;
+    if (e.name[0] == '.') e.attrib |= FA_HIDDEN;
+    entries_.push_back(std::move(e));
+  }
+
+  iso_extent self_;
+  size_t records_ = 0;
+  std::vector<iso_entry> entries_;
+  bool sections_open_ = false;  // `sections_` goes on in the next record
+  iso_entry sections_;
+  std::string sections_name_;
+};
+
+// The data of one file in an image, its extents in order.  Whole blocks
+// go straight into the reader's buffer; only a read smaller than a block
+// goes through one of our own.  Of the last block of an extent only the
+// part that belongs to the file is given.
 class iso_file : public byte_source {
  public:
-  iso_file(std::shared_ptr<const iso_image> image, uint32_t lsn, int64_t size)
-      : image_(std::move(image)), lsn_(lsn), left_(static_cast<uint64_t>(size)),
-        buf_(run_blocks * ISO_BLOCKSIZE) {}
+  iso_file(std::shared_ptr<const iso_image> image, std::vector<iso_extent> extents)
+      : image_(std::move(image)), extents_(std::move(extents)) {}
 
   long read(char* buf, size_t size) override {
     if (pos_ == end_) {
-      if (left_ == 0) return 0;
-      if (!fill()) return -1;
+      while (left_ == 0 && next_ < extents_.size()) {
+        lsn_ = extents_[next_].lsn;
+        left_ = extents_[next_].size;
+        ++next_;
+      }
+      if (failed_) return -1;
+      if (left_ == 0 || size == 0) return 0;
+      if (size >= block_size) return fetch(buf, size / block_size);
+      long got = fetch(block_, 1);
+      if (got < 0) return -1;
+      pos_ = 0;
+      end_ = static_cast<size_t>(got);
     }
     size_t n = std::min(size, end_ - pos_);
-    memcpy(buf, buf_.data() + pos_, n);
+    memcpy(buf, block_ + pos_, n);
     pos_ += n;
     return static_cast<long>(n);
   }
 
  private:
-  bool fill() {
-    size_t blocks = static_cast<size_t>(
-        std::min<uint64_t>(run_blocks, (left_ + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE));
-    size_t need = static_cast<size_t>(std::min<uint64_t>(left_, blocks * ISO_BLOCKSIZE));
-    if (!image_->read_blocks(lsn_, blocks, need, buf_.data())) return false;
+  // Reads up to `blocks` blocks of the extent into `buf`: the count of
+  // the file's bytes among them, or -1 when the read fails.
+  long fetch(char* buf, size_t blocks) {
+    blocks = static_cast<size_t>(
+        std::min<uint64_t>({blocks, run_blocks, (left_ + block_size - 1) / block_size}));
+    size_t need = static_cast<size_t>(std::min<uint64_t>(left_, blocks * block_size));
+    if (!image_->read_blocks(lsn_, blocks, need, buf)) {
+      failed_ = true;
+      return -1;
+    }
     lsn_ += static_cast<uint32_t>(blocks);
     left_ -= need;
-    pos_ = 0;
-    end_ = need;
-    return true;
+    return static_cast<long>(need);
   }
 
   std::shared_ptr<const iso_image> image_;
-  uint32_t lsn_;
-  uint64_t left_;  // bytes not fetched yet
-  std::vector<char> buf_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
+  std::vector<iso_extent> extents_;
+  size_t next_ = 0;         // the extent after the one being read
+  uint32_t lsn_ = 0;        // next block of it
+  uint64_t left_ = 0;       // its bytes not read yet
+  char block_[block_size];  // a block for reads smaller than one
+  size_t pos_ = 0;          // what of it is given
+  size_t end_ = 0;          // and what it holds
+  bool failed_ = false;
 };
 
 std::vector<std::string_view> components(std::string_view path) {
@@ -138,6 +217,12 @@ std::vector<std::string_view> components(std::string_view path) {
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   }
   return parts;
+}
+
+const iso_entry* subdirectory(const iso_dir& parent, std::string_view name) {
+  for (const iso_entry* e : parent.lookup(name))
+    if (e->attrib & FA_DIREC) return e;
+  return nullptr;
 }
 
 }  // namespace
@@ -154,7 +239,8 @@ std::vector<const iso_entry*> iso_dir::lookup(std::string_view name) const {
   auto it = std::lower_bound(index_.begin(), index_.end(), key,
                              [](const auto& a, const std::string& k) { return a.first < k; });
   for (; it != index_.end() && it->first == key; ++it) out.push_back(&entries_[it->second]);
-  std::stable_partition(out.begin(), out.end(), [&](const iso_entry* e) { return e->name == name; });
+  std::stable_partition(out.begin(), out.end(),
+                        [&](const iso_entry* e) { return e->name == name; });
   return out;
 }
 
@@ -168,98 +254,90 @@ std::vector<const iso_entry*> iso_dir::find(std::string_view pattern) const {
   return out;
 }
 
-iso_image::iso_image(iso9660_t* iso, std::string file) : iso_(iso), file_(std::move(file)) {}
+iso_image::iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root)
+    : blocks_(std::move(blocks)),
+      file_(std::move(file)),
+      root_(root),
+      run_(run_blocks * block_size) {
+  static uint64_t opened = 0;
+  device_ = (uint64_t{1} << 63) | ++opened;  // apart from any device number of a tree
+}
 
-iso_image::~iso_image() { iso9660_close(iso_); }
-
-// Opened without extensions: DOS sees the primary ISO 9660 names even on a
-// disc that also carries Joliet or Rock Ridge ones.
+// Only the primary volume descriptor is read: DOS sees the primary ISO
+// 9660 names even on a disc that also carries Joliet or Rock Ridge ones.
+// Everything used of it lies at fixed places inside its block.
 std::shared_ptr<iso_image> iso_image::open(const std::string& file) {
-  cdio_log_set_handler(quiet_log);
-  lib_failed = false;
-  iso9660_t* iso = iso9660_open(file.c_str());
-  if (!iso || lib_failed) {
-    if (iso) iso9660_close(iso);
+  std::unique_ptr<block_reader> blocks = block_reader::open(file);
+  if (!blocks) return nullptr;
+  char block[block_size];
+  auto pvd = reinterpret_cast<const iso9660_pvd_t*>(block);
+  if (!blocks->read(blocks->first() + ISO_PVD_SECTOR, 1, block_size, block) ||
+      iso9660_get_pvd_type(pvd) != ISO_VD_PRIMARY ||
+      memcmp(pvd->id, ISO_STANDARD_ID, sizeof pvd->id) != 0) {
     errno = ENOTDIR;
     return nullptr;
   }
-  return std::shared_ptr<iso_image>(new iso_image(iso, file));
+  const iso9660_dir_t& rec = pvd->root_directory_record;
+  iso_extent root{from_733(rec.extent), from_733(rec.size)};
+  return std::shared_ptr<iso_image>(new iso_image(std::move(blocks), file, root));
 }
 
 bool iso_image::read_blocks(uint32_t lsn, size_t count, size_t need, char* buf) const {
-  lib_failed = false;
-  long got = iso9660_iso_seek_read(iso_, buf, static_cast<lsn_t>(lsn), static_cast<long>(count));
-  return !lib_failed && got >= 0 && static_cast<size_t>(got) >= need;
+  return count <= UINT32_MAX && blocks_->read(lsn, static_cast<uint32_t>(count), need, buf);
 }
 
-// Reads one directory.  The library lists its records; what its list
-// leaves out is read from the same records, fetched again from the
-// directory's blocks: the primary name (the library prefers a Rock Ridge
-// one), the hidden flag, and the date fields as recorded (the library
-// moves them through the record's zone offset into local time).  The two
-// must agree record for record, or the directory counts as damaged.
-std::shared_ptr<const iso_dir> iso_image::read_dir(const std::string& lib_path) const {
-  auto damaged = [] {
-    errno = EIO;
-    return nullptr;
-  };
-  lib_failed = false;
-  std::unique_ptr<iso9660_stat_t, stat_free> self(iso9660_ifs_stat(iso_, lib_path.c_str()));
-  if (!self || lib_failed) return damaged();
-  std::unique_ptr<CdioList_t, list_free> list(iso9660_ifs_readdir(iso_, lib_path.c_str()));
-  if (!list || lib_failed) return damaged();
-  std::vector<char> buf(static_cast<size_t>(self->secsize) * ISO_BLOCKSIZE);
-  std::vector<const iso9660_dir_t*> recs;
-  if (!read_blocks(static_cast<uint32_t>(self->lsn), self->secsize, buf.size(), buf.data()) ||
-      !split_records(buf, &recs) || recs.empty())
+// Reads one directory from the extent its parent's record gives, a run of
+// blocks at a time, after checking that the extent is one a directory
+// can have.
+std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where) {
+  uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
+  if (blocks == 0 || blocks > max_dir_blocks || !blocks_->holds(where.lsn, blocks))
     return damaged();
-
-  std::vector<iso_entry> entries;
-  CdioListNode_t* node = _cdio_list_begin(list.get());
-  for (const iso9660_dir_t* rec : recs) {
-    if (!node) return damaged();
-    auto st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
-    bool mixed_order = false;  // halves that disagree: the little-endian one counts, as for the library
-    if (st->lsn != static_cast<lsn_t>(from_733_with_err(rec->extent, &mixed_order)))
+  dir_records records(where);
+  for (uint64_t done = 0; done < blocks;) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(run_blocks, blocks - done));
+    if (!read_blocks(static_cast<uint32_t>(where.lsn + done), n, n * block_size, run_.data()))
       return damaged();
-    iso_entry e;
-    if (make_entry(rec, st, &e)) entries.push_back(std::move(e));
-    node = _cdio_list_node_next(node);
+    for (size_t i = 0; i < n; ++i)
+      if (!records.add_block(run_.data() + i * block_size)) return damaged();
+    done += n;
   }
-  if (node) return damaged();
+  std::vector<iso_entry> entries;
+  if (!records.finish(&entries)) return damaged();
   return std::make_shared<const iso_dir>(std::move(entries));
 }
 
-// Each component is looked up in its parent's listing, so that its case
-// does not matter and the library is handed the name it knows.
+// Each component is looked up in its parent, found in the chain of the
+// directories reached last, so that a walk down the tree reads every
+// directory once and never goes back to the root for it.  A component
+// spelt otherwise that names the same directory keeps it.
 std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
-  std::vector<std::string_view> parts = components(path);
-  if (!root_ && !(root_ = read_dir("/"))) return nullptr;
-  if (parts.empty()) return root_;
-  std::string key;
-  for (std::string_view part : parts) key.append("/").append(part);
-  if (last_ && key == last_path_) return last_;
-
-  std::shared_ptr<const iso_dir> at = root_;
-  std::string lib_path;
-  for (std::string_view part : parts) {
-    const iso_entry* sub = nullptr;
-    for (const iso_entry* e : at->lookup(part)) {
-      if (e->attrib & FA_DIREC) {
-        sub = e;
-        break;
-      }
-    }
+  if (chain_.empty()) {
+    std::shared_ptr<const iso_dir> root = read_dir(root_);
+    if (!root) return nullptr;
+    chain_.push_back({"", root_, std::move(root)});
+  }
+  size_t depth = 0;
+  for (std::string_view part : components(path)) {
+    ++depth;
+    if (depth < chain_.size() && chain_[depth].name == part) continue;
+    const iso_entry* sub = subdirectory(*chain_[depth - 1].dir, part);
     if (!sub) {
       errno = ENOENT;
       return nullptr;
     }
-    lib_path += "/" + sub->lib_name;
-    if (!(at = read_dir(lib_path))) return nullptr;
+    iso_extent where = sub->extents.front();
+    if (depth < chain_.size() && chain_[depth].where.lsn == where.lsn &&
+        chain_[depth].where.size == where.size) {
+      chain_[depth].name.assign(part);
+      continue;
+    }
+    std::shared_ptr<const iso_dir> d = read_dir(where);
+    if (!d) return nullptr;
+    chain_.resize(depth);
+    chain_.push_back({std::string(part), where, std::move(d)});
   }
-  last_path_ = key;
-  last_ = at;
-  return at;
+  return chain_[depth].dir;
 }
 
 std::unique_ptr<byte_source> iso_image::open_file(std::string_view path) {
@@ -269,7 +347,7 @@ std::unique_ptr<byte_source> iso_image::open_file(std::string_view path) {
   std::shared_ptr<const iso_dir> d = dir(parent);
   if (!d) return nullptr;
   for (const iso_entry* e : d->lookup(name)) {
-    if (!(e->attrib & FA_DIREC)) return std::make_unique<iso_file>(shared_from_this(), e->lsn, e->size);
+    if (!(e->attrib & FA_DIREC)) return std::make_unique<iso_file>(shared_from_this(), e->extents);
   }
   errno = ENOENT;
   return nullptr;

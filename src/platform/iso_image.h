@@ -1,4 +1,4 @@
-// ISO 9660 image files read as MS-DOS shows the disc in a CD-ROM drive, so
+// ISO 9660 images read as MS-DOS shows the disc in a CD-ROM drive, so
 // that the directory search and the text files reach into an image file as
 // they reach into a directory tree.
 #pragma once
@@ -10,19 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "platform/block_reader.h"
 #include "platform/dos.h"
 
-typedef struct _iso9660_s iso9660_t;
+// One stretch of an entry's data: its first block and its length in bytes.
+struct iso_extent {
+  uint32_t lsn = 0;
+  uint32_t size = 0;
+};
 
-// One directory record of an image, as DOS reports it.
+// One entry of an image directory, as DOS reports it.
 struct iso_entry {
-  std::string name;     // as recorded, without ";1" and a trailing "."
-  uint8_t attrib = 0;   // FA_DIREC or FA_RDONLY, plus FA_HIDDEN if the disc hides it
-  uint16_t fdate = 0;   // packed, from the record's fields as they stand
+  std::string name;    // as recorded, without ";1" and a trailing "."
+  uint8_t attrib = 0;  // FA_DIREC or FA_RDONLY, plus FA_HIDDEN for a hidden or dot name
+  uint16_t fdate = 0;  // packed, from the record's fields as they stand
   uint16_t ftime = 0;
-  int64_t size = 0;
-  uint32_t lsn = 0;      // first block of the data
-  std::string lib_name;  // what the library calls it, to reach a subdirectory
+  int64_t size = 0;                                     // all extents together
+  std::vector<iso_extent> extents;                      // in order; a file over 4 GiB has several
+  uint32_t lsn() const { return extents.front().lsn; }  // the entry's identity
 };
 
 // The entries of one image directory, in the order of its records, with an
@@ -48,36 +53,46 @@ class iso_dir {
 // one thread.
 class iso_image : public std::enable_shared_from_this<iso_image> {
  public:
-  // Opens `file`; null, errno ENOTDIR, when it holds no ISO 9660 volume.
+  // Opens `file`; null, errno ENOTDIR, when it holds no ISO 9660 volume
+  // that can be read.
   static std::shared_ptr<iso_image> open(const std::string& file);
-  ~iso_image();
-  iso_image(const iso_image&) = delete;
-  iso_image& operator=(const iso_image&) = delete;
 
   const std::string& file() const { return file_; }
+  // A number no other image opened by this process has: with an entry's
+  // first block, the identity a search reports.
+  uint64_t device() const { return device_; }
 
   // The directory at `path` in the image ("" is the root; each component
-  // is matched ignoring ASCII case).  The root and the directory asked for
-  // last are kept, so the lookups of one FILES.BBS read their directory
-  // once.  Null with errno ENOENT when there is no such directory, EIO when
-  // the image is damaged there.
+  // is matched ignoring ASCII case).  Null with errno ENOENT when there is
+  // no such directory, EIO when the image is damaged there.
   std::shared_ptr<const iso_dir> dir(std::string_view path);
 
   // The file at `path` in the image, open for reading; null with errno
-  // ENOENT when there is no such file, EIO when it cannot be found.
+  // ENOENT when there is no such file, EIO when its directory is damaged.
   std::unique_ptr<byte_source> open_file(std::string_view path);
 
-  // Reads `count` blocks from block `lsn` into `buf`; false if the image
-  // ends before `need` bytes arrived or the library reports an error.
+  // Reads `count` blocks from block `lsn` into `buf`; false if they lie
+  // outside the image, or it ends before `need` bytes arrived, or the
+  // read fails.
   bool read_blocks(uint32_t lsn, size_t count, size_t need, char* buf) const;
 
  private:
-  iso_image(iso9660_t* iso, std::string file);
-  std::shared_ptr<const iso_dir> read_dir(const std::string& lib_path) const;
+  iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
+  std::shared_ptr<const iso_dir> read_dir(iso_extent where);
 
-  iso9660_t* iso_;
+  // A directory on the way to the one asked for last, reached from its
+  // parent by `name`.  A walk going down and back up finds every parent
+  // here and reads each directory once.
+  struct step {
+    std::string name;
+    iso_extent where;
+    std::shared_ptr<const iso_dir> dir;
+  };
+
+  std::unique_ptr<block_reader> blocks_;
   std::string file_;
-  std::shared_ptr<const iso_dir> root_;
-  std::string last_path_;
-  std::shared_ptr<const iso_dir> last_;
+  uint64_t device_;
+  iso_extent root_;
+  std::vector<step> chain_;  // [0] is the root, once read
+  std::vector<char> run_;    // one read of directory blocks
 };

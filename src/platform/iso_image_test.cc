@@ -75,8 +75,8 @@ class disc : public ::testing::Test {
 // The primary names, as DOS shows them: no ";1", no dot after a name
 // without extension, upper case as recorded, even where the disc also
 // carries Joliet or Rock Ridge names in the original spelling.  Files are
-// read-only, the hidden one reported only when asked for, and "." and
-// ".." never.
+// read-only, the hidden one reported only when asked for, as are "." and
+// "..", hidden directories as on a tree.
 TEST_F(disc, names_and_attributes_as_dos_reports_them) {
   for (const auto& c : image_flavours) {
     std::string iso = author(c.options);

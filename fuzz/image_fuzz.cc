@@ -1,0 +1,164 @@
+// Feeds arbitrary bytes as a CD-ROM image through the calls the conversion
+// makes on one: the walk's search of the root and of every directory below
+// it, the FILES.BBS read line by line, and a lookup of every name it lists.
+// The first byte picks the image's form: a plain image, or raw MODE1 or
+// MODE2 sectors with a cue sheet.  The rest is the image from block 16 on:
+// the 16 blocks before it are zeros, left out so that no mutation is spent
+// on them.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace {
+
+constexpr size_t block = 2048;
+constexpr size_t max_dirs = 64;   // a walk's visits per input
+constexpr size_t max_lines = 64;  // FILES.BBS lines per directory
+constexpr size_t max_depth = 8;
+
+char scratch[] = "/tmp/zentraf-image-fuzz-XXXXXX";
+
+void remove_scratch() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    abort();
+  close(fd);
+}
+
+// Each block in its raw sector: sync, header with the address and the
+// mode, for MODE2 the Form 1 subheader, the block, zero error codes.
+std::string raw_sectors(const std::string& image, int mode) {
+  auto bcd = [](size_t n) { return static_cast<char>((n / 10) << 4 | n % 10); };
+  std::string out;
+  for (size_t at = 0; at < image.size(); at += block) {
+    size_t frame = at / block + 150;
+    std::string sector(1, '\0');
+    sector += std::string(10, '\xff') + std::string(1, '\0');
+    sector += {bcd(frame / (60 * 75)), bcd(frame / 75 % 60), bcd(frame % 75),
+               static_cast<char>(mode)};
+    if (mode == 2) sector += std::string("\0\0\x08\0\0\0\x08\0", 8);
+    sector += image.substr(at, block);
+    sector.resize(2352, '\0');
+    out += sector;
+  }
+  return out;
+}
+
+// Writes the image under a name of its own, so that nothing the previous
+// input left open is taken for it; returns the path the conversion is
+// given.
+std::string write_image(const uint8_t* data, size_t size) {
+  static unsigned serial = 0;
+  static std::vector<std::string> previous;
+  for (const std::string& p : previous) unlink(p.c_str());
+  previous.clear();
+  std::string image(16 * block, '\0');
+  image.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string base = std::string(scratch) + "/cd" + std::to_string(++serial);
+  int form = data[0] % 3;
+  if (form == 0) {
+    previous = {base + ".iso"};
+    write_file(base + ".iso", image);
+    return base + ".iso";
+  }
+  std::string bin = base + ".bin", cue = base + ".cue";
+  previous = {bin, cue};
+  write_file(bin, raw_sectors(image, form));
+  write_file(cue, "FILE \"" + bin + "\" BINARY\n  TRACK 01 " +
+                      (form == 1 ? "MODE1/2352" : "MODE2/2352") + "\n    INDEX 01 00:00:00\n");
+  return cue;
+}
+
+// What a search may end with: no more entries, or a reason it could not
+// search.  Anything else is a fault of ours.
+void check_end(int err) {
+  if (err != ENMFILE && err != ENOENT && err != EIO && err != ENOTDIR) abort();
+}
+
+// A name the walk is handed must be one entry of its directory.
+void check_name(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+    abort();
+}
+
+// Reads the directory's FILES.BBS and looks up the name each line begins
+// with, as the entry loop does.
+void convert(const std::string& dir) {
+  std::unique_ptr<text_in> in = text_in::open(dir + "/FILES.BBS");
+  if (!in) return;
+  std::string line;
+  for (size_t n = 0; n < max_lines && in->read_line(&line, 300); ++n) {
+    std::string name = line.substr(0, std::min(line.find(' '), size_t{12}));
+    if (name.empty() || name.find_first_of("/\\*?") != std::string::npos || name[0] == '.')
+      continue;
+    ffblk found;
+    if (findfirst(dir + "/" + name, &found, 0) == 0) {
+      check_name(found.ff_name);
+      if (found.ff_attrib & FA_DIREC) abort();
+    } else {
+      check_end(errno);
+    }
+  }
+}
+
+// The walk: a directory, then its subdirectories depth first, each once.
+void walk(const std::string& root) {
+  std::set<std::pair<uint64_t, uint64_t>> seen;
+  std::vector<std::pair<std::string, size_t>> todo = {{root, 0}};
+  for (size_t visits = 0; !todo.empty() && visits < max_dirs; ++visits) {
+    auto [dir, depth] = todo.back();
+    todo.pop_back();
+    if (dir != root) convert(dir);
+    std::vector<std::pair<std::string, size_t>> subs;
+    ffblk blk;
+    int done = findfirst(dir + "/*.*", &blk, FA_DIREC);
+    for (; done == 0; done = findnext(&blk)) {
+      check_name(blk.ff_name);
+      if (blk.ff_attrib != FA_DIREC || depth + 1 > max_depth) continue;
+      if (seen.insert({blk.ff_dev, blk.ff_ino}).second)
+        subs.push_back({dir + "/" + blk.ff_name, depth + 1});
+    }
+    check_end(errno);
+    todo.insert(todo.end(), subs.rbegin(), subs.rend());
+  }
+  // A few lookups the walk does not make: hidden entries, and a file read
+  // to its end however it is recorded.
+  ffblk blk;
+  for (int done = findfirst(root + "/*", &blk, FA_HIDDEN | FA_SYSTEM); done == 0;
+       done = findnext(&blk)) {
+    if (std::unique_ptr<text_in> in = text_in::open(root + "/" + blk.ff_name)) {
+      std::string line;
+      for (size_t n = 0; n < 1000 && in->read_line(&line, 80); ++n) {
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    if (!mkdtemp(scratch)) abort();
+    atexit(remove_scratch);
+    return true;
+  }();
+  (void)ready;
+  if (size < 1) return 0;
+  walk(write_image(data, size));
+  return 0;
+}

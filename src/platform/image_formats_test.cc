@@ -1,0 +1,192 @@
+// Raw disc images (BIN/CUE, cdrdao TOC) read through libcdio give what the
+// ISO image they were made from gives: each is made here from an ISO
+// authored with genisoimage, every 2048-byte block wrapped in the 2352-byte
+// sector a CD-ROM records it in.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/iso_image.h"
+#include "support/image_authoring.h"
+#include "support/test_dir.h"
+
+namespace {
+
+// The raw sectors of `iso`: sync, header (address in minutes, seconds and
+// frames, counted from the 150 frames before block 0, and the mode), for
+// MODE2 the Form 1 subheader, then the block.  The error codes are left
+// zero: libcdio does not check them.
+std::string raw_sectors(const std::string& iso, int mode) {
+  auto bcd = [](int n) { return static_cast<char>((n / 10) << 4 | n % 10); };
+  std::string out;
+  for (size_t at = 0; at < iso.size(); at += 2048) {
+    int frame = static_cast<int>(at / 2048) + 150;
+    std::string sector = std::string(1, '\0') + std::string(10, '\xff') + std::string(1, '\0');
+    sector +=
+        {bcd(frame / (60 * 75)), bcd(frame / 75 % 60), bcd(frame % 75), static_cast<char>(mode)};
+    if (mode == 2) sector += std::string("\0\0\x08\0\0\0\x08\0", 8);  // data, Form 1
+    sector += iso.substr(at, 2048);
+    sector.resize(2352, '\0');
+    out += sector;
+  }
+  return out;
+}
+
+std::string cue_sheet(const std::string& bin, const char* track) {
+  return "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 " + track + "\r\n    INDEX 01 00:00:00\r\n";
+}
+
+// cdrdao names its data file relative to the current directory; the test
+// gives it whole.
+std::string toc_file(const std::string& bin, const char* mode) {
+  return std::string(mode[4] == '2' ? "CD_ROM_XA" : "CD_ROM") + "\n\nTRACK " + mode +
+         "\nDATAFILE \"" + bin + "\"\n";
+}
+
+// The count and an FNV-1a hash of the bytes of `src`, "failed" after
+// them when a read fails.
+std::string digest(byte_source& src) {
+  uint64_t hash = 14695981039346656037u, count = 0;
+  char buf[4096];
+  long n;
+  while ((n = src.read(buf, sizeof buf)) > 0) {
+    for (long i = 0; i < n; ++i)
+      hash = (hash ^ static_cast<unsigned char>(buf[i])) * 1099511628211u;
+    count += static_cast<uint64_t>(n);
+  }
+  return std::to_string(count) + " bytes, hash " + std::to_string(hash) + (n < 0 ? " failed" : "");
+}
+
+// Everything a search finds in the image `file`, depth first, one line an
+// entry: path, attributes, packed date and time, size, first block, and for
+// a file the digest of its bytes.
+std::string everything(const std::string& file) {
+  std::shared_ptr<iso_image> image = iso_image::open(file);
+  if (!image) return "no image";
+  std::string out;
+  std::vector<std::string> todo = {""};
+  while (!todo.empty()) {
+    std::string dir = todo.back();
+    todo.pop_back();
+    ffblk blk;
+    int done = findfirst(file + dir + "/*.*", &blk, FA_DIREC | FA_HIDDEN | FA_SYSTEM);
+    for (; done == 0; done = findnext(&blk)) {
+      if (blk.ff_name == "." || blk.ff_name == "..") continue;
+      std::string path = dir + "/" + blk.ff_name;
+      char line[200];
+      snprintf(line, sizeof line, "%s %02x %04x %04x %lld %llu", path.c_str(), blk.ff_attrib,
+               blk.ff_fdate, blk.ff_ftime, static_cast<long long>(blk.ff_fsize),
+               static_cast<unsigned long long>(blk.ff_ino));
+      out += line;
+      if (blk.ff_attrib & FA_DIREC) {
+        todo.push_back(path);
+      } else if (std::unique_ptr<byte_source> src = image->open_file(path)) {
+        out += " " + digest(*src);
+      }
+      out += "\n";
+    }
+    if (errno != ENMFILE) out += dir + ": errno " + std::to_string(errno) + "\n";
+  }
+  return out;
+}
+
+class raw_disc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
+    td.write("tree/utils/files.bbs", "FOO.ZIP  Archive\r\n");
+    td.write("tree/utils/foo.zip", std::string(1234, 'z'));
+    td.write("tree/utils/big.txt", std::string(70001, 'b') + "end");
+    td.write("tree/utils/secret.txt", "s");
+    td.write("tree/utils/deep/er/files.bbs", "X.TXT  x\r\n");
+    td.write("tree/utils/deep/er/x.txt", "x");
+    td.write("tree/games/maze.txt", "m");
+    td.touch_utc("tree/utils/foo.zip", 1993, 1, 15, 3, 34, 56);
+    td.touch_utc("tree/games/maze.txt", 2099, 12, 31, 15, 0, 0);
+    author_image(td.at("tree"), td.at("cd.iso"), {"-R", "-hidden", "secret.txt"});
+    iso = td.read("cd.iso");
+    td.write("mode1.bin", raw_sectors(iso, 1));
+    td.write("mode2.bin", raw_sectors(iso, 2));
+  }
+
+  test_dir td;
+  std::string iso;
+};
+
+TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
+  std::string want = everything(td.at("cd.iso"));
+  // Not empty by accident: the tree is there, down to its deepest file.
+  ASSERT_NE(want.find("/UTILS/DEEP/ER/X.TXT 01 "), std::string::npos) << want;
+  ASSERT_NE(want.find("/UTILS/SECRET.TXT 03 "), std::string::npos) << want;
+  ASSERT_EQ(want.find("errno"), std::string::npos) << want;
+
+  struct {
+    const char* name;
+    const char* file;  // what is opened
+    std::string bytes;
+    const char* other;  // a file beside it
+    std::string other_bytes;
+  } cases[] = {
+      {"BIN/CUE, MODE1", "m1.cue", cue_sheet("m1.bin", "MODE1/2352"), "m1.bin",
+       raw_sectors(iso, 1)},
+      {"BIN/CUE, MODE2 Form 1", "m2.cue", cue_sheet("m2.bin", "MODE2/2352"), "m2.bin",
+       raw_sectors(iso, 2)},
+      {".bin opened, its .cue beside it", "b1.bin", raw_sectors(iso, 1), "b1.cue",
+       cue_sheet("b1.bin", "MODE1/2352")},
+      {"BIN/CUE, cooked blocks", "c.cue", cue_sheet("c.bin", "MODE1/2048"), "c.bin", iso},
+      {"cdrdao TOC, MODE1", "t1.toc", toc_file(td.at("mode1.bin"), "MODE1_RAW"), nullptr, ""},
+      {"cdrdao TOC, MODE2 Form 1", "t2.toc", toc_file(td.at("mode2.bin"), "MODE2_RAW"), nullptr,
+       ""},
+  };
+  for (const auto& c : cases) {
+    td.write(c.file, c.bytes);
+    if (c.other) td.write(c.other, c.other_bytes);
+    EXPECT_EQ(everything(td.at(c.file)), want) << c.name;
+    std::unique_ptr<text_in> in = text_in::open(td.at(c.file) + "/utils/deep/er/files.bbs");
+    std::string line;
+    ASSERT_NE(in, nullptr) << c.name;
+    EXPECT_TRUE(in->read_line(&line, 80)) << c.name;
+    EXPECT_EQ(line, "X.TXT  x") << c.name;
+  }
+}
+
+// Files that are no image zentraf reads fail as any other file does, with
+// ENOTDIR, and never hang the program on a FIFO or crash it in libcdio.
+TEST_F(raw_disc, unreadable_formats_are_no_directory) {
+  ASSERT_EQ(mkfifo(td.at("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(td.at("piped.bin").c_str(), 0644), 0);
+  struct {
+    const char* name;
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"cue sheet without its .bin", "alone.cue", cue_sheet("alone.bin", "MODE1/2352")},
+      {"cue sheet whose .bin is a FIFO", "piped.cue", cue_sheet("piped.bin", "MODE1/2352")},
+      {"audio only", "mode1.cue", cue_sheet("mode1.bin", "AUDIO")},
+      {"TOC naming a FIFO", "f.toc", toc_file(td.at("fifo"), "MODE1_RAW")},
+      {"TOC naming a FIFO unquoted", "g.toc",
+       "CD_ROM\nTRACK MODE1_RAW\nDATAFILE " + td.at("fifo") + "\n"},
+      {"TOC naming a device", "d.toc", toc_file("/dev/zero", "MODE1_RAW")},
+      // libcdio 2.1.0 divides by zero on these modes.
+      {"TOC of MODE2", "m.toc", toc_file(td.at("mode2.bin"), "MODE2")},
+      {"TOC of MODE2_FORM1", "n.toc", toc_file(td.at("mode2.bin"), "MODE2_FORM1")},
+      {"raw sectors without a cue sheet", "lone.bin", raw_sectors(iso, 1)},
+      {"raw sectors under another name", "raw.img", raw_sectors(iso, 1)},
+      {"raw sectors named as a Nero image", "raw.nrg", raw_sectors(iso, 1)},
+  };
+  for (const auto& c : cases) {
+    td.write(c.file, c.bytes);
+    ffblk blk;
+    errno = 0;
+    EXPECT_EQ(findfirst(td.at(c.file) + "/*.*", &blk, FA_DIREC), -1) << c.name;
+    EXPECT_EQ(errno, ENOTDIR) << c.name;
+  }
+}
+
+}  // namespace

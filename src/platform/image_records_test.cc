@@ -1,0 +1,425 @@
+// Directory records a disc can hold but no authoring tool writes: names
+// that are no plain entry, extents that cannot be a directory, a record
+// pointing back at the root, files recorded in sections.  Each image is
+// put together here, record by record.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/iso_image.h"
+#include "support/search_report.h"
+#include "support/test_dir.h"
+
+namespace {
+
+constexpr uint32_t block = 2048;
+constexpr uint8_t is_dir = 0x02, is_hidden = 0x01, more_sections = 0x80;
+
+// One directory record as it will be written.
+struct record {
+  std::string name;  // the recorded bytes, ";1" and all
+  uint32_t lsn;
+  uint32_t size;
+  uint8_t flags = 0;
+};
+
+// An ISO 9660 image written field by field: the primary volume descriptor
+// in block 16, the set terminator in block 17, and whatever directories and
+// data a test puts into the blocks after them.  Every record is dated
+// 1995-06-15 12:30:44.
+class crafted_image {
+ public:
+  static constexpr uint32_t root_lsn = 18;
+
+  explicit crafted_image(uint32_t blocks) : bytes(size_t{blocks} * block, '\0') {
+    char* pvd = at(16);
+    pvd[0] = 1;
+    memcpy(pvd + 1, "CD001", 5);
+    pvd[6] = 1;
+    both_endian_32(pvd + 80, blocks);
+    pvd[128] = 0x00, pvd[129] = 0x08, pvd[130] = 0x08, pvd[131] = 0x00;  // 2048, both ways
+    root(root_lsn, block);
+    char* end = at(17);
+    end[0] = static_cast<char>(255);
+    memcpy(end + 1, "CD001", 5);
+    end[6] = 1;
+  }
+
+  // Where the volume descriptor says the root directory is.
+  void root(uint32_t lsn, uint32_t size) { put_record(at(16) + 156, {"\0", lsn, size, is_dir}); }
+
+  // A directory at `lsn` whose "." is itself and ".." is `parent`, then
+  // `records`, packed as a disc packs them: a record that does not fit in
+  // the rest of a block starts the next.  Returns its size in bytes.
+  uint32_t directory(uint32_t lsn, uint32_t parent, std::vector<record> records) {
+    records.insert(records.begin(), {{std::string(1, '\0'), lsn, block, is_dir},
+                                     {std::string(1, '\1'), parent, block, is_dir}});
+    size_t off = size_t{lsn} * block;
+    for (const record& r : records) {
+      size_t len = record_length(r);
+      if (off % block + len > block) off = (off / block + 1) * block;
+      put_record(&bytes[off], r);
+      off += len;
+    }
+    uint32_t blocks = static_cast<uint32_t>((off + block - 1) / block - lsn);
+    // "." carries the directory's whole size, as a disc records it.
+    both_endian_32(&bytes[size_t{lsn} * block] + 10, blocks * block);
+    return blocks * block;
+  }
+
+  void data(uint32_t lsn, const std::string& content) { content.copy(at(lsn), content.size()); }
+
+  char* at(uint32_t lsn) { return &bytes[size_t{lsn} * block]; }
+
+  std::string bytes;
+
+ private:
+  static size_t record_length(const record& r) { return (33 + r.name.size() + 1) & ~size_t{1}; }
+
+  static void both_endian_32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      p[i] = static_cast<char>(v >> (8 * i));
+      p[7 - i] = static_cast<char>(v >> (8 * i));
+    }
+  }
+
+  static void put_record(char* p, const record& r) {
+    p[0] = static_cast<char>(record_length(r));
+    both_endian_32(p + 2, r.lsn);
+    both_endian_32(p + 10, r.size);
+    const char when[7] = {95, 6, 15, 12, 30, 44, 0};
+    memcpy(p + 18, when, sizeof when);
+    p[25] = static_cast<char>(r.flags);
+    p[28] = 1, p[31] = 1;  // volume sequence number 1, both ways
+    p[32] = static_cast<char>(r.name.size());
+    memcpy(p + 33, r.name.data(), r.name.size());
+  }
+};
+
+// The lines of the text file at `path`, each followed by "|"; "error N"
+// when it does not open.
+std::string text_of(const std::string& path) {
+  errno = 0;
+  std::unique_ptr<text_in> in = text_in::open(path);
+  if (!in) return "error " + std::to_string(errno);
+  std::string all, line;
+  while (in->read_line(&line, 100)) all += line + "|";
+  return in->failed() ? all + "failed" : all;
+}
+
+const int all_attribs = FA_DIREC | FA_HIDDEN | FA_SYSTEM;
+
+// A root holding a good directory, the record under test and a file; the
+// good directory's FILES.BBS is read through each image, so a record that
+// broke the whole directory would show.  "." and ".." are reported as on a
+// tree: hidden directories.
+TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
+  using namespace std::string_literals;
+  struct {
+    const char* name;
+    std::string recorded;
+    uint8_t flags;
+    const char* with_hidden;  // the record as a search for everything reports it
+    const char* walked;       // as the walk's search for directories does
+  } cases[] = {
+      {"climbing out", "../X", is_dir, "", ""},
+      {"climbing far", "../../../../ETC", is_dir, "", ""},
+      {"three dots, shown as two", "...", is_dir, "", ""},
+      {"two dots and a version", "..;1", 0, "", ""},
+      {"one dot", ".", is_dir, "", ""},
+      {"nothing but a version", ";1", 0, "", ""},
+      {"slash inside", "A/B", is_dir, "", ""},
+      {"backslash inside", "A\\B", is_dir, "", ""},
+      {"NUL inside", "A\0B"s, 0, "", ""},
+      {"a stray \"..\" record", "\1", is_dir, "", ""},
+      {"dot name: hidden, as on a tree", ".X", is_dir, " .X=12", ""},
+      {"dot file: hidden", ".PROFILE;1", 0, " .PROFILE=03", ""},
+      {"hidden flag", "SECRET.TXT;1", is_hidden, " SECRET.TXT=03", ""},
+      {"ordinary directory", "OTHER", is_dir, " OTHER=10", " OTHER=10"},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    crafted_image img(24);
+    img.directory(
+        crafted_image::root_lsn, crafted_image::root_lsn,
+        {{"GOOD", 19, block, is_dir}, {c.recorded, 20, block, c.flags}, {"README.TXT;1", 21, 5}});
+    img.directory(19, crafted_image::root_lsn, {{"FILES.BBS;1", 22, 12}});
+    img.directory(20, crafted_image::root_lsn, {});
+    img.data(21, "hello");
+    img.data(22, "A.ZIP  Desc\n");
+    td.write("cd.iso", img.bytes);
+    std::string iso = td.at("cd.iso");
+
+    EXPECT_EQ(search(iso + "/*.*", all_attribs),
+              ".=12 ..=12 GOOD=10" + std::string(c.with_hidden) + " README.TXT=01")
+        << c.name;
+    EXPECT_EQ(search(iso + "/*.*", FA_DIREC), "GOOD=10" + std::string(c.walked) + " README.TXT=01")
+        << c.name;
+    EXPECT_EQ(text_of(iso + "/GOOD/FILES.BBS"), "A.ZIP  Desc|") << c.name;
+  }
+}
+
+// A directory that cannot be one, below the root: the root still lists
+// it, and both the search in it and a file in it fail with EIO, a damaged
+// disc, where a missing one fails with ENOENT.  BAD's record says where it
+// is; `damage` then spoils what lies there.
+TEST(image_records, damaged_directory_fails_with_eio) {
+  // Largest directory a CD-ROM can hold: a ninth of a 99-minute disc.
+  const uint32_t max_dir = 445500 / 9;
+  struct {
+    const char* name;
+    uint32_t lsn, size;
+    uint8_t flags;
+    std::function<void(crafted_image&)> damage;
+    uint64_t image_size;  // the file made sparse to this size, or 0
+    int want_errno;
+  } cases[] = {
+      {"sound", 20, block, is_dir, nullptr, 0, ENMFILE},
+      {"4 GiB recorded", 20, 0xfffff800, is_dir, nullptr, 0, EIO},
+      {"starting past the end", 5000, block, is_dir, nullptr, 0, EIO},
+      {"running past the end", 24, 2 * block, is_dir, nullptr, 0, EIO},
+      {"empty extent", 20, 0, is_dir, nullptr, 0, EIO},
+      {"largest a disc can hold", 24, max_dir * block, is_dir, nullptr,
+       uint64_t{max_dir + 30} * block, ENMFILE},
+      {"one block larger", 24, (max_dir + 1) * block, is_dir, nullptr,
+       uint64_t{max_dir + 30} * block, EIO},
+      {"record shorter than its fields", 20, block, is_dir,
+       [](crafted_image& img) { img.at(20)[68] = 20; }, 0, EIO},
+      {"name longer than its record", 20, block, is_dir,
+       [](crafted_image& img) {
+         img.at(20)[68] = 34;
+         img.at(20)[68 + 32] = 10;
+       },
+       0, EIO},
+      {"record across the block's end", 20, block, is_dir,
+       [](crafted_image& img) {
+         std::vector<record> files;
+         for (int i = 0; i < 44; ++i)
+           files.push_back({"F" + std::to_string(1000000 + i) + ";1", 21, 5});
+         img.directory(20, crafted_image::root_lsn, files);
+         img.at(20)[68 + 44 * 44] = 60;  // 2004 + 60 runs into the next block
+       },
+       0, EIO},
+      {"no record at all", 20, block, is_dir,
+       [](crafted_image& img) { memset(img.at(20), 0, block); }, 0, EIO},
+      {"file sections never closed", 20, block, is_dir,
+       [](crafted_image& img) {
+         img.directory(20, crafted_image::root_lsn, {{"A.DAT;1", 21, block, more_sections}});
+       },
+       0, EIO},
+      {"file sections under two names", 20, block, is_dir,
+       [](crafted_image& img) {
+         img.directory(20, crafted_image::root_lsn,
+                       {{"A.DAT;1", 21, block, more_sections}, {"B.DAT;1", 22, 5}});
+       },
+       0, EIO},
+      {"directory in sections", 20, block, is_dir,
+       [](crafted_image& img) {
+         img.directory(20, crafted_image::root_lsn,
+                       {{"SUB", 21, block, is_dir | more_sections}, {"SUB", 22, block, is_dir}});
+       },
+       0, EIO},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    crafted_image img(25);
+    img.directory(crafted_image::root_lsn, crafted_image::root_lsn,
+                  {{"BAD", c.lsn, c.size, c.flags}, {"README.TXT;1", 21, 5}});
+    img.directory(20, crafted_image::root_lsn, {});
+    img.directory(24, crafted_image::root_lsn, {});
+    img.data(21, "hello");
+    if (c.damage) c.damage(img);
+    td.write("cd.iso", img.bytes);
+    std::string iso = td.at("cd.iso");
+    if (c.image_size) {
+      ASSERT_EQ(truncate(iso.c_str(), static_cast<off_t>(c.image_size)), 0) << c.name;
+    }
+
+    EXPECT_EQ(search(iso + "/*.*", FA_DIREC), "BAD=10 README.TXT=01") << c.name;
+    int err = 0;
+    EXPECT_EQ(search(iso + "/BAD/*.*", FA_DIREC, &err), "") << c.name;
+    EXPECT_EQ(err, c.want_errno) << c.name;
+    EXPECT_EQ(text_of(iso + "/BAD/FILES.BBS"),
+              "error " + std::to_string(c.want_errno == ENMFILE ? ENOENT : c.want_errno))
+        << c.name;
+    EXPECT_EQ(text_of(iso + "/README.TXT"), "hello|") << c.name;
+  }
+}
+
+// What fails, and how it says so, where nothing is damaged or the image
+// is no image at all.
+TEST(image_records, errno_tells_missing_from_damaged_from_no_image) {
+  struct {
+    const char* name;
+    std::function<void(crafted_image&)> change;
+    const char* path;
+    int search_errno;
+    int open_errno;
+  } cases[] = {
+      {"missing directory", nullptr, "/NOSUCH/FILES.BBS", ENOENT, ENOENT},
+      {"missing file", nullptr, "/SUB/NOSUCH.TXT", ENMFILE, ENOENT},
+      {"a file taken for a directory", nullptr, "/README.TXT/X", ENOENT, ENOENT},
+      {"a directory taken for a file", nullptr, "/SUB", ENMFILE, ENOENT},
+      {"root past the end", [](crafted_image& img) { img.root(900, block); }, "/SUB/X", EIO, EIO},
+      {"root of 4 GiB", [](crafted_image& img) { img.root(18, 0xfffff800); }, "/SUB/X", EIO, EIO},
+      {"no volume descriptor", [](crafted_image& img) { memset(img.at(16), 0, block); }, "/SUB/X",
+       ENOTDIR, ENOTDIR},
+      {"a volume descriptor of another kind", [](crafted_image& img) { img.at(16)[0] = 2; },
+       "/SUB/X", ENOTDIR, ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    crafted_image img(24);
+    img.directory(crafted_image::root_lsn, crafted_image::root_lsn,
+                  {{"SUB", 19, block, is_dir}, {"README.TXT;1", 21, 5}});
+    img.directory(19, crafted_image::root_lsn, {});
+    img.data(21, "hello");
+    if (c.change) c.change(img);
+    td.write("cd.iso", img.bytes);
+    std::string path = td.at("cd.iso") + c.path;
+    ffblk blk;
+    errno = 0;
+    EXPECT_EQ(findfirst(path, &blk, 0), -1) << c.name;
+    EXPECT_EQ(errno, c.search_errno) << c.name;
+    EXPECT_EQ(text_of(path), "error " + std::to_string(c.open_errno)) << c.name;
+  }
+}
+
+// The whole content of the file at `inner` in the image `iso`, or
+// "failed" after what was read when a read fails.
+std::string bytes_of(const std::string& iso, const std::string& inner) {
+  std::shared_ptr<iso_image> image = iso_image::open(iso);
+  if (!image) return "no image";
+  std::unique_ptr<byte_source> src = image->open_file(inner);
+  if (!src) return "no file";
+  std::string all;
+  char buf[3000];  // not a multiple of a block
+  long n;
+  while ((n = src->read(buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+  return n < 0 ? all + "failed" : all;
+}
+
+// A file recorded in sections, as a file over 4 GiB is: one entry, its
+// size the sum of the sections', its bytes those of the sections in the
+// order of their records, wherever they lie.
+TEST(image_records, file_in_sections_is_one_entry) {
+  const std::string a(block, 'a'), b(block, 'b'), c = "the last part";
+  struct {
+    const char* name;
+    std::vector<record> records;
+    const char* want_found;
+    int64_t want_size;
+    std::string want_bytes;
+  } cases[] = {
+      {"one section", {{"DATA.BIN;1", 22, 5}}, "DATA.BIN=01", 5, a.substr(0, 5)},
+      {"three sections out of disc order",
+       {{"DATA.BIN;1", 22, block, more_sections},
+        {"DATA.BIN;1", 20, block, more_sections},
+        {"DATA.BIN;1", 21, 13}},
+       "DATA.BIN=01",
+       2 * block + 13,
+       a + b + c},
+      {"over 4 GiB, past the image's end",
+       {{"DATA.BIN;1", 100, 0xfffff800, more_sections}, {"DATA.BIN;1", 200, 0xfffff800}},
+       "DATA.BIN=01",
+       int64_t{2} * 0xfffff800,
+       "failed"},
+  };
+  for (const auto& t : cases) {
+    test_dir td;
+    crafted_image img(24);
+    std::vector<record> records = t.records;
+    records.push_back({"NEXT.TXT;1", 21, 4});
+    img.directory(crafted_image::root_lsn, crafted_image::root_lsn, records);
+    img.data(22, a);
+    img.data(20, b);
+    img.data(21, c);
+    td.write("cd.iso", img.bytes);
+    std::string iso = td.at("cd.iso");
+
+    EXPECT_EQ(search(iso + "/*.*", 0), std::string(t.want_found) + " NEXT.TXT=01") << t.name;
+    ffblk blk;
+    ASSERT_EQ(findfirst(iso + "/data.bin", &blk, 0), 0) << t.name;
+    EXPECT_EQ(blk.ff_fsize, t.want_size) << t.name;
+    EXPECT_EQ(blk.ff_fdate, (15 << 9) | (6 << 5) | 15) << t.name;
+    EXPECT_EQ(blk.ff_ftime, (12 << 11) | (30 << 5) | 22) << t.name;
+    EXPECT_EQ(bytes_of(iso, "DATA.BIN"), t.want_bytes) << t.name;
+    EXPECT_EQ(bytes_of(iso, "NEXT.TXT"), "the ") << t.name;
+  }
+}
+
+// The identity a search gives a directory: the same for every record that
+// leads to it, so that a walk going down can pass over one it has been in.
+// Here LOOP and SUB/UP lead back to the root, SUB/DEEP/BACK back to SUB.
+TEST(image_records, records_leading_back_show_the_same_identity) {
+  test_dir td;
+  crafted_image img(24);
+  const uint32_t root = crafted_image::root_lsn;
+  img.directory(
+      root, root,
+      {{"LOOP", root, block, is_dir}, {"SUB", 19, block, is_dir}, {"README.TXT;1", 21, 5}});
+  img.directory(19, root, {{"UP", root, block, is_dir}, {"DEEP", 20, block, is_dir}});
+  img.directory(20, 19, {{"BACK", 19, block, is_dir}});
+  img.data(21, "hello");
+  td.write("cd.iso", img.bytes);
+  std::string iso = td.at("cd.iso");
+
+  auto identity = [](const std::string& path) {
+    ffblk blk;
+    if (findfirst(path, &blk, FA_DIREC | FA_HIDDEN) != 0) return std::string("none");
+    return std::to_string(blk.ff_dev) + ":" + std::to_string(blk.ff_ino);
+  };
+  struct {
+    const char* path;
+    const char* same_as;
+  } cases[] = {
+      {"/LOOP", "/."},
+      {"/SUB/UP", "/."},
+      {"/SUB/..", "/."},
+      {"/SUB/DEEP/BACK", "/SUB"},
+      {"/LOOP/LOOP/SUB/DEEP/BACK", "/SUB/."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(identity(iso + c.path), "none") << c.path;
+    EXPECT_EQ(identity(iso + c.path), identity(iso + c.same_as)) << c.path;
+  }
+  EXPECT_NE(identity(iso + "/SUB"), identity(iso + "/.")) << "SUB";
+  EXPECT_NE(identity(iso + "/SUB/DEEP"), identity(iso + "/SUB")) << "DEEP";
+
+  // A walk down that passes over what it has seen ends, having been in
+  // each directory once.
+  std::set<std::string> seen = {identity(iso + "/.")};
+  std::vector<std::string> todo = {""}, visited;
+  while (!todo.empty()) {
+    std::string dir = todo.back();
+    todo.pop_back();
+    visited.push_back(dir.empty() ? "/" : dir);
+    ASSERT_LT(visited.size(), 10u) << "endless walk";
+    std::vector<std::string> subs;
+    ffblk blk;
+    for (int done = findfirst(iso + dir + "/*.*", &blk, FA_DIREC); done == 0;
+         done = findnext(&blk)) {
+      std::string id = std::to_string(blk.ff_dev) + ":" + std::to_string(blk.ff_ino);
+      if (blk.ff_attrib == FA_DIREC && seen.insert(id).second)
+        subs.push_back(dir + "/" + blk.ff_name);
+    }
+    todo.insert(todo.end(), subs.rbegin(), subs.rend());
+  }
+  std::string order;
+  for (const auto& v : visited) order += v + " ";
+  EXPECT_EQ(order, "/ /SUB /SUB/DEEP ");
+  // A path through the loop is only a longer name for the same place.
+  EXPECT_EQ(text_of(iso + "/LOOP/LOOP/LOOP/SUB/UP/README.TXT"), "hello|");
+}
+
+}  // namespace
