@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_rules.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -384,21 +385,6 @@ void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
 
 std::string_view name_field(std::string_view line) {
   return find_sp(set_col(line, name_col).substr(0, name_width));
-}
-
-bool is_dos_name(std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  if (ext.find('.') != std::string_view::npos) return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f || c == ' ') return false;
-    if (std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  }
-  return true;
 }
 
 std::string_view set_col(std::string_view line, size_t col) {

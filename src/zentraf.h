@@ -29,11 +29,6 @@ void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
 // first space, tab or NUL.
 std::string_view name_field(std::string_view line);
 
-// True when a DOS file could carry `name`: 1 to 8 characters, optionally a
-// dot and 1 to 3 more, none of them a control character, a space or one of
-// " * + , / : ; < = > ? [ \ ] |.
-bool is_dos_name(std::string_view name);
-
 // The line from byte `col` on; empty when the line ends before it.
 std::string_view set_col(std::string_view line, size_t col);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_rules.h"
 #include "support/captured_stream.h"
 #include "support/test_dir.h"
 

@@ -1,13 +1,18 @@
-// The rules DOS applies to names and dates: ASCII case folding, wildcard
-// matching, and the packed date and time of a directory entry.  A leaf:
-// the directory search and the image layer both build on it, and it
-// depends on nothing else of ours.
+// The rules DOS applies to names and dates: what a file name may be, ASCII
+// case folding, wildcard matching, and the packed date and time of a
+// directory entry.  A leaf: the directory search, the image layer and the
+// FILES.BBS reader build on it, and it depends on nothing else of ours.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
+
+// True when a DOS file could carry `name`: 1 to 8 characters, optionally a
+// dot and 1 to 3 more, none of them a control character, a space or one of
+// " * + , / : ; < = > ? [ \ ] |.  Bytes from 0x80 up are letters.
+bool is_dos_name(std::string_view name);
 
 // True when `name` matches the DOS wildcard `pattern` ignoring ASCII case:
 // "*" any run of characters, "?" exactly one, "*.*" every name.
