@@ -282,20 +282,9 @@ int next_in_image(ffblk* blk) {
   return end_search(blk, ENMFILE);
 }
 
-// Starts the search of `inner`, a path inside `image`.  "." of the root is
-// the root itself, hidden as on a tree: a walk asks for it to know the root
-// when a record leads back to it.
+// Starts the search of `inner`, a path inside `image`.
 int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   find_state& s = *blk->ff_reserved;
-  if (inner == ".") {
-    if (!reportable(FA_DIREC | FA_HIDDEN, s.attrib)) return end_search(blk, ENMFILE);
-    blk->ff_attrib = FA_DIREC | FA_HIDDEN;
-    blk->ff_name = ".";
-    blk->ff_dev = image.device();
-    blk->ff_ino = image.root_lsn();
-    blk->ff_reserved.reset();  // the one entry: findnext finds no more
-    return 0;
-  }
   size_t slash = inner.rfind('/');
   std::string dir = slash == std::string::npos ? "" : inner.substr(0, slash);
   s.image_dir = image.dir(dir);

@@ -61,8 +61,6 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   // A number no other image opened by this process has: with an entry's
   // first block, the identity a search reports.
   uint64_t device() const { return device_; }
-  // The root directory's first block: its identity.
-  uint32_t root_lsn() const { return root_.lsn; }
 
   // The directory at `path` in the image ("" is the root; each component
   // is matched ignoring ASCII case).  Null with errno ENOENT when there is
