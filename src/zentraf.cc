@@ -22,8 +22,6 @@ const char usage_text[] =
     "Example: ZENTRAF G: c:\\pcb\\files\\cd1\\ 17\n";
 
 const char options_text[] =
-    "\n"
-    "Options, before the three arguments:\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
