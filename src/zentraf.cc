@@ -193,7 +193,7 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) 
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
   int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
-                                    : findfirst(path + "*.*", &dir, FA_DIREC);
+                                    : findfirst(path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !safe_component(dir.ff_name)) continue;
     if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;

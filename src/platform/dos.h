@@ -55,9 +55,13 @@ struct ffblk {
 // * and ?, matched ignoring ASCII case; everything before the last "/" is
 // literal.  Ordinary files are always reported; directories only when
 // `attrib` holds FA_DIREC, hidden and system entries only with FA_HIDDEN or
-// FA_SYSTEM.  Returns 0 with the first entry in `blk`, or -1 with errno
-// ENMFILE when nothing matches, another errno when it cannot search.
-int findfirst(const std::string& path, ffblk* blk, int attrib);
+// FA_SYSTEM.  Of those, only entries holding every bit of `required` are
+// reported, as the long-name search of later DOS versions takes its
+// must-match attributes: FA_DIREC in both lists directories alone, and the
+// search need not look closer at what the directory already calls a file.
+// Returns 0 with the first entry in `blk`, or -1 with errno ENMFILE when
+// nothing matches, another errno when it cannot search.
+int findfirst(const std::string& path, ffblk* blk, int attrib, int required = 0);
 
 // Continues the search of `blk`: 0 and the next entry, or -1 (errno ENMFILE)
 // when none is left.  Entries come in the order the directory holds them.

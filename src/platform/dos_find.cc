@@ -167,6 +167,7 @@ struct find_state {
   std::string dir;
   std::string pattern;
   int attrib = 0;
+  int required = 0;  // attributes an entry must hold all of
 
   DIR* stream = nullptr;  // wildcard search
 
@@ -198,13 +199,22 @@ std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// Reports the next entry of a wildcard search.
+// True when the directory itself says that `ent` is neither a directory
+// nor a link that might lead to one.  A file system that does not say
+// (DT_UNKNOWN) proves nothing.
+bool surely_no_directory(const struct dirent& ent) {
+  return ent.d_type != DT_DIR && ent.d_type != DT_LNK && ent.d_type != DT_UNKNOWN;
+}
+
+// Reports the next entry of a wildcard search.  What cannot be reported is
+// passed over before its stat where the name or the directory tells.
 int next_wildcard(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   while (struct dirent* ent = readdir(s.stream)) {
     std::string_view name = ent->d_name;
     if (!dos_match(s.pattern, name)) continue;
-    if (name[0] == '.' && !(s.attrib & FA_HIDDEN)) continue;  // spares a stat
+    if (name[0] == '.' && !(s.attrib & FA_HIDDEN)) continue;
+    if ((s.required & FA_DIREC) && surely_no_directory(*ent)) continue;
     entry_info e;
     if (!stat_entry(dirfd(s.stream), ent->d_name, name, &e)) continue;
     if (!reportable(e.attrib, s.attrib)) continue;
@@ -303,6 +313,24 @@ int start_on_tree(find_state& s) {
   return literal_names(s.dir, s.pattern, false, &s.names);
 }
 
+int next_entry(ffblk* blk) {
+  find_state* s = blk->ff_reserved.get();
+  if (!s) return end_search(blk, ENMFILE);
+  if (s->image_dir) return next_in_image(blk);
+  return s->stream ? next_wildcard(blk) : next_literal(blk);
+}
+
+// Passes over the entries found that lack a required attribute; `found` is
+// what the search last returned.
+int keep_required(ffblk* blk, int found) {
+  while (found == 0) {
+    int required = blk->ff_reserved->required;
+    if ((blk->ff_attrib & required) == required) return 0;
+    found = next_entry(blk);
+  }
+  return found;
+}
+
 }  // namespace
 
 // Starts a search.  A wildcard pattern streams over readdir.  A literal
@@ -310,7 +338,7 @@ int start_on_tree(find_state& s) {
 // cached index of the directory, so a directory is not read again for
 // every line.  A path that runs through a regular file leads into an
 // image.
-int findfirst(const std::string& path, ffblk* blk, int attrib) {
+int findfirst(const std::string& path, ffblk* blk, int attrib, int required) {
   blk->ff_reserved.reset();
   auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
   size_t slash = path.rfind('/');
@@ -319,19 +347,15 @@ int findfirst(const std::string& path, ffblk* blk, int attrib) {
                                           : path.substr(0, slash);
   state->pattern = slash == std::string::npos ? path : path.substr(slash + 1);
   state->attrib = attrib;
+  state->required = required;
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
 
   image_path where;
   if (int err = resolve_path(path, [&] { return start_on_tree(s); }, &where))
     return end_search(blk, err);
-  if (where.image) return first_in_image(*where.image, where.inner, blk);
-  return s.stream ? next_wildcard(blk) : next_literal(blk);
+  if (where.image) return keep_required(blk, first_in_image(*where.image, where.inner, blk));
+  return keep_required(blk, s.stream ? next_wildcard(blk) : next_literal(blk));
 }
 
-int findnext(ffblk* blk) {
-  find_state* s = blk->ff_reserved.get();
-  if (!s) return end_search(blk, ENMFILE);
-  if (s->image_dir) return next_in_image(blk);
-  return s->stream ? next_wildcard(blk) : next_literal(blk);
-}
+int findnext(ffblk* blk) { return keep_required(blk, next_entry(blk)); }
