@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,51 +79,147 @@ void fill(ffblk* blk, std::string_view name, const entry_info& e) {
 // one directory however many are searched; the directory's identity and
 // change time tell when it must be read again.
 // Not thread-safe: the utility searches from one thread.
-struct dir_index {
-  std::string dir;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  struct timespec ctime = {};
-  std::vector<std::pair<std::string, std::string>> names;  // (folded, name)
-  DIR* stream = nullptr;  // kept open: names are looked up relative to it
-
+class dir_index {
+ public:
+  dir_index() = default;
   ~dir_index() { close(); }
-  void close() {
-    if (stream) closedir(stream);
-    stream = nullptr;
-  }
-  int fd() const { return dirfd(stream); }
+  dir_index(const dir_index&) = delete;
+  dir_index& operator=(const dir_index&) = delete;
+
+  // The directory indexed, "" when none is.
+  const std::string& dir() const { return dir_; }
+  // The indexed directory, open: names are looked up relative to it.
+  int fd() const { return fd_; }
 
   bool fresh(const std::string& path, const struct stat& st) const {
-    return !dir.empty() && dir == path && dev == st.st_dev && ino == st.st_ino &&
-           ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
+    return !dir_.empty() && dir_ == path && dev_ == st.st_dev && ino_ == st.st_ino &&
+           ctime_.tv_sec == st.st_ctim.tv_sec && ctime_.tv_nsec == st.st_ctim.tv_nsec;
   }
 
-  // Reads `path` afresh; the sort is stable, so names that fold alike keep
-  // their readdir order.  Returns 0 or the errno of opendir.
-  int build(const std::string& path, const struct stat& st) {
-    dir.clear();
-    names.clear();
+  // Reads `path` afresh.  Returns 0 or the errno telling why it cannot be
+  // read.
+  int build(const std::string& path) {
+    dir_.clear();
+    entries_.clear();
+    text_.clear();
     close();
-    stream = opendir(path.c_str());
-    if (!stream) return errno;
-    while (struct dirent* ent = readdir(stream)) names.emplace_back(folded(ent->d_name), ent->d_name);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    dir = path;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    ctime = st.st_ctim;
+    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail();
+    if (int err = read_entries()) return fail(err);
+    hash_entries();
+    dir_ = path;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    ctime_ = st.st_ctim;
     return 0;
   }
 
-  std::vector<std::string> lookup(const std::string& key) const {
-    std::vector<std::string> out;
-    auto it = std::lower_bound(names.begin(), names.end(), key,
-                               [](const auto& a, const std::string& k) { return a.first < k; });
-    for (; it != names.end() && it->first == key; ++it) out.push_back(it->second);
-    return out;
+  // Sets `out` to the names that fold to `key`: `exact` first if the
+  // directory holds it, then the others in readdir order.
+  void lookup(std::string_view key, std::string_view exact, std::vector<std::string>* out) const {
+    out->clear();
+    uint32_t head = find(key);
+    for (uint32_t i = head; i != none; i = entries_[i].next_alike)
+      if (name(i) == exact) out->emplace_back(exact);
+    for (uint32_t i = head; i != none; i = entries_[i].next_alike)
+      if (name(i) != exact) out->emplace_back(name(i));
   }
+
+ private:
+  static constexpr uint32_t none = UINT32_MAX;
+
+  // One name: where it and its folded spelling stand in `text_`, and the
+  // next name that folds alike.  The first of such names also knows the
+  // last, so that a directory of many alike names is still read in linear
+  // time.
+  struct entry {
+    uint32_t at;
+    uint32_t size;
+    uint32_t next_alike = none;
+    uint32_t last_alike = none;
+  };
+
+  std::string_view name(uint32_t i) const { return {text_.data() + entries_[i].at, entries_[i].size}; }
+  std::string_view folded_name(uint32_t i) const {
+    return {text_.data() + entries_[i].at + entries_[i].size, entries_[i].size};
+  }
+
+  int fail(int err = errno) {
+    close();
+    return err;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // Every name in readdir order, each followed by its folded spelling.
+  int read_entries() {
+    alignas(struct dirent64) char buf[32768];
+    for (;;) {
+      ssize_t n = getdents64(fd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return 0;
+      for (ssize_t pos = 0; pos < n;) {
+        const auto* ent = reinterpret_cast<const struct dirent64*>(buf + pos);
+        pos += ent->d_reclen;
+        std::string_view name = ent->d_name;
+        if (text_.size() + 2 * name.size() > UINT32_MAX || entries_.size() >= none) return ENOMEM;
+        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())});
+        text_.append(name);
+        text_.append(folded(name));
+      }
+    }
+  }
+
+  // FNV-1a from a start drawn once per run, so that no directory's names
+  // can be chosen to fall on one slot.
+  static uint64_t hash(std::string_view folded_key) {
+    static const uint64_t basis = 0xcbf29ce484222325u ^ std::random_device{}();
+    uint64_t h = basis;
+    for (unsigned char c : folded_key) h = (h ^ c) * 0x100000001b3u;
+    return h ^ (h >> 29);
+  }
+
+  // Open addressing over the first name of each folded spelling.
+  void hash_entries() {
+    size_t want = 16;
+    while (want < 2 * entries_.size()) want *= 2;
+    slots_.assign(want, none);
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+      uint32_t& slot = slots_[slot_at(folded_name(i))];
+      if (slot == none) {
+        slot = i;
+        entries_[i].last_alike = i;
+        continue;
+      }
+      entry& head = entries_[slot];
+      entries_[head.last_alike].next_alike = i;
+      head.last_alike = i;
+    }
+  }
+
+  // The slot that holds `key`'s first name, or the empty one it would go in.
+  size_t slot_at(std::string_view key) const {
+    size_t mask = slots_.size() - 1;
+    size_t at = hash(key) & mask;
+    while (slots_[at] != none && folded_name(slots_[at]) != key) at = (at + 1) & mask;
+    return at;
+  }
+
+  uint32_t find(std::string_view key) const { return slots_.empty() ? none : slots_[slot_at(key)]; }
+
+  std::string dir_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct timespec ctime_ = {};
+  int fd_ = -1;
+  std::string text_;  // names and folded names, back to back
+  std::vector<entry> entries_;
+  std::vector<uint32_t> slots_;
 };
 
 dir_index& cached_index() {
@@ -128,34 +227,25 @@ dir_index& cached_index() {
   return index;
 }
 
-// The names spelt like `key` in directory `dir`, from the index.  A hit
-// costs no system call; a miss, another directory or `rebuild` checks the
-// directory and reads it again if it changed.  Returns 0 or the errno
-// telling why the directory cannot be searched.
-int index_lookup(const std::string& dir, const std::string& key, bool rebuild,
-                 std::vector<std::string>* out) {
-  dir_index& index = cached_index();
-  if (!rebuild && index.dir == dir) {
-    *out = index.lookup(key);
-    if (!out->empty()) return 0;
-  }
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  if (rebuild || !index.fresh(dir, st)) {
-    if (int err = index.build(dir, st)) return err;
-  }
-  *out = index.lookup(key);
-  return 0;
-}
-
-// The names to try for a literal pattern: its own spelling first, then
-// the others that fold alike, in readdir order.
+// The names to try for a literal pattern in directory `dir`: its own
+// spelling first, then the others that fold alike, in readdir order.  A
+// hit in the index costs no system call; a miss, another directory or
+// `rebuild` checks the directory and reads it again if it changed.
+// Returns 0 or the errno telling why the directory cannot be searched.
 int literal_names(const std::string& dir, const std::string& pattern, bool rebuild,
                   std::vector<std::string>* out) {
-  if (int err = index_lookup(dir, folded(pattern), rebuild, out)) return err;
-  std::stable_partition(out->begin(), out->end(),
-                        [&](const std::string& n) { return n == pattern; });
+  dir_index& index = cached_index();
+  std::string key = folded(pattern);
+  if (!rebuild && index.dir() == dir) {
+    index.lookup(key, pattern, out);
+    if (!out->empty()) return 0;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (index.fresh(dir, st)) return 0;
+  }
+  if (int err = index.build(dir)) return err;
+  index.lookup(key, pattern, out);
   return 0;
 }
 
@@ -250,7 +340,7 @@ int next_literal(ffblk* blk) {
     const std::string& name = s.names[s.next];
     entry_info e;
     const dir_index& index = cached_index();
-    bool held = index.dir == s.dir;  // spares the kernel the walk down the path
+    bool held = index.dir() == s.dir;  // spares the kernel the walk down the path
     if (!stat_entry(held ? index.fd() : AT_FDCWD,
                     held ? name.c_str() : path_in(s.dir, name).c_str(), name, &e)) {
       err = errno;
