@@ -119,6 +119,9 @@ class text_out {
 
   // Virtual so that the screen on a terminal can show the text converted.
   virtual void write(std::string_view text);
+  // Writes text already in the form write() sends, every line feed with
+  // its CR in front, so that a writer of two copies forms it only once.
+  virtual void write_dos(std::string_view dos_text);
   // Sends what is buffered; false if any write so far failed.
   bool flush();
   // Flushes and lets go of the descriptor, which the owner closes; later

@@ -192,6 +192,15 @@ void text_out::write(std::string_view text) {
   }
 }
 
+void text_out::write_dos(std::string_view dos_text) {
+  if (failed()) return;
+  buf_.append(dos_text);
+  if (buf_.size() >= out_buf_size || write_through_) {
+    send(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+}
+
 bool text_out::flush() {
   if (!failed() && !buf_.empty()) send(buf_.data(), buf_.size());
   buf_.clear();
