@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -327,9 +328,12 @@ bool is_rule(std::string_view text) {
 void append_text(std::string* desc, std::string_view text, size_t keep) {
   size_t room = keep > desc->size() ? keep - desc->size() : 0;
   text = text.substr(0, room);
-  size_t at = desc->size();
+  for (size_t tab; (tab = text.find('\t')) != std::string_view::npos;) {
+    desc->append(text.substr(0, tab));
+    *desc += ' ';
+    text.remove_prefix(tab + 1);
+  }
   desc->append(text);
-  std::replace(desc->begin() + static_cast<std::ptrdiff_t>(at), desc->end(), '\t', ' ');
 }
 
 // The text a continuation line adds: the line without its indentation, a
@@ -386,6 +390,20 @@ std::string_view name_field(std::string_view line) {
   return find_sp(set_col(line, name_col).substr(0, name_width));
 }
 
+namespace {
+
+// The bytes no DOS name may hold: control characters, the space and
+// " * + , / : ; < = > ? [ \ ] |.
+constexpr std::array<bool, 256> not_in_dos_names = [] {
+  std::array<bool, 256> no{};
+  for (int c = 0; c <= 0x20; ++c) no[c] = true;
+  no[0x7f] = true;
+  for (unsigned char c : std::string_view("\"*+,/:;<=>?[\\]|")) no[c] = true;
+  return no;
+}();
+
+}  // namespace
+
 bool is_dos_name(std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
@@ -393,11 +411,8 @@ bool is_dos_name(std::string_view name) {
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
   if (ext.find('.') != std::string_view::npos) return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f || c == ' ') return false;
-    if (std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  }
+  for (unsigned char c : name)
+    if (not_in_dos_names[c]) return false;
   return true;
 }
 
@@ -406,7 +421,9 @@ std::string_view set_col(std::string_view line, size_t col) {
 }
 
 std::string_view find_sp(std::string_view text) {
-  return text.substr(0, text.find_first_of(std::string_view(" \t\0", 3)));
+  size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\0') ++end;
+  return text.substr(0, end);
 }
 
 namespace {
