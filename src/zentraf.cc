@@ -299,7 +299,7 @@ struct pending_entry {
   std::string desc;
 };
 
-void write_file_entry(listing_out& out, const std::string& dir_path, const pending_entry& e);
+void write_file_entry(listing_out& out, std::string* path, size_t dir_size, const pending_entry& e);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -365,8 +365,9 @@ void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
   const size_t keep = desc_keep(out.rows);
   const size_t line_keep = std::max(name_col + name_width, static_cast<size_t>(desc_col)) + keep + indent_room;
   pending_entry e;
+  std::string path = dir_path;  // the directory, then the name looked up
   auto close_entry = [&] {
-    if (e.open) write_file_entry(out, dir_path, e);
+    if (e.open) write_file_entry(out, &path, dir_path.size(), e);
     e.open = false;
   };
   std::string line;
@@ -428,12 +429,16 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
-// Writes one entry.  The file is looked up in the CD-ROM directory, and its
+// Writes one entry.  The file is looked up in the CD-ROM directory, whose
+// path with its "/" stands in `path` for `dir_size` characters, and its
 // name, size and date are the directory's; a file the directory does not
 // hold is listed off-line.
-void write_file_entry(listing_out& out, const std::string& dir_path, const pending_entry& e) {
+void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
+                      const pending_entry& e) {
+  path->resize(dir_size);
+  path->append(e.name);
   ffblk found;
-  if (findfirst(dir_path + e.name, &found, 0) != 0) {
+  if (findfirst(*path, &found, 0) != 0) {
     write_offline_entry(out, e.name, e.desc);
     return;
   }

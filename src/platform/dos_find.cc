@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -275,7 +277,40 @@ struct find_state {
   }
 };
 
-void find_state_free::operator()(find_state* state) const { delete state; }
+namespace {
+
+// The state of the search finished last, kept for the next one: a lookup
+// per FILES.BBS line then allocates nothing.
+std::unique_ptr<find_state>& spare_state() {
+  static std::unique_ptr<find_state> spare;
+  return spare;
+}
+
+std::unique_ptr<find_state, find_state_free> new_state() {
+  if (find_state* state = spare_state().release())
+    return std::unique_ptr<find_state, find_state_free>(state);
+  return std::unique_ptr<find_state, find_state_free>(new find_state);
+}
+
+}  // namespace
+
+// A finished state is made anew in place, every member as a new one has
+// it, but its directory and names keep the room they had.
+void find_state_free::operator()(find_state* state) const {
+  if (spare_state()) {
+    delete state;
+    return;
+  }
+  std::string dir = std::move(state->dir);
+  std::vector<std::string> names = std::move(state->names);
+  state->~find_state();
+  new (state) find_state;
+  state->dir = std::move(dir);
+  state->dir.clear();
+  state->names = std::move(names);
+  state->names.clear();
+  spare_state().reset(state);
+}
 
 namespace {
 
@@ -430,12 +465,13 @@ int keep_required(ffblk* blk, int found) {
 // image.
 int findfirst(const std::string& path, ffblk* blk, int attrib, int required) {
   blk->ff_reserved.reset();
-  auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
+  std::unique_ptr<find_state, find_state_free> state = new_state();
   size_t slash = path.rfind('/');
-  state->dir = slash == std::string::npos ? std::string(".")
-               : slash == 0               ? std::string("/")
-                                          : path.substr(0, slash);
-  state->pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (slash == std::string::npos)
+    state->dir.assign(".");
+  else
+    state->dir.assign(path, 0, slash == 0 ? 1 : slash);
+  state->pattern.assign(path, slash == std::string::npos ? 0 : slash + 1);
   state->attrib = attrib;
   state->required = required;
   find_state& s = *state;
