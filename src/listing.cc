@@ -26,14 +26,24 @@ void append_right(std::string* line, std::string_view text, size_t width) {
 }
 
 // A date part in at least two digits, as "%02i" writes it.
-void append_two_digits(std::string* line, int value) {
+char* two_digits(char* at, int value) {
   if (value >= 0 && value < 100) {
-    *line += static_cast<char>('0' + value / 10);
-    *line += static_cast<char>('0' + value % 10);
-    return;
+    *at++ = static_cast<char>('0' + value / 10);
+    *at++ = static_cast<char>('0' + value % 10);
+    return at;
   }
-  char text[16];
-  line->append(text, std::to_chars(text, text + sizeof text, value).ptr);
+  return std::to_chars(at, at + 11, value).ptr;  // "-2147483648" at most
+}
+
+// MM-DD-YY.
+void append_date(std::string* line, int mo, int dy, int yr) {
+  char text[40];
+  char* at = two_digits(text, mo);
+  *at++ = '-';
+  at = two_digits(at, dy);
+  *at++ = '-';
+  at = two_digits(at, yr);
+  line->append(text, at);
 }
 
 // The rows of `desc`: the first right behind the entry line, the others on
@@ -74,11 +84,7 @@ void write_entry(listing_out& out, const file_line& file, std::string_view desc)
   line += ' ';
   append_right(&line, std::string_view(size_text, size_end - size_text), size_width);
   line += "  ";
-  append_two_digits(&line, file.mo);
-  line += '-';
-  append_two_digits(&line, file.dy);
-  line += '-';
-  append_two_digits(&line, file.yr);
+  append_date(&line, file.mo, file.dy, file.yr);
   line += "  ";
   append_rows(&line, desc, out.rows);
   emit_piece(out);

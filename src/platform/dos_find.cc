@@ -24,7 +24,9 @@
 namespace {
 
 bool has_wildcard(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
+  for (char c : pattern)
+    if (c == '*' || c == '?') return true;
+  return false;
 }
 
 // What the search of one directory needs to report an entry.
@@ -118,11 +120,11 @@ class dir_index {
     return 0;
   }
 
-  // Sets `out` to the names that fold to `key`: `exact` first if the
-  // directory holds it, then the others in readdir order.
-  void lookup(std::string_view key, std::string_view exact, std::vector<std::string>* out) const {
+  // Sets `out` to the names that fold like `name`: `name` itself first if
+  // the directory holds it, then the others in readdir order.
+  void lookup(std::string_view exact, std::vector<std::string>* out) const {
     out->clear();
-    uint32_t head = find(key);
+    uint32_t head = find(exact);
     for (uint32_t i = head; i != none; i = entries_[i].next_alike)
       if (name(i) == exact) out->emplace_back(exact);
     for (uint32_t i = head; i != none; i = entries_[i].next_alike)
@@ -172,18 +174,27 @@ class dir_index {
         if (text_.size() + 2 * name.size() > UINT32_MAX || entries_.size() >= none) return ENOMEM;
         entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())});
         text_.append(name);
-        text_.append(folded(name));
+        text_.append(name);
+        for (auto c = text_.end() - static_cast<std::ptrdiff_t>(name.size()); c != text_.end(); ++c)
+          *c = folded_char(*c);
       }
     }
   }
 
-  // FNV-1a from a start drawn once per run, so that no directory's names
-  // can be chosen to fall on one slot.
-  static uint64_t hash(std::string_view folded_key) {
+  // FNV-1a of the folded spelling, from a start drawn once per run, so
+  // that no directory's names can be chosen to fall on one slot.
+  static uint64_t hash(std::string_view name) {
     static const uint64_t basis = 0xcbf29ce484222325u ^ std::random_device{}();
     uint64_t h = basis;
-    for (unsigned char c : folded_key) h = (h ^ c) * 0x100000001b3u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
     return h ^ (h >> 29);
+  }
+
+  static bool folds_to(std::string_view folded, std::string_view name) {
+    if (folded.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (folded[i] != folded_char(name[i])) return false;
+    return true;
   }
 
   // Open addressing over the first name of each folded spelling.
@@ -204,15 +215,18 @@ class dir_index {
     }
   }
 
-  // The slot that holds `key`'s first name, or the empty one it would go in.
-  size_t slot_at(std::string_view key) const {
+  // The slot that holds the first name folding like `name`, or the empty
+  // one it would go in.
+  size_t slot_at(std::string_view name) const {
     size_t mask = slots_.size() - 1;
-    size_t at = hash(key) & mask;
-    while (slots_[at] != none && folded_name(slots_[at]) != key) at = (at + 1) & mask;
+    size_t at = hash(name) & mask;
+    while (slots_[at] != none && !folds_to(folded_name(slots_[at]), name)) at = (at + 1) & mask;
     return at;
   }
 
-  uint32_t find(std::string_view key) const { return slots_.empty() ? none : slots_[slot_at(key)]; }
+  uint32_t find(std::string_view name) const {
+    return slots_.empty() ? none : slots_[slot_at(name)];
+  }
 
   std::string dir_;
   dev_t dev_ = 0;
@@ -237,9 +251,8 @@ dir_index& cached_index() {
 int literal_names(const std::string& dir, const std::string& pattern, bool rebuild,
                   std::vector<std::string>* out) {
   dir_index& index = cached_index();
-  std::string key = folded(pattern);
   if (!rebuild && index.dir() == dir) {
-    index.lookup(key, pattern, out);
+    index.lookup(pattern, out);
     if (!out->empty()) return 0;
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) return errno;
@@ -247,7 +260,7 @@ int literal_names(const std::string& dir, const std::string& pattern, bool rebui
     if (index.fresh(dir, st)) return 0;
   }
   if (int err = index.build(dir)) return err;
-  index.lookup(key, pattern, out);
+  index.lookup(pattern, out);
   return 0;
 }
 

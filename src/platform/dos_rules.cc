@@ -5,16 +5,9 @@
 
 #include <climits>
 
-namespace {
-
-// Only ASCII letters fold: DOS code pages disagree about the rest.
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-}  // namespace
-
 std::string folded(std::string_view name) {
   std::string out(name);
-  for (char& c : out) c = fold(c);
+  for (char& c : out) c = folded_char(c);
   return out;
 }
 
@@ -30,7 +23,8 @@ bool dos_match(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_n = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || folded_char(pattern[p]) == folded_char(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
