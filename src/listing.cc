@@ -5,9 +5,13 @@
 
 namespace {
 
-void emit(listing_out& out, std::string_view text) {
-  if (out.screen) out.screen->write(text);
-  out.file->write(text);
+constexpr std::string_view line_break = "\r\n";  // as the DOS text streams write it
+
+// Sends the piece formed in `out.piece` to the screen copy and to the file:
+// the same bytes, formed once.
+void emit_piece(listing_out& out) {
+  if (out.screen) out.screen->write_dos(out.piece);
+  out.file->write_dos(out.piece);
 }
 
 // Left-aligned in `width` columns; a longer text is written whole.
@@ -22,71 +26,81 @@ void append_right(std::string* line, std::string_view text, size_t width) {
 }
 
 // A date part in at least two digits, as "%02i" writes it.
-void append_two_digits(std::string* line, int value) {
-  if (value >= 0 && value < 10) *line += '0';
-  char text[16];
-  *line += std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+char* two_digits(char* at, int value) {
+  if (value >= 0 && value < 100) {
+    *at++ = static_cast<char>('0' + value / 10);
+    *at++ = static_cast<char>('0' + value % 10);
+    return at;
+  }
+  return std::to_chars(at, at + 11, value).ptr;  // "-2147483648" at most
+}
+
+// MM-DD-YY.
+void append_date(std::string* line, int mo, int dy, int yr) {
+  char text[40];
+  char* at = two_digits(text, mo);
+  *at++ = '-';
+  at = two_digits(at, dy);
+  *at++ = '-';
+  at = two_digits(at, yr);
+  line->append(text, at);
 }
 
 // The rows of `desc`: the first right behind the entry line, the others on
 // continuation lines of their own.  An empty row is not written.
-void write_rows(listing_out& out, std::string_view desc) {
-  desc_rows rows(desc, out.rows);
+void append_rows(std::string* piece, std::string_view desc, size_t rows) {
+  desc_rows each(desc, rows);
   std::string_view row;
-  for (bool first = true; rows.next(&row); first = false) {
+  for (bool first = true; each.next(&row); first = false) {
     if (row.empty()) continue;
-    if (first) {
-      emit(out, row);
-      continue;
+    if (!first) {
+      piece->append(line_break);
+      piece->append(bar_at, ' ');
+      piece->append("| ");
     }
-    std::string line = "\n";
-    line.append(bar_at, ' ');
-    line += "| ";
-    line += row;
-    emit(out, line);
+    piece->append(row);
   }
 }
 
 }  // namespace
 
 void write_header(listing_out& out) {
-  static const char header[] =
-      "Filename       Size      Date    Description of File Contents\n"
+  static constexpr std::string_view header =
+      "\r\n"
+      "Filename       Size      Date    Description of File Contents\r\n"
       "============ ========  ========  "
       "============================================";
-  if (out.screen) out.screen->write("\n");
-  emit(out, header);
+  if (out.screen) out.screen->write_dos(header);
+  out.file->write_dos(header.substr(line_break.size()));
 }
 
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
   char size_text[24];
   char* size_end = std::to_chars(size_text, size_text + sizeof size_text, file.size).ptr;
 
-  std::string line = "\n";
+  std::string& line = out.piece;
+  line.assign(line_break);
   append_left(&line, file.name, name_width);
   line += ' ';
   append_right(&line, std::string_view(size_text, size_end - size_text), size_width);
   line += "  ";
-  append_two_digits(&line, file.mo);
-  line += '-';
-  append_two_digits(&line, file.dy);
-  line += '-';
-  append_two_digits(&line, file.yr);
+  append_date(&line, file.mo, file.dy, file.yr);
   line += "  ";
-  emit(out, line);
-  write_rows(out, desc);
+  append_rows(&line, desc, out.rows);
+  emit_piece(out);
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
-  std::string line = "\n";
+  std::string& line = out.piece;
+  line.assign(line_break);
   append_left(&line, name, name_width);
   line += ' ';
   append_right(&line, "0", size_width);
   line += "  ";
   append_left(&line, "OFF-LINE", date_width);
   line += "  ";
-  emit(out, line);
-  write_rows(out, desc);
+  append_rows(&line, desc, out.rows);
+  emit_piece(out);
 }
 
 // Each row ends at the last space among its first 46 characters, and that

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct listing_out {
   text_out* screen;
   text_out* file;
   size_t rows = max_rows;
+  std::string piece = {};  // the entry being formed, its room kept for the next
 };
 
 // What an entry line shows of a file the directory holds: its name as the

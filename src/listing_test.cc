@@ -48,6 +48,7 @@ TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
       {"over 4 GiB", "HUGE.ISO", 5368709120ull, 6, 1, 20,
        "\r\nHUGE.ISO     5368709120  06-01-20  "},
       {"full name field", "AAAAAAAA.ZIP", 7, 1, 1, 80, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
+      {"wider date parts", "FOO.ZIP", 7, 7, -4, 123, "\r\nFOO.ZIP             7  07--4-123  "},
       {"long name", "a-long-file-name.tar.gz", 7, 1, 1, 80,
        "\r\na-long-file-name.tar.gz        7  01-01-80  "},
   };

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -192,7 +193,7 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) 
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
   int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
-                                    : findfirst(path + "*.*", &dir, FA_DIREC);
+                                    : findfirst(path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !safe_component(dir.ff_name)) continue;
     if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;
@@ -297,7 +298,7 @@ struct pending_entry {
   std::string desc;
 };
 
-void write_file_entry(listing_out& out, const std::string& dir_path, const pending_entry& e);
+void write_file_entry(listing_out& out, std::string* path, size_t dir_size, const pending_entry& e);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -326,9 +327,12 @@ bool is_rule(std::string_view text) {
 void append_text(std::string* desc, std::string_view text, size_t keep) {
   size_t room = keep > desc->size() ? keep - desc->size() : 0;
   text = text.substr(0, room);
-  size_t at = desc->size();
+  for (size_t tab; (tab = text.find('\t')) != std::string_view::npos;) {
+    desc->append(text.substr(0, tab));
+    *desc += ' ';
+    text.remove_prefix(tab + 1);
+  }
   desc->append(text);
-  std::replace(desc->begin() + static_cast<std::ptrdiff_t>(at), desc->end(), '\t', ' ');
 }
 
 // The text a continuation line adds: the line without its indentation, a
@@ -360,8 +364,9 @@ void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
   const size_t keep = desc_keep(out.rows);
   const size_t line_keep = std::max(name_col + name_width, static_cast<size_t>(desc_col)) + keep + indent_room;
   pending_entry e;
+  std::string path = dir_path;  // the directory, then the name looked up
   auto close_entry = [&] {
-    if (e.open) write_file_entry(out, dir_path, e);
+    if (e.open) write_file_entry(out, &path, dir_path.size(), e);
     e.open = false;
   };
   std::string line;
@@ -390,17 +395,23 @@ std::string_view set_col(std::string_view line, size_t col) {
 }
 
 std::string_view find_sp(std::string_view text) {
-  return text.substr(0, text.find_first_of(std::string_view(" \t\0", 3)));
+  size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\0') ++end;
+  return text.substr(0, end);
 }
 
 namespace {
 
-// Writes one entry.  The file is looked up in the CD-ROM directory, and its
+// Writes one entry.  The file is looked up in the CD-ROM directory, whose
+// path with its "/" stands in `path` for `dir_size` characters, and its
 // name, size and date are the directory's; a file the directory does not
 // hold is listed off-line.
-void write_file_entry(listing_out& out, const std::string& dir_path, const pending_entry& e) {
+void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
+                      const pending_entry& e) {
+  path->resize(dir_size);
+  path->append(e.name);
   ffblk found;
-  if (findfirst(dir_path + e.name, &found, 0) != 0) {
+  if (findfirst(*path, &found, 0) != 0) {
     write_offline_entry(out, e.name, e.desc);
     return;
   }

@@ -55,10 +55,14 @@ struct ffblk {
 // * and ?, matched ignoring ASCII case; everything before the last "/" is
 // literal.  Ordinary files are always reported; directories only when
 // `attrib` holds FA_DIREC, hidden and system entries only with FA_HIDDEN or
-// FA_SYSTEM.  Returns 0 with the first entry in `blk`, or -1 with errno
-// ENMFILE when nothing matches, another errno when it cannot search (EIO
-// for a damaged directory in an image, ENOTDIR for a file that is no image).
-int findfirst(const std::string& path, ffblk* blk, int attrib);
+// FA_SYSTEM.  Of those, only entries holding every bit of `required` are
+// reported, as the long-name search of later DOS versions takes its
+// must-match attributes: FA_DIREC in both lists directories alone, and the
+// search need not look closer at what the directory already calls a file.
+// Returns 0 with the first entry in `blk`, or -1 with errno ENMFILE when
+// nothing matches, another errno when it cannot search (EIO for a damaged
+// directory in an image, ENOTDIR for a file that is no image).
+int findfirst(const std::string& path, ffblk* blk, int attrib, int required = 0);
 
 // Continues the search of `blk`: 0 and the next entry, or -1 (errno ENMFILE)
 // when none is left.  Entries come in the order the directory holds them.
@@ -117,6 +121,9 @@ class text_out {
 
   // Virtual so that the screen on a terminal can show the text converted.
   virtual void write(std::string_view text);
+  // Writes text already in the form write() sends, every line feed with
+  // its CR in front, so that a writer of two copies forms it only once.
+  virtual void write_dos(std::string_view dos_text);
   // Sends what is buffered; false if any write so far failed.
   bool flush();
   // Flushes and lets go of the descriptor, which the owner closes; later

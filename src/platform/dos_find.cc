@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +24,9 @@
 namespace {
 
 bool has_wildcard(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
+  for (char c : pattern)
+    if (c == '*' || c == '?') return true;
+  return false;
 }
 
 // What the search of one directory needs to report an entry.
@@ -76,51 +83,159 @@ void fill(ffblk* blk, std::string_view name, const entry_info& e) {
 // one directory however many are searched; the directory's identity and
 // change time tell when it must be read again.
 // Not thread-safe: the utility searches from one thread.
-struct dir_index {
-  std::string dir;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  struct timespec ctime = {};
-  std::vector<std::pair<std::string, std::string>> names;  // (folded, name)
-  DIR* stream = nullptr;  // kept open: names are looked up relative to it
-
+class dir_index {
+ public:
+  dir_index() = default;
   ~dir_index() { close(); }
-  void close() {
-    if (stream) closedir(stream);
-    stream = nullptr;
-  }
-  int fd() const { return dirfd(stream); }
+  dir_index(const dir_index&) = delete;
+  dir_index& operator=(const dir_index&) = delete;
+
+  // The directory indexed, "" when none is.
+  const std::string& dir() const { return dir_; }
+  // The indexed directory, open: names are looked up relative to it.
+  int fd() const { return fd_; }
 
   bool fresh(const std::string& path, const struct stat& st) const {
-    return !dir.empty() && dir == path && dev == st.st_dev && ino == st.st_ino &&
-           ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
+    return !dir_.empty() && dir_ == path && dev_ == st.st_dev && ino_ == st.st_ino &&
+           ctime_.tv_sec == st.st_ctim.tv_sec && ctime_.tv_nsec == st.st_ctim.tv_nsec;
   }
 
-  // Reads `path` afresh; the sort is stable, so names that fold alike keep
-  // their readdir order.  Returns 0 or the errno of opendir.
-  int build(const std::string& path, const struct stat& st) {
-    dir.clear();
-    names.clear();
+  // Reads `path` afresh.  Returns 0 or the errno telling why it cannot be
+  // read.
+  int build(const std::string& path) {
+    dir_.clear();
+    entries_.clear();
+    text_.clear();
     close();
-    stream = opendir(path.c_str());
-    if (!stream) return errno;
-    while (struct dirent* ent = readdir(stream)) names.emplace_back(folded(ent->d_name), ent->d_name);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    dir = path;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    ctime = st.st_ctim;
+    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail();
+    if (int err = read_entries()) return fail(err);
+    hash_entries();
+    dir_ = path;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    ctime_ = st.st_ctim;
     return 0;
   }
 
-  std::vector<std::string> lookup(const std::string& key) const {
-    std::vector<std::string> out;
-    auto it = std::lower_bound(names.begin(), names.end(), key,
-                               [](const auto& a, const std::string& k) { return a.first < k; });
-    for (; it != names.end() && it->first == key; ++it) out.push_back(it->second);
-    return out;
+  // Sets `out` to the names that fold like `name`: `name` itself first if
+  // the directory holds it, then the others in readdir order.
+  void lookup(std::string_view exact, std::vector<std::string>* out) const {
+    out->clear();
+    uint32_t head = find(exact);
+    for (uint32_t i = head; i != none; i = entries_[i].next_alike)
+      if (name(i) == exact) out->emplace_back(exact);
+    for (uint32_t i = head; i != none; i = entries_[i].next_alike)
+      if (name(i) != exact) out->emplace_back(name(i));
   }
+
+ private:
+  static constexpr uint32_t none = UINT32_MAX;
+
+  // One name: where it and its folded spelling stand in `text_`, and the
+  // next name that folds alike.  The first of such names also knows the
+  // last, so that a directory of many alike names is still read in linear
+  // time.
+  struct entry {
+    uint32_t at;
+    uint32_t size;
+    uint32_t next_alike = none;
+    uint32_t last_alike = none;
+  };
+
+  std::string_view name(uint32_t i) const { return {text_.data() + entries_[i].at, entries_[i].size}; }
+  std::string_view folded_name(uint32_t i) const {
+    return {text_.data() + entries_[i].at + entries_[i].size, entries_[i].size};
+  }
+
+  int fail(int err = errno) {
+    close();
+    return err;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // Every name in readdir order, each followed by its folded spelling.
+  int read_entries() {
+    alignas(struct dirent64) char buf[32768];
+    for (;;) {
+      ssize_t n = getdents64(fd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return 0;
+      for (ssize_t pos = 0; pos < n;) {
+        const auto* ent = reinterpret_cast<const struct dirent64*>(buf + pos);
+        pos += ent->d_reclen;
+        std::string_view name = ent->d_name;
+        if (text_.size() + 2 * name.size() > UINT32_MAX || entries_.size() >= none) return ENOMEM;
+        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())});
+        text_.append(name);
+        text_.append(name);
+        for (auto c = text_.end() - static_cast<std::ptrdiff_t>(name.size()); c != text_.end(); ++c)
+          *c = folded_char(*c);
+      }
+    }
+  }
+
+  // FNV-1a of the folded spelling, from a start drawn once per run, so
+  // that no directory's names can be chosen to fall on one slot.
+  static uint64_t hash(std::string_view name) {
+    static const uint64_t basis = 0xcbf29ce484222325u ^ std::random_device{}();
+    uint64_t h = basis;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
+    return h ^ (h >> 29);
+  }
+
+  static bool folds_to(std::string_view folded, std::string_view name) {
+    if (folded.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (folded[i] != folded_char(name[i])) return false;
+    return true;
+  }
+
+  // Open addressing over the first name of each folded spelling.
+  void hash_entries() {
+    size_t want = 16;
+    while (want < 2 * entries_.size()) want *= 2;
+    slots_.assign(want, none);
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+      uint32_t& slot = slots_[slot_at(folded_name(i))];
+      if (slot == none) {
+        slot = i;
+        entries_[i].last_alike = i;
+        continue;
+      }
+      entry& head = entries_[slot];
+      entries_[head.last_alike].next_alike = i;
+      head.last_alike = i;
+    }
+  }
+
+  // The slot that holds the first name folding like `name`, or the empty
+  // one it would go in.
+  size_t slot_at(std::string_view name) const {
+    size_t mask = slots_.size() - 1;
+    size_t at = hash(name) & mask;
+    while (slots_[at] != none && !folds_to(folded_name(slots_[at]), name)) at = (at + 1) & mask;
+    return at;
+  }
+
+  uint32_t find(std::string_view name) const {
+    return slots_.empty() ? none : slots_[slot_at(name)];
+  }
+
+  std::string dir_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct timespec ctime_ = {};
+  int fd_ = -1;
+  std::string text_;  // names and folded names, back to back
+  std::vector<entry> entries_;
+  std::vector<uint32_t> slots_;
 };
 
 dir_index& cached_index() {
@@ -128,34 +243,24 @@ dir_index& cached_index() {
   return index;
 }
 
-// The names spelt like `key` in directory `dir`, from the index.  A hit
-// costs no system call; a miss, another directory or `rebuild` checks the
-// directory and reads it again if it changed.  Returns 0 or the errno
-// telling why the directory cannot be searched.
-int index_lookup(const std::string& dir, const std::string& key, bool rebuild,
-                 std::vector<std::string>* out) {
-  dir_index& index = cached_index();
-  if (!rebuild && index.dir == dir) {
-    *out = index.lookup(key);
-    if (!out->empty()) return 0;
-  }
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  if (rebuild || !index.fresh(dir, st)) {
-    if (int err = index.build(dir, st)) return err;
-  }
-  *out = index.lookup(key);
-  return 0;
-}
-
-// The names to try for a literal pattern: its own spelling first, then
-// the others that fold alike, in readdir order.
+// The names to try for a literal pattern in directory `dir`: its own
+// spelling first, then the others that fold alike, in readdir order.  A
+// hit in the index costs no system call; a miss, another directory or
+// `rebuild` checks the directory and reads it again if it changed.
+// Returns 0 or the errno telling why the directory cannot be searched.
 int literal_names(const std::string& dir, const std::string& pattern, bool rebuild,
                   std::vector<std::string>* out) {
-  if (int err = index_lookup(dir, folded(pattern), rebuild, out)) return err;
-  std::stable_partition(out->begin(), out->end(),
-                        [&](const std::string& n) { return n == pattern; });
+  dir_index& index = cached_index();
+  if (!rebuild && index.dir() == dir) {
+    index.lookup(pattern, out);
+    if (!out->empty()) return 0;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (index.fresh(dir, st)) return 0;
+  }
+  if (int err = index.build(dir)) return err;
+  index.lookup(pattern, out);
   return 0;
 }
 
@@ -167,6 +272,7 @@ struct find_state {
   std::string dir;
   std::string pattern;
   int attrib = 0;
+  int required = 0;  // attributes an entry must hold all of
 
   DIR* stream = nullptr;  // wildcard search
 
@@ -185,7 +291,40 @@ struct find_state {
   }
 };
 
-void find_state_free::operator()(find_state* state) const { delete state; }
+namespace {
+
+// The state of the search finished last, kept for the next one: a lookup
+// per FILES.BBS line then allocates nothing.
+std::unique_ptr<find_state>& spare_state() {
+  static std::unique_ptr<find_state> spare;
+  return spare;
+}
+
+std::unique_ptr<find_state, find_state_free> new_state() {
+  if (find_state* state = spare_state().release())
+    return std::unique_ptr<find_state, find_state_free>(state);
+  return std::unique_ptr<find_state, find_state_free>(new find_state);
+}
+
+}  // namespace
+
+// A finished state is made anew in place, every member as a new one has
+// it, but its directory and names keep the room they had.
+void find_state_free::operator()(find_state* state) const {
+  if (spare_state()) {
+    delete state;
+    return;
+  }
+  std::string dir = std::move(state->dir);
+  std::vector<std::string> names = std::move(state->names);
+  state->~find_state();
+  new (state) find_state;
+  state->dir = std::move(dir);
+  state->dir.clear();
+  state->names = std::move(names);
+  state->names.clear();
+  spare_state().reset(state);
+}
 
 namespace {
 
@@ -199,13 +338,22 @@ std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// Reports the next entry of a wildcard search.
+// True when the directory itself says that `ent` is neither a directory
+// nor a link that might lead to one.  A file system that does not say
+// (DT_UNKNOWN) proves nothing.
+bool surely_no_directory(const struct dirent& ent) {
+  return ent.d_type != DT_DIR && ent.d_type != DT_LNK && ent.d_type != DT_UNKNOWN;
+}
+
+// Reports the next entry of a wildcard search.  What cannot be reported is
+// passed over before its stat where the name or the directory tells.
 int next_wildcard(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   while (struct dirent* ent = readdir(s.stream)) {
     std::string_view name = ent->d_name;
     if (!dos_match(s.pattern, name)) continue;
-    if (name[0] == '.' && !(s.attrib & FA_HIDDEN)) continue;  // spares a stat
+    if (name[0] == '.' && !(s.attrib & FA_HIDDEN)) continue;
+    if ((s.required & FA_DIREC) && surely_no_directory(*ent)) continue;
     entry_info e;
     if (!stat_entry(dirfd(s.stream), ent->d_name, name, &e)) continue;
     if (!reportable(e.attrib, s.attrib)) continue;
@@ -241,7 +389,7 @@ int next_literal(ffblk* blk) {
     const std::string& name = s.names[s.next];
     entry_info e;
     const dir_index& index = cached_index();
-    bool held = index.dir == s.dir;  // spares the kernel the walk down the path
+    bool held = index.dir() == s.dir;  // spares the kernel the walk down the path
     if (!stat_entry(held ? index.fd() : AT_FDCWD,
                     held ? name.c_str() : path_in(s.dir, name).c_str(), name, &e)) {
       err = errno;
@@ -305,6 +453,24 @@ int start_on_tree(find_state& s) {
   return literal_names(s.dir, s.pattern, false, &s.names);
 }
 
+int next_entry(ffblk* blk) {
+  find_state* s = blk->ff_reserved.get();
+  if (!s) return end_search(blk, ENMFILE);
+  if (s->image_dir) return next_in_image(blk);
+  return s->stream ? next_wildcard(blk) : next_literal(blk);
+}
+
+// Passes over the entries found that lack a required attribute; `found` is
+// what the search last returned.
+int keep_required(ffblk* blk, int found) {
+  while (found == 0) {
+    int required = blk->ff_reserved->required;
+    if ((blk->ff_attrib & required) == required) return 0;
+    found = next_entry(blk);
+  }
+  return found;
+}
+
 }  // namespace
 
 // Starts a search.  A wildcard pattern streams over readdir.  A literal
@@ -312,28 +478,25 @@ int start_on_tree(find_state& s) {
 // cached index of the directory, so a directory is not read again for
 // every line.  A path that runs through a regular file leads into an
 // image.
-int findfirst(const std::string& path, ffblk* blk, int attrib) {
+int findfirst(const std::string& path, ffblk* blk, int attrib, int required) {
   blk->ff_reserved.reset();
-  auto state = std::unique_ptr<find_state, find_state_free>(new find_state);
+  std::unique_ptr<find_state, find_state_free> state = new_state();
   size_t slash = path.rfind('/');
-  state->dir = slash == std::string::npos ? std::string(".")
-               : slash == 0               ? std::string("/")
-                                          : path.substr(0, slash);
-  state->pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (slash == std::string::npos)
+    state->dir.assign(".");
+  else
+    state->dir.assign(path, 0, slash == 0 ? 1 : slash);
+  state->pattern.assign(path, slash == std::string::npos ? 0 : slash + 1);
   state->attrib = attrib;
+  state->required = required;
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
 
   image_path where;
   if (int err = resolve_path(path, [&] { return start_on_tree(s); }, &where))
     return end_search(blk, err);
-  if (where.image) return first_in_image(*where.image, where.inner, blk);
-  return s.stream ? next_wildcard(blk) : next_literal(blk);
+  if (where.image) return keep_required(blk, first_in_image(*where.image, where.inner, blk));
+  return keep_required(blk, s.stream ? next_wildcard(blk) : next_literal(blk));
 }
 
-int findnext(ffblk* blk) {
-  find_state* s = blk->ff_reserved.get();
-  if (!s) return end_search(blk, ENMFILE);
-  if (s->image_dir) return next_in_image(blk);
-  return s->stream ? next_wildcard(blk) : next_literal(blk);
-}
+int findnext(ffblk* blk) { return keep_required(blk, next_entry(blk)); }

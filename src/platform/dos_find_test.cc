@@ -108,27 +108,51 @@ TEST(dos_find, attributes_decide_what_is_reported) {
 
   struct {
     int attrib;
+    int required;  // must-match attributes
     const char* want;
   } cases[] = {
-      {0, "filelink=20 nowrite.txt=21 ownerw.txt=20 plain.txt=20 ro.txt=21"},
-      {FA_DIREC,
+      {0, 0, "filelink=20 nowrite.txt=21 ownerw.txt=20 plain.txt=20 ro.txt=21"},
+      {FA_DIREC, 0,
        "dir=10 dirlink=10 filelink=20 nowrite.txt=21 ownerw.txt=20 plain.txt=20 "
        "ro.txt=21 rodir=10"},
-      {FA_HIDDEN, ".dotfile=22 filelink=20 nowrite.txt=21 ownerw.txt=20 plain.txt=20 ro.txt=21"},
-      {FA_HIDDEN | FA_DIREC,
+      {FA_HIDDEN, 0, ".dotfile=22 filelink=20 nowrite.txt=21 ownerw.txt=20 plain.txt=20 ro.txt=21"},
+      {FA_HIDDEN | FA_DIREC, 0,
        "..=12 .=12 .dotdir=12 .dotfile=22 dir=10 dirlink=10 filelink=20 nowrite.txt=21 "
        "ownerw.txt=20 plain.txt=20 ro.txt=21 rodir=10"},
-      {FA_SYSTEM,
+      {FA_SYSTEM, 0,
        "broken=04 fifo=04 filelink=20 nowrite.txt=21 ownerw.txt=20 plain.txt=20 ro.txt=21"},
+      // Must-match attributes narrow what the others let through; a link
+      // to a directory is one, a link to a file or nowhere is not.
+      {FA_DIREC, FA_DIREC, "dir=10 dirlink=10 rodir=10"},
+      {FA_HIDDEN | FA_DIREC, FA_DIREC, "..=12 .=12 .dotdir=12 dir=10 dirlink=10 rodir=10"},
+      {FA_SYSTEM | FA_DIREC, FA_DIREC, "dir=10 dirlink=10 rodir=10"},
+      {FA_HIDDEN | FA_DIREC, FA_DIREC | FA_HIDDEN, "..=12 .=12 .dotdir=12"},
+      {FA_DIREC, FA_RDONLY, "nowrite.txt=21 ro.txt=21"},
+      {0, FA_DIREC, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(search_sorted(t.at("*.*"), c.attrib), c.want) << c.attrib;
+    EXPECT_EQ(search_sorted(t.at("*.*"), c.attrib, nullptr, c.required), c.want)
+        << c.attrib << " required " << c.required;
   }
-  // A literal name goes through the same filter.
-  EXPECT_EQ(search_sorted(t.at("dirlink"), 0), "") << "dirlink";
-  EXPECT_EQ(search_sorted(t.at("DIRLINK"), FA_DIREC), "dirlink=10") << "DIRLINK";
-  EXPECT_EQ(search_sorted(t.at("fifo"), 0), "") << "fifo";
-  EXPECT_EQ(search_sorted(t.at(".dotfile"), 0), "") << ".dotfile";
+  // A literal name goes through the same filters.
+  struct {
+    const char* name;
+    int attrib;
+    int required;
+    const char* want;
+  } literal[] = {
+      {"dirlink", 0, 0, ""},
+      {"DIRLINK", FA_DIREC, 0, "dirlink=10"},
+      {"DIRLINK", FA_DIREC, FA_DIREC, "dirlink=10"},
+      {"PLAIN.TXT", FA_DIREC, FA_DIREC, ""},
+      {"ro.txt", 0, FA_RDONLY, "ro.txt=21"},
+      {"fifo", 0, 0, ""},
+      {".dotfile", 0, 0, ""},
+  };
+  for (const auto& c : literal) {
+    EXPECT_EQ(search_sorted(t.at(c.name), c.attrib, nullptr, c.required), c.want)
+        << c.name << " " << c.attrib << " required " << c.required;
+  }
 }
 
 TEST(dos_find, wildcard_search_reports_the_names_on_disk) {

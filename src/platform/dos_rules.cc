@@ -3,18 +3,12 @@
 
 #include <time.h>
 
+#include <array>
 #include <climits>
-
-namespace {
-
-// Only ASCII letters fold: DOS code pages disagree about the rest.
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-}  // namespace
 
 std::string folded(std::string_view name) {
   std::string out(name);
-  for (char& c : out) c = fold(c);
+  for (char& c : out) c = folded_char(c);
   return out;
 }
 
@@ -30,7 +24,8 @@ bool dos_match(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_n = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || folded_char(pattern[p]) == folded_char(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -70,6 +65,20 @@ void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
                   tm.tm_sec, date, time);
 }
 
+namespace {
+
+// The bytes no DOS name may hold: control characters, the space and
+// " * + , / : ; < = > ? [ \ ] |.
+constexpr std::array<bool, 256> not_in_dos_names = [] {
+  std::array<bool, 256> no{};
+  for (int c = 0; c <= 0x20; ++c) no[c] = true;
+  no[0x7f] = true;
+  for (unsigned char c : std::string_view("\"*+,/:;<=>?[\\]|")) no[c] = true;
+  return no;
+}();
+
+}  // namespace
+
 bool is_dos_name(std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
@@ -77,10 +86,7 @@ bool is_dos_name(std::string_view name) {
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
   if (ext.find('.') != std::string_view::npos) return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f || c == ' ') return false;
-    if (std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  }
+  for (unsigned char c : name)
+    if (not_in_dos_names[c]) return false;
   return true;
 }

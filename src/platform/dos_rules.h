@@ -18,6 +18,10 @@ bool is_dos_name(std::string_view name);
 // "*" any run of characters, "?" exactly one, "*.*" every name.
 bool dos_match(std::string_view pattern, std::string_view name);
 
+// `c` with ASCII upper case turned to lower, as DOS compares names.  Only
+// ASCII letters fold: DOS code pages disagree about the rest.
+constexpr char folded_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // `name` with ASCII upper case turned to lower, as DOS compares names.
 std::string folded(std::string_view name);
 

@@ -31,6 +31,14 @@ class screen_out : public text_out {
     text_out::write(shown_);
   }
 
+  // The view keeps a CR right before a LF with it, so DOS text stays so.
+  void write_dos(std::string_view text) override {
+    if (!view_) return text_out::write_dos(text);
+    shown_.clear();
+    view_->show_text(text, &shown_);
+    text_out::write_dos(shown_);
+  }
+
   void write_message(std::string_view text) {
     if (!view_) return text_out::write(text);
     shown_.clear();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -110,6 +111,27 @@ bool text_in::fill() {
   return true;
 }
 
+namespace {
+
+// Appends [p, stop) to `line` without its CR bytes, up to `max`
+// characters in all; true when any byte but CR was there.
+bool append_without_cr(std::string* line, const char* p, const char* stop, size_t max) {
+  bool any = false;
+  while (p < stop) {
+    const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(stop - p)));
+    const char* run_end = cr ? cr : stop;
+    size_t run = static_cast<size_t>(run_end - p);
+    if (run > 0) {
+      any = true;
+      if (line->size() < max) line->append(p, std::min(run, max - line->size()));
+    }
+    p = cr ? cr + 1 : stop;
+  }
+  return any;
+}
+
+}  // namespace
+
 // Reads one line.  A Ctrl-Z ends the text where it stands: the characters
 // before it still make a line, and nothing behind it is ever read.  The
 // part of a line beyond `max` is read and thrown away so that the next
@@ -121,20 +143,18 @@ bool text_in::read_line(std::string* line, size_t max) {
     if (pos_ == end_ && !fill()) return any;
     const char* p = buf_ + pos_;
     const char* stop = buf_ + end_;
-    while (p < stop) {
-      char c = *p++;
-      if (c == '\r') continue;
-      if (c == ctrl_z) {
-        at_end_ = true;
-        pos_ = end_ = 0;
-        return any;
-      }
-      any = true;
-      if (c == '\n') {
-        pos_ = static_cast<size_t>(p - buf_);
-        return true;
-      }
-      if (line->size() < max) line->push_back(c);
+    const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(stop - p)));
+    const char* run_end = lf ? lf : stop;
+    const char* z = static_cast<const char*>(memchr(p, ctrl_z, static_cast<size_t>(run_end - p)));
+    if (append_without_cr(line, p, z ? z : run_end, max)) any = true;
+    if (z) {
+      at_end_ = true;
+      pos_ = end_ = 0;
+      return any;
+    }
+    if (lf) {
+      pos_ = static_cast<size_t>(lf + 1 - buf_);
+      return true;
     }
     pos_ = end_;
   }
@@ -167,6 +187,15 @@ void text_out::write(std::string_view text) {
     }
   }
   if (write_through_ && !buf_.empty()) {
+    send(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+}
+
+void text_out::write_dos(std::string_view dos_text) {
+  if (failed()) return;
+  buf_.append(dos_text);
+  if (buf_.size() >= out_buf_size || write_through_) {
     send(buf_.data(), buf_.size());
     buf_.clear();
   }

@@ -61,6 +61,9 @@ TEST(dos_text, reads_lines_as_dos_does) {
       {"ctrl-z first", "\x1a", 80, ""},
       {"truncated", "abcdef\r\nxy\r\nlong line\r\n", 3, "abc|xy|lon|"},
       {"max zero", "abc\r\n\r\n", 0, "||"},
+      {"cr inside a cut line", "ab\r\rcd\r\nxyz\r\n", 3, "abc|xyz|"},
+      {"cr then ctrl-z", "one\r\nab\r\x1a\r\n", 80, "one|ab|"},
+      {"cr alone then ctrl-z", "one\r\n\r\x1a", 80, "one|"},
       {"nul kept", "a\0b\r\n"s, 80, "a\0b|"s},
       {"high bytes", "\xff\xe4\x81\r\n", 80, "\xff\xe4\x81|"},
   };

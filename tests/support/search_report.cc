@@ -11,10 +11,11 @@
 
 namespace {
 
-std::vector<std::string> found(const std::string& path, int attrib, int* end_errno) {
+std::vector<std::string> found(const std::string& path, int attrib, int* end_errno,
+                               int required) {
   std::vector<std::string> entries;
   ffblk blk;
-  for (int done = findfirst(path, &blk, attrib); done == 0; done = findnext(&blk)) {
+  for (int done = findfirst(path, &blk, attrib, required); done == 0; done = findnext(&blk)) {
     char hex[8];
     snprintf(hex, sizeof hex, "=%02x", blk.ff_attrib);
     entries.push_back(blk.ff_name + hex);
@@ -32,12 +33,12 @@ std::string joined(const std::vector<std::string>& entries) {
 
 }  // namespace
 
-std::string search(const std::string& path, int attrib, int* end_errno) {
-  return joined(found(path, attrib, end_errno));
+std::string search(const std::string& path, int attrib, int* end_errno, int required) {
+  return joined(found(path, attrib, end_errno, required));
 }
 
-std::string search_sorted(const std::string& path, int attrib, int* end_errno) {
-  std::vector<std::string> entries = found(path, attrib, end_errno);
+std::string search_sorted(const std::string& path, int attrib, int* end_errno, int required) {
+  std::vector<std::string> entries = found(path, attrib, end_errno, required);
   std::sort(entries.begin(), entries.end());
   return joined(entries);
 }

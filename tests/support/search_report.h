@@ -4,12 +4,14 @@
 
 #include <string>
 
-// Every entry a search for `path` with `attrib` reports, as "name=attrib"
-// (the attribute in hex) in the order found, separated by spaces; the errno
-// that ended it goes into `end_errno`.  Also checks that the finished
-// search holds no state.
-std::string search(const std::string& path, int attrib, int* end_errno = nullptr);
+// Every entry a search for `path` with `attrib` (and the must-match
+// attributes `required`) reports, as "name=attrib" (the attribute in hex)
+// in the order found, separated by spaces; the errno that ended it goes
+// into `end_errno`.  Also checks that the finished search holds no state.
+std::string search(const std::string& path, int attrib, int* end_errno = nullptr,
+                   int required = 0);
 
 // The same entries sorted by name, for a directory whose order the test
 // does not know.
-std::string search_sorted(const std::string& path, int attrib, int* end_errno = nullptr);
+std::string search_sorted(const std::string& path, int attrib, int* end_errno = nullptr,
+                          int required = 0);
