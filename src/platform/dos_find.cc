@@ -131,6 +131,12 @@ class dir_index {
       if (name(i) != exact) out->emplace_back(name(i));
   }
 
+  // Calls `f` with every name and its d_type, in readdir order.
+  template <typename F>
+  void each_name(F f) const {
+    for (uint32_t i = 0; i < entries_.size(); ++i) f(name(i), entries_[i].type);
+  }
+
  private:
   static constexpr uint32_t none = UINT32_MAX;
 
@@ -141,6 +147,7 @@ class dir_index {
   struct entry {
     uint32_t at;
     uint32_t size;
+    unsigned char type;  // d_type: what the directory says the entry is
     uint32_t next_alike = none;
     uint32_t last_alike = none;
   };
@@ -172,7 +179,8 @@ class dir_index {
         pos += ent->d_reclen;
         std::string_view name = ent->d_name;
         if (text_.size() + 2 * name.size() > UINT32_MAX || entries_.size() >= none) return ENOMEM;
-        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size())});
+        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size()),
+                            ent->d_type});
         text_.append(name);
         text_.append(name);
         for (auto c = text_.end() - static_cast<std::ptrdiff_t>(name.size()); c != text_.end(); ++c)
@@ -274,9 +282,11 @@ struct find_state {
   int attrib = 0;
   int required = 0;  // attributes an entry must hold all of
 
-  DIR* stream = nullptr;  // wildcard search
+  DIR* stream = nullptr;  // wildcard search over readdir
 
-  // Literal search: the names still to try.
+  // Literal search: the names still to try; or, with `listed`, a
+  // wildcard search's names taken from the index.
+  bool listed = false;
   std::vector<std::string> names;
   size_t next = 0;
   bool rebuilt = false;
@@ -338,22 +348,47 @@ std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// True when the directory itself says that `ent` is neither a directory
-// nor a link that might lead to one.  A file system that does not say
-// (DT_UNKNOWN) proves nothing.
-bool surely_no_directory(const struct dirent& ent) {
-  return ent.d_type != DT_DIR && ent.d_type != DT_LNK && ent.d_type != DT_UNKNOWN;
+// True when the directory itself says (in `type`, a d_type) that an entry
+// is neither a directory nor a link that might lead to one.  A file system
+// that does not say (DT_UNKNOWN) proves nothing.
+bool surely_no_directory(unsigned char type) {
+  return type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
 }
 
-// Reports the next entry of a wildcard search.  What cannot be reported is
-// passed over before its stat where the name or the directory tells.
+// Whether a wildcard search must stat `name` to know if it is reported:
+// false when the name, or the directory's word on its type, rules it out.
+bool worth_a_stat(const find_state& s, std::string_view name, unsigned char type) {
+  if ((s.required & FA_DIREC) && surely_no_directory(type)) return false;
+  if (name[0] == '.' && !(s.attrib & FA_HIDDEN)) return false;
+  return dos_match(s.pattern, name);
+}
+
+// Reports the next of the names a wildcard search took from the index.
+// One gone since is passed over, as readdir would not have shown it.
+int next_listed(ffblk* blk) {
+  find_state& s = *blk->ff_reserved;
+  while (s.next < s.names.size()) {
+    const std::string& name = s.names[s.next++];
+    entry_info e;
+    const dir_index& index = cached_index();
+    bool held = index.dir() == s.dir;
+    if (!stat_entry(held ? index.fd() : AT_FDCWD,
+                    held ? name.c_str() : path_in(s.dir, name).c_str(), name, &e))
+      continue;
+    if (!reportable(e.attrib, s.attrib)) continue;
+    fill(blk, name, e);
+    return 0;
+  }
+  return end_search(blk, ENMFILE);
+}
+
+// Reports the next entry of a wildcard search.
 int next_wildcard(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
+  if (s.listed) return next_listed(blk);
   while (struct dirent* ent = readdir(s.stream)) {
     std::string_view name = ent->d_name;
-    if (!dos_match(s.pattern, name)) continue;
-    if (name[0] == '.' && !(s.attrib & FA_HIDDEN)) continue;
-    if ((s.required & FA_DIREC) && surely_no_directory(*ent)) continue;
+    if (!worth_a_stat(s, name, ent->d_type)) continue;
     entry_info e;
     if (!stat_entry(dirfd(s.stream), ent->d_name, name, &e)) continue;
     if (!reportable(e.attrib, s.attrib)) continue;
@@ -442,22 +477,47 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   return next_in_image(blk);
 }
 
-// Starts the search of `s` on the tree: a stream over readdir for a
-// wildcard pattern, the names to try for a literal one.  Returns 0 or the
-// errno telling why the directory cannot be searched.
+// Takes a wildcard search's names from the index when it holds the
+// directory unchanged, as the walk finds it right after converting the
+// directory: the directory need not be read again.  The names are those
+// readdir gave, in its order, less those next_wildcard would pass over
+// before a stat.
+bool list_from_index(find_state& s) {
+  const dir_index& index = cached_index();
+  if (index.dir() != s.dir) return false;
+  struct stat st;
+  if (stat(s.dir.c_str(), &st) != 0 || !index.fresh(s.dir, st)) return false;
+  index.each_name([&](std::string_view name, unsigned char type) {
+    if (worth_a_stat(s, name, type)) s.names.emplace_back(name);
+  });
+  s.listed = true;
+  return true;
+}
+
+// Starts the search of `s` on the tree: for a wildcard pattern the names
+// of the index or a stream over readdir, for a literal one the names to
+// try.  Returns 0 or the errno telling why the directory cannot be
+// searched.
 int start_on_tree(find_state& s) {
   if (has_wildcard(s.pattern)) {
+    if (list_from_index(s)) return 0;
     s.stream = opendir(s.dir.c_str());
     return s.stream ? 0 : errno;
   }
   return literal_names(s.dir, s.pattern, false, &s.names);
 }
 
+// Continues the search of `s` on the tree.
+int next_on_tree(ffblk* blk) {
+  const find_state& s = *blk->ff_reserved;
+  return s.stream || s.listed ? next_wildcard(blk) : next_literal(blk);
+}
+
 int next_entry(ffblk* blk) {
   find_state* s = blk->ff_reserved.get();
   if (!s) return end_search(blk, ENMFILE);
   if (s->image_dir) return next_in_image(blk);
-  return s->stream ? next_wildcard(blk) : next_literal(blk);
+  return next_on_tree(blk);
 }
 
 // Passes over the entries found that lack a required attribute; `found` is
@@ -496,7 +556,7 @@ int findfirst(const std::string& path, ffblk* blk, int attrib, int required) {
   if (int err = resolve_path(path, [&] { return start_on_tree(s); }, &where))
     return end_search(blk, err);
   if (where.image) return keep_required(blk, first_in_image(*where.image, where.inner, blk));
-  return keep_required(blk, s.stream ? next_wildcard(blk) : next_literal(blk));
+  return keep_required(blk, next_on_tree(blk));
 }
 
 int findnext(ffblk* blk) { return keep_required(blk, next_entry(blk)); }

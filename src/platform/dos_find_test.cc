@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/dos.h"
@@ -205,6 +206,44 @@ TEST(dos_find, literal_lookup_sees_the_directory_change) {
   EXPECT_EQ(findfirst(t.at("other/X"), &blk, 0), 0);
   EXPECT_EQ(findfirst(t.at("cd/bar.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_fsize, 2);
+}
+
+// A wildcard search right after lookups in the same directory takes its
+// names from the lookups' index, and must report what a fresh read would:
+// the same entries in readdir order, and the directory as it is after a
+// change.
+TEST(dos_find, wildcard_search_after_lookups_sees_the_directory_as_it_is) {
+  test_dir t;
+  t.mkdir("sub");
+  t.mkdir("sub2");
+  t.symlink("sub", "link");
+  t.write("a.txt", "");
+  t.write("B.TXT", "");
+  const std::set<std::string> dirs = {"sub", "sub2", "link", "new"};
+  auto wanted = [&](bool want_dirs) {
+    std::string want;
+    for (const auto& n : t.readdir_order())
+      if (dirs.count(n) == (want_dirs ? 1u : 0u)) want += (want.empty() ? "" : " ") + n + (want_dirs ? "=10" : "=20");
+    return want;
+  };
+  ffblk blk;
+  ASSERT_EQ(findfirst(t.at("A.TXT"), &blk, 0), 0);  // the index now holds the directory
+  size_t before = open_fds();
+  {
+    ffblk held;
+    ASSERT_EQ(findfirst(t.at("*.*"), &held, FA_DIREC, FA_DIREC), 0);
+    EXPECT_EQ(open_fds(), before) << "no second read of the directory";
+  }
+  int err = 0;
+  EXPECT_EQ(search(t.at("*.*"), FA_DIREC, &err, FA_DIREC), wanted(true)) << "after a lookup";
+  EXPECT_EQ(err, ENMFILE) << "after a lookup";
+  EXPECT_EQ(search(t.at("*.TXT"), 0), wanted(false)) << "after a lookup";
+
+  std::filesystem::remove(t.at("a.txt"));
+  t.mkdir("new");
+  t.write("c.txt", "");
+  EXPECT_EQ(search(t.at("*.*"), FA_DIREC, nullptr, FA_DIREC), wanted(true)) << "after a change";
+  EXPECT_EQ(search(t.at("*.TXT"), 0), wanted(false)) << "after a change";
 }
 
 TEST(dos_find, reports_modification_date_and_true_size) {

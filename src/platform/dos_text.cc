@@ -39,7 +39,7 @@ class fd_source : public byte_source {
 
 // Opens an ordinary file for reading, or returns -1.  O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; it is cleared again once
-// the file is known to be ordinary.
+// the file is known to be ordinary (the open set no other status flag).
 int open_regular(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -50,8 +50,7 @@ int open_regular(const std::string& path) {
     errno = err;
     return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);
   return fd;
 }
 

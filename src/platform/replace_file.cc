@@ -66,22 +66,24 @@ bool may_follow(const std::string& link, const struct stat& st) {
 
 // Sets `target` to the file that writing to `path` reaches: `path` itself,
 // or the end of its chain of symbolic links, which for a dangling link is
-// the missing name it points to (as an open would create it).  A relative
-// link counts from the directory that holds it.  False, errno set, for a
-// loop, a link too long, or one that must not be followed.
-bool follow_links(std::string path, std::string* target) {
+// the missing name it points to (as an open would create it), and `st` to
+// that file's status, or `*exists` to false when it is missing.  A
+// relative link counts from the directory that holds it.  False, errno
+// set, for a loop, a link too long, or one that must not be followed.
+bool follow_links(std::string path, std::string* target, struct stat* st, bool* exists) {
   for (int hops = 0; hops <= max_link_hops; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
+    if (lstat(path.c_str(), st) != 0) {
       if (errno != ENOENT) return false;
       *target = std::move(path);
+      *exists = false;
       return true;
     }
-    if (!S_ISLNK(st.st_mode)) {
+    if (!S_ISLNK(st->st_mode)) {
       *target = std::move(path);
+      *exists = true;
       return true;
     }
-    if (!may_follow(path, st)) {
+    if (!may_follow(path, *st)) {
       errno = EACCES;
       return false;
     }
@@ -124,14 +126,15 @@ replace_file::replace_file(std::string path, std::string temp, int fd,
 // beside the file replaced, so the rename never crosses file systems.
 std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
   std::string target;
-  if (!follow_links(path, &target)) return nullptr;
   struct stat st;
-  kept_attributes kept = {static_cast<int>(new_file_mode()), false, 0, 0};
-  if (stat(target.c_str(), &st) == 0) {
+  bool exists;
+  if (!follow_links(path, &target, &st, &exists)) return nullptr;
+  kept_attributes kept = {0, false, 0, 0};
+  if (exists) {
     if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return nullptr;
     kept = {static_cast<int>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
-  } else if (errno != ENOENT) {
-    return nullptr;
+  } else {
+    kept.mode = static_cast<int>(new_file_mode());
   }
   std::string dir = dir_of(target);
   std::string temp = dir + "." + target.substr(dir.size()) + ".XXXXXX";
