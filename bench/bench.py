@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times zentraf on synthetic CD-ROM trees and checks its targets.
 
 Every conversion runs with its screen copy redirected to a file, twice a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes synthetic CD-ROM trees for the benchmark.
 
 A flat tree looks like a shareware disc as a board's sysop meets it: up to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a command with its standard output sent to a file and reports its
 // wall time and peak resident set: timed_run REPORT STDOUT COMMAND [ARG...]
 // writes "<seconds> <max RSS KiB> <exit status>" to REPORT.

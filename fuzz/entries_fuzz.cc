@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a FILES.BBS through the line reader, the entry
 // loop and the wrapping.  The first byte picks the description column and
 // the most rows a description takes (0, no limit, among them).

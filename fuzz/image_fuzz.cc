@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a CD-ROM image through the calls the conversion
 // makes on one: the walk's search of the root and of every directory below
 // it, the FILES.BBS read line by line, and a lookup of every name it lists.

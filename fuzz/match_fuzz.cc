@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the wildcard matcher on arbitrary patterns and names: no crash,
 // no runaway time, and the properties every DOS name match has.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing of one CD-ROM directory: its whole format, and the writes
 // that produce it.  Every piece goes to the screen first and to the listing
 // file second, and every line break comes before the line it opens, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion: the command line, the walk over the CD-ROM, and the
 // FILES.BBS entry reader with its lookups.  The listing format is in
 // listing.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: hostile or broken input.  Every case ends with a listing, the
 // documented message or the documented exit status, within a bounded time:
 // never a crash, a hang or a read outside a buffer (the sanitizer build

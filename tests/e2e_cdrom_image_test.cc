@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: a CD-ROM image authored with genisoimage and mounted
 // read-only with fuseiso, converted the way an operator runs the program on
 // a disc.  Such a mount reports plain ISO 9660 names in lower case, every

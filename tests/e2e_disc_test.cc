@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: whole discs.  A nested layout walked with -r from a tree and
 // from its image, raw images against the ISO they were made from, and
 // crafted images whose records try to leave the listing directory, hide,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: FILES.BBS lines as the listing shows them, byte for byte.
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: runs that cannot finish their job.  Each ends with status 2
 // (or by the signal that stopped it) and leaves every earlier listing as it
 // was, with no scratch file beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: a CD-ROM image file given as the drive and read without a
 // mount.  The listings are those of the disc in a DOS drive: the primary
 // names in upper case, the dates as the disc records them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: the options, a run with nothing to convert, and the
 // recursive walk over nested layouts.
 

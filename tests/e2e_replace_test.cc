@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: an old listing replaced keeps who owns it, and a listing
 // that is a symbolic link stays one, its target replaced.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: what a terminal receives from the screen copy, against the
 // disc's bytes that a redirected screen and the listing file keep.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: the command line, the walk over the CD-ROM root and the
 // listing files it leaves, byte for byte.
 

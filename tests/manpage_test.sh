@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the manual page as a reader gets it: mandoc finds nothing to
 # object to, no rendered line is wider than an 80-column terminal, and the
 # title line carries a date and the version the build defines, and every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as `make package` does (a Release tree of its
 # own), unpacks it into a scratch root and checks what a sysop would get:
 # the program, hardened and stripped, answering with its usage text; its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data blocks of an image file: whole blocks by pread from a plain image,
 // libcdio's data-sector reads from BIN/CUE and cdrdao images.
 #include "platform/block_reader.h"

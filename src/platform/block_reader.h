@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 2048-byte data blocks of a CD-ROM image file, numbered as the disc's
 // own directory records number them, whatever the file keeps around them:
 // a plain image holds nothing else, a raw one (BIN/CUE, cdrdao TOC) wraps

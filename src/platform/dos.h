@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MS-DOS file services the conversion is written against, provided on
 // Linux: the directory search with its ffblk record and packed dates, DOS
 // text streams (CR LF out; CR dropped and Ctrl-Z ending the text in), and

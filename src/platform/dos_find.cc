@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS directory search over opendir/readdir and stat; a path into an
 // image file searches the image's directories instead.
 #include <dirent.h>

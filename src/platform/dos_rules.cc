@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS name and date rules.
 #include "platform/dos_rules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules DOS applies to names and dates: what a file name may be, ASCII
 // case folding, wildcard matching, and the packed date and time of a
 // directory entry.  A leaf: the directory search, the image layer and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS naming and date rules: ASCII case folding, wildcard matching and
 // the packing of dates and times.
 #include <gtest/gtest.h>

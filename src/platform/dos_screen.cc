@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen and standard error.
 #include <langinfo.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS text streams: CR LF written for every line feed; on reading, CR
 // dropped and a Ctrl-Z ending the text.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw disc images (BIN/CUE, cdrdao TOC) read through libcdio give what the
 // ISO image they were made from gives: each is made here from an ISO
 // authored with genisoimage, every 2048-byte block wrapped in the 2352-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image a path leads into, found once and kept.
 #include "platform/image_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which image file a path leads into.  A path whose proper prefix is a
 // regular file goes on inside that file as inside a directory: the
 // directory search and the text files both reach an image that way.

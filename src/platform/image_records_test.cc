@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory records a disc can hold but no authoring tool writes: names
 // that are no plain entry, extents that cannot be a directory, a record
 // pointing back at the root, files recorded in sections.  Each image is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ISO 9660 images: the volume descriptor and the directory records taken
 // apart with libcdio's record structures, every field checked before it is
 // used; directories listed as DOS lists a CD-ROM, file data read block by

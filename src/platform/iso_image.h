@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ISO 9660 images read as MS-DOS shows the disc in a CD-ROM drive, so
 // that the directory search and the text files reach into an image file as
 // they reach into a directory tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A listing file written beside its old version and renamed over it.
 #include "platform/replace_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file created for writing that replaces any file of its name only once
 // it is complete: the text goes to a hidden temporary file beside it, which
 // is renamed over the old one by commit().  Until then, and after any

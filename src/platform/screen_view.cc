@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's view of the screen: CP437 through iconv, control
 // characters as glyphs or caret notation.
 #include "platform/screen_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a terminal is sent for the screen's text.  The disc's CP437 bytes
 // appear as the characters a DOS screen drew for them, in the terminal's
 // character set, and messages appear as they are; in neither does a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bulletin-board program's rules for a listing file, written from its
 // format notes, to check every listing the tests see.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker of the board's rules must catch each way a listing can break
 // them, or the listings it passes prove nothing.
 #include "board_rules.h"

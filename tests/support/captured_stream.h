@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text stream whose bytes a test can read back: it writes to a file that
 // lives in memory only.
 #pragma once

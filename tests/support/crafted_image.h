@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ISO 9660 images written field by field, for the records a disc can hold
 // but no authoring tool writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/foo_zip.h"
 
 void make_foo(const test_dir& td, const std::string& dir) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FOO.ZIP, the file most end-to-end cases list.
 #pragma once
 

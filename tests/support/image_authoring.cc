@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/image_authoring.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed text a listing and the program's messages hold, as the tests
 // expect them byte for byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests may do as the user they run as: probes that let a test
 // needing more skip itself and say why.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw disc images made from an ISO image: every 2048-byte block wrapped in
 // the 2352-byte sector a CD-ROM records it in, with the CUE sheet or
 // cdrdao TOC file that describes the track.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a built program the way an operator's shell would, without a shell:
 // fork and exec with the given arguments, standard output and standard
 // error captured, optionally under a file-size limit, as another user, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the zentraf program this build made, the way an operator would, and
 // holds every listing it leaves to the board's rules.
 #pragma once

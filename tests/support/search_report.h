@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A DOS directory search written out as text, so that a test compares what
 // it found with one string.
 #pragma once

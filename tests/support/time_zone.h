@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time zone the test process itself formats and packs local times in.
 #pragma once
 

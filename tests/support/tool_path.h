@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the tools a test runs (genisoimage, fuseiso, fusermount) live.
 #pragma once
 
