@@ -81,6 +81,9 @@ class byte_source {
 class text_in {
  public:
   explicit text_in(std::unique_ptr<byte_source> source);
+  ~text_in();
+  text_in(const text_in&) = delete;
+  text_in& operator=(const text_in&) = delete;
 
   // Opens `path` for reading.  The last component is matched ignoring ASCII
   // case when the exact name does not exist.  Only an ordinary file opens:
@@ -102,7 +105,7 @@ class text_in {
   bool fill();
 
   std::unique_ptr<byte_source> source_;
-  char buf_[65536];
+  std::unique_ptr<char[]> buf_;  // 64 KiB
   size_t pos_ = 0;
   size_t end_ = 0;
   bool at_end_ = false;

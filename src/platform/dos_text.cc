@@ -17,7 +17,22 @@
 namespace {
 
 constexpr char ctrl_z = 0x1a;
+constexpr size_t in_buf_size = 65536;
 constexpr size_t out_buf_size = 65536;
+
+// The buffers of the last streams closed, kept for the next ones: a run
+// opens a list and a listing per directory, and 64 KiB handed back at the
+// top of the heap would go back to the system each time, to be asked for
+// again.
+std::unique_ptr<char[]>& spare_in_buffer() {
+  static std::unique_ptr<char[]> spare;
+  return spare;
+}
+
+std::string& spare_out_buffer() {
+  static std::string spare;
+  return spare;
+}
 
 // A file descriptor as a byte source; it closes the descriptor.
 class fd_source : public byte_source {
@@ -74,7 +89,14 @@ int open_on_tree(const std::string& path) {
 
 }  // namespace
 
-text_in::text_in(std::unique_ptr<byte_source> source) : source_(std::move(source)) {}
+text_in::text_in(std::unique_ptr<byte_source> source)
+    : source_(std::move(source)), buf_(std::move(spare_in_buffer())) {
+  if (!buf_) buf_ = std::make_unique<char[]>(in_buf_size);
+}
+
+text_in::~text_in() {
+  if (!spare_in_buffer()) spare_in_buffer() = std::move(buf_);
+}
 
 // A path that runs through a regular file leads into an image.
 std::unique_ptr<text_in> text_in::open(const std::string& path) {
@@ -100,7 +122,7 @@ std::unique_ptr<text_in> text_in::open(const std::string& path) {
 // which ends the text for good.
 bool text_in::fill() {
   if (at_end_) return false;
-  long n = source_->read(buf_, sizeof buf_);
+  long n = source_->read(buf_.get(), in_buf_size);
   if (n <= 0) {
     at_end_ = true;
     if (n < 0) failed_ = true;
@@ -141,8 +163,8 @@ bool text_in::read_line(std::string* line, size_t max) {
   bool any = false;
   for (;;) {
     if (pos_ == end_ && !fill()) return any;
-    const char* p = buf_ + pos_;
-    const char* stop = buf_ + end_;
+    const char* p = buf_.get() + pos_;
+    const char* stop = buf_.get() + end_;
     const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(stop - p)));
     const char* run_end = lf ? lf : stop;
     const char* z = static_cast<const char*>(memchr(p, ctrl_z, static_cast<size_t>(run_end - p)));
@@ -153,7 +175,7 @@ bool text_in::read_line(std::string* line, size_t max) {
       return any;
     }
     if (lf) {
-      pos_ = static_cast<size_t>(lf + 1 - buf_);
+      pos_ = static_cast<size_t>(lf + 1 - buf_.get());
       return true;
     }
     pos_ = end_;
@@ -161,10 +183,14 @@ bool text_in::read_line(std::string* line, size_t max) {
 }
 
 text_out::text_out(int fd, bool write_through) : fd_(fd), write_through_(write_through) {
+  buf_.swap(spare_out_buffer());
   buf_.reserve(out_buf_size + 1);
 }
 
-text_out::~text_out() { flush(); }
+text_out::~text_out() {
+  flush();
+  if (buf_.capacity() > spare_out_buffer().capacity()) buf_.swap(spare_out_buffer());
+}
 
 // Buffers `text` with every line feed turned into CR LF.  A screen gets it
 // at once; a file when the buffer is full or at flush().
@@ -192,8 +218,19 @@ void text_out::write(std::string_view text) {
   }
 }
 
+// What does not fit in the buffer's room sends the buffer first, so that
+// the buffer never has to move; a text larger than the room goes out on
+// its own.
 void text_out::write_dos(std::string_view dos_text) {
   if (failed()) return;
+  if (buf_.size() + dos_text.size() > out_buf_size && !buf_.empty()) {
+    send(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  if (dos_text.size() >= out_buf_size) {
+    send(dos_text.data(), dos_text.size());
+    return;
+  }
   buf_.append(dos_text);
   if (buf_.size() >= out_buf_size || write_through_) {
     send(buf_.data(), buf_.size());

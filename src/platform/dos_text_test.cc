@@ -168,6 +168,46 @@ TEST(dos_text, writes_line_feeds_as_cr_lf) {
   }
 }
 
+// Text already in DOS form goes out as it stands, in order with converted
+// text, whatever its size against the buffer's.
+TEST(dos_text, writes_dos_text_as_it_stands) {
+  struct piece {
+    bool dos;  // written with write_dos(), else with write()
+    std::string text;
+  };
+  auto written_pieces = [](bool write_through, const std::vector<piece>& parts) {
+    test_dir t;
+    int fd = open(t.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    {
+      text_out out(fd, write_through);
+      for (const auto& p : parts) p.dos ? out.write_dos(p.text) : out.write(p.text);
+      EXPECT_TRUE(out.flush());
+    }
+    close(fd);
+    return t.read("out");
+  };
+  const std::string almost(65535, 'a'), exactly(65536, 'b'), past(70000, 'c');
+  struct {
+    const char* name;
+    std::vector<piece> parts;
+    std::string want;
+  } cases[] = {
+      {"lines", {{true, "\r\none"}, {true, "\r\ntwo"}}, "\r\none\r\ntwo"},
+      {"mixed with converted text", {{false, "a\n"}, {true, "b\r\n"}, {false, "c\n"}},
+       "a\r\nb\r\nc\r\n"},
+      {"bare lf untouched", {{true, "x\ny"}}, "x\ny"},
+      {"filling the buffer", {{true, "x"}, {true, almost}, {true, "y"}}, "x" + almost + "y"},
+      {"the buffer's size", {{true, "x"}, {true, exactly}, {true, "y"}}, "x" + exactly + "y"},
+      {"past the buffer", {{false, "x\n"}, {true, past}, {true, past}},
+       "x\r\n" + past + past},
+  };
+  for (const auto& c : cases) {
+    for (bool through : {false, true}) {
+      EXPECT_EQ(written_pieces(through, c.parts), c.want) << c.name << (through ? ", through" : "");
+    }
+  }
+}
+
 TEST(dos_text, write_through_sends_every_write_at_once) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
