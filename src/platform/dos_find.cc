@@ -364,6 +364,15 @@ bool worth_a_stat(const find_state& s, std::string_view name, unsigned char type
   return dos_match(s.pattern, name);
 }
 
+// Gives the attributes of `name` in the search's directory: relative to
+// the index's open directory when it holds that one, which spares the
+// kernel the walk down the path.
+bool stat_in_dir(const find_state& s, const std::string& name, entry_info* e) {
+  const dir_index& index = cached_index();
+  if (index.dir() == s.dir) return stat_entry(index.fd(), name.c_str(), name, e);
+  return stat_entry(AT_FDCWD, path_in(s.dir, name).c_str(), name, e);
+}
+
 // Reports the next of the names a wildcard search took from the index.
 // One gone since is passed over, as readdir would not have shown it.
 int next_listed(ffblk* blk) {
@@ -371,11 +380,7 @@ int next_listed(ffblk* blk) {
   while (s.next < s.names.size()) {
     const std::string& name = s.names[s.next++];
     entry_info e;
-    const dir_index& index = cached_index();
-    bool held = index.dir() == s.dir;
-    if (!stat_entry(held ? index.fd() : AT_FDCWD,
-                    held ? name.c_str() : path_in(s.dir, name).c_str(), name, &e))
-      continue;
+    if (!stat_in_dir(s, name, &e)) continue;
     if (!reportable(e.attrib, s.attrib)) continue;
     fill(blk, name, e);
     return 0;
@@ -424,10 +429,7 @@ int next_literal(ffblk* blk) {
   while (s.next < s.names.size()) {
     const std::string& name = s.names[s.next];
     entry_info e;
-    const dir_index& index = cached_index();
-    bool held = index.dir() == s.dir;  // spares the kernel the walk down the path
-    if (!stat_entry(held ? index.fd() : AT_FDCWD,
-                    held ? name.c_str() : path_in(s.dir, name).c_str(), name, &e)) {
+    if (!stat_in_dir(s, name, &e)) {
       err = errno;
       if (!s.rebuilt) {
         if (int rerr = relist(s)) return end_search(blk, rerr);

@@ -275,11 +275,6 @@ TEST(dos_find, identity_is_that_of_the_link_target) {
   t.write("a/file.txt", "x");
   t.symlink("../..", "a/b/up");
   t.symlink("../file.txt", "a/b/filelink");
-  auto identity = [](const std::string& path) {
-    ffblk blk;
-    if (findfirst(path, &blk, FA_DIREC | FA_HIDDEN) != 0) return std::string("none");
-    return std::to_string(blk.ff_dev) + ":" + std::to_string(blk.ff_ino);
-  };
   struct {
     const char* path;
     const char* other;

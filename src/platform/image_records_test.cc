@@ -292,11 +292,6 @@ TEST(image_records, records_leading_back_show_the_same_identity) {
   td.write("cd.iso", img.bytes);
   std::string iso = td.at("cd.iso");
 
-  auto identity = [](const std::string& path) {
-    ffblk blk;
-    if (findfirst(path, &blk, FA_DIREC | FA_HIDDEN) != 0) return std::string("none");
-    return std::to_string(blk.ff_dev) + ":" + std::to_string(blk.ff_ino);
-  };
   struct {
     const char* path;
     const char* same_as;

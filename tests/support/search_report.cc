@@ -38,6 +38,12 @@ std::string search(const std::string& path, int attrib, int* end_errno, int requ
   return joined(found(path, attrib, end_errno, required));
 }
 
+std::string identity(const std::string& path) {
+  ffblk blk;
+  if (findfirst(path, &blk, FA_DIREC | FA_HIDDEN) != 0) return "none";
+  return std::to_string(blk.ff_dev) + ":" + std::to_string(blk.ff_ino);
+}
+
 std::string search_sorted(const std::string& path, int attrib, int* end_errno, int required) {
   std::vector<std::string> entries = found(path, attrib, end_errno, required);
   std::sort(entries.begin(), entries.end());

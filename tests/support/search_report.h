@@ -12,6 +12,11 @@
 std::string search(const std::string& path, int attrib, int* end_errno = nullptr,
                    int required = 0);
 
+// The identity (device and inode) that a search for `path`, hidden entries
+// and directories included, reports for its first entry, as "dev:ino";
+// "none" when it finds nothing.
+std::string identity(const std::string& path);
+
 // The same entries sorted by name, for a directory whose order the test
 // does not know.
 std::string search_sorted(const std::string& path, int attrib, int* end_errno = nullptr,
