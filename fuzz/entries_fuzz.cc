@@ -13,7 +13,7 @@
 
 #include "listing.h"
 #include "platform/dos.h"
-#include "zentraf.h"
+#include "files_bbs.h"
 
 namespace {
 

@@ -1,15 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The conversion: the command line, the walk over the CD-ROM, and the
-// FILES.BBS entry reader with its lookups.  The listing format is in
-// listing.h.
+// The run: the command line and the walk over the CD-ROM, each directory's
+// list handed to its reader (files_bbs.h) and its listing written
+// (listing.h).
 #pragma once
-
-#include <cstddef>
-#include <string>
-#include <string_view>
-
-#include "listing.h"
-#include "platform/dos.h"
 
 // The whole run; returns the exit status (0, 0 after --help or --version,
 // 1 after the usage text, 2 when the job was left undone).
@@ -18,21 +11,3 @@ int zentraf_main(int argc, char** argv);
 // Reads a number as C's atoi would (leading white space, one sign, digits;
 // no digits gives 0).  False for one that is negative or above 32767.
 bool parse_desc_col(const char* arg, int* desc_col);
-
-// The entry loop: the lines of `in` become entries, each an entry line
-// followed by the continuation lines that carry on its description.  Files
-// are looked up in `dir_path` (ending in "/").  Stops early once the
-// listing file cannot be written.
-void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col);
-
-// The name field of a FILES.BBS line: its first 12 characters cut at the
-// first space, tab or NUL.
-std::string_view name_field(std::string_view line);
-
-// The line from byte `col` on; empty when the line ends before it.
-std::string_view set_col(std::string_view line, size_t col);
-
-// The text up to its first space, tab or NUL: a name ends at the blank
-// that parts it from its description.
-std::string_view find_sp(std::string_view text);

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The FILES.BBS entry reader: a list's lines become listing entries, each
+// named file looked up in the directory the list describes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "listing.h"
+#include "platform/dos.h"
+
+// The entry loop: the lines of `in` become entries, each an entry line
+// followed by the continuation lines that carry on its description.  Files
+// are looked up in `dir_path` (ending in "/").  Stops early once the
+// listing file cannot be written.
+void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
+                     int desc_col);
+
+// The name field of a FILES.BBS line: its first 12 characters cut at the
+// first space, tab or NUL.
+std::string_view name_field(std::string_view line);
+
+// The line from byte `col` on; empty when the line ends before it.
+std::string_view set_col(std::string_view line, size_t col);
+
+// The text up to its first space, tab or NUL: a name ends at the blank
+// that parts it from its description.
+std::string_view find_sp(std::string_view text);
