@@ -8,6 +8,10 @@
 // 1 after the usage text, 2 when the job was left undone).
 int zentraf_main(int argc, char** argv);
 
+// The third argument `auto`: each list's description column is found from
+// that list's own lines.
+constexpr int desc_col_auto = -1;
+
 // Reads a number as C's atoi would (leading white space, one sign, digits;
 // no digits gives 0).  False for one that is negative or above 32767.
 bool parse_desc_col(const char* arg, int* desc_col);
