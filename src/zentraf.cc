@@ -56,6 +56,7 @@ struct run {
   size_t listings = 0;   // listings written
   std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
   std::map<std::string, std::string> listing_of;    // listing name -> directory
+  replace_context listing_files;                    // what every listing shares
 };
 
 enum class parsed { run, usage, help, version };
@@ -252,7 +253,7 @@ bool convert_dir(run& r, const std::string& rel) {
   std::string name = listing_name(rel);
   if (!claim_listing(r, rel, name)) return true;
   std::string filename2 = r.set.pcbdir + name;
-  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
+  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files);
   if (!fileptr2) {
     message("Error: cannot open output file\n");
     r.status = exit_undone;

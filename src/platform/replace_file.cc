@@ -5,12 +5,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -39,10 +40,10 @@ void on_fatal_signal(int sig) {
 // The kernel's own bound on the links one path may pass through.
 constexpr int max_link_hops = 40;
 
-mode_t new_file_mode() {
+mode_t current_umask() {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
 
 // The directory part of `path` with its "/", or "" for a bare name.
@@ -110,7 +111,54 @@ void take_owner(int fd, uid_t uid, gid_t gid) {
   }
 }
 
+// Tries to create the temporary file `temp`, noted for the signal handler
+// before it exists: a signal at any moment then finds the name, and
+// removes the file if it was made.  A name already taken gives EEXIST, and
+// the note is taken back.  So no signal has to be blocked.
+int create_noted(const std::string& temp, mode_t mode) {
+  set_pending(temp);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) clear_pending();
+  return fd;
+}
+
+constexpr int max_name_tries = 100;
+
 }  // namespace
+
+replace_context::replace_context()
+    : umask_(current_umask()), euid_(geteuid()), egid_(getegid()), seed_(std::random_device{}()) {
+  seed_ = (seed_ << 32) ^ std::random_device{}();
+}
+
+// A directory with the set-group-ID bit gives a new file its own group;
+// one with a default ACL decides a new file's mode by it, not by the umask.
+// When the directory cannot be looked at, nothing is assumed.
+const replace_context::dir_facts& replace_context::facts_of(const std::string& dir) {
+  if (facts_.known && facts_.dir == dir) return facts_;
+  facts_.dir = dir;
+  struct stat st;
+  facts_.known = stat(dir.empty() ? "." : dir.c_str(), &st) == 0;
+  if (!facts_.known) return facts_;
+  facts_.gid = (st.st_mode & S_ISGID) ? st.st_gid : egid_;
+  ssize_t acl = getxattr(dir.empty() ? "." : dir.c_str(), "system.posix_acl_default", nullptr, 0);
+  facts_.plain_mode = acl < 0 && (errno == ENODATA || errno == ENOTSUP);
+  return facts_;
+}
+
+// Six letters or digits after the file's own name, as mkstemp makes them,
+// drawn from a generator seeded once a run (splitmix64).
+std::string replace_context::temp_name(const std::string& dir, const std::string& target) {
+  static constexpr char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t z = (seed_ += 0x9e3779b97f4a7c15u);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
+  std::string temp = dir + "." + target.substr(dir.size()) + ".";
+  for (int i = 0; i < 6; ++i, z /= 62) temp += letters[z % 62];
+  return temp;
+}
 
 replace_file::replace_file(std::string path, std::string temp, int fd,
                            kept_attributes kept)
@@ -125,31 +173,47 @@ replace_file::replace_file(std::string path, std::string temp, int fd,
 // would not.  A link is followed first, so that the rename replaces the
 // file it points to and the link stays.  The temporary file is hidden and
 // beside the file replaced, so the rename never crosses file systems.
-std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
+//
+// The file is created with the mode it is to have, so that the kernel sets
+// it: fchown and fchmod at the commit are left for what the creation
+// could not give, as the context tells (another owner or group, set-ID
+// bits, bits the umask takes away, a default ACL).
+std::unique_ptr<replace_file> replace_file::create(const std::string& path,
+                                                   replace_context& context) {
   std::string target;
   struct stat st;
   bool exists;
   if (!follow_links(path, &target, &st, &exists)) return nullptr;
-  kept_attributes kept = {0, false, 0, 0};
-  if (exists) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return nullptr;
-    kept = {static_cast<int>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
-  } else {
-    kept.mode = static_cast<int>(new_file_mode());
-  }
+  if (exists && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) return nullptr;
   std::string dir = dir_of(target);
-  std::string temp = dir + "." + target.substr(dir.size()) + ".XXXXXX";
-  // A signal between creating the file and noting it would leave it behind.
-  sigset_t fatal, old;
-  sigemptyset(&fatal);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal, sig);
-  sigprocmask(SIG_BLOCK, &fatal, &old);
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd >= 0) set_pending(temp);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<replace_file>(
-      new replace_file(std::move(target), std::move(temp), fd, kept));
+  const replace_context::dir_facts& facts = context.facts_of(dir);
+  kept_attributes kept = {static_cast<int>(0666 & ~context.umask_), 0, 0, false, false};
+  mode_t create_mode = 0666;
+  if (exists) {
+    kept = {static_cast<int>(st.st_mode & 07777), st.st_uid, st.st_gid, true, true};
+    create_mode = st.st_mode & 0777;
+    if (facts.known) {
+      kept.set_owner = st.st_uid != context.euid_ || st.st_gid != facts.gid;
+      kept.set_mode = !facts.plain_mode ||
+                      kept.mode != static_cast<int>(create_mode & ~context.umask_);
+    }
+  } else {
+    kept.set_mode = !facts.known || !facts.plain_mode;
+  }
+  for (int tries = 0; tries < max_name_tries; ++tries) {
+    std::string temp = context.temp_name(dir, target);
+    int fd = create_noted(temp, create_mode);
+    if (fd >= 0)
+      return std::unique_ptr<replace_file>(
+          new replace_file(std::move(target), std::move(temp), fd, kept));
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
+  replace_context context;
+  return create(path, context);
 }
 
 replace_file::~replace_file() {
@@ -170,8 +234,8 @@ bool replace_file::commit() {
   // The stream stays, detached, so that a writer still holding it fails
   // instead of writing to a descriptor number reused.
   bool ok = out_->finish();
-  if (ok && kept_.owned) take_owner(fd_, kept_.uid, kept_.gid);
-  ok = ok && fchmod(fd_, static_cast<mode_t>(kept_.mode)) == 0;
+  if (ok && kept_.set_owner) take_owner(fd_, kept_.uid, kept_.gid);
+  ok = ok && (!kept_.set_mode || fchmod(fd_, static_cast<mode_t>(kept_.mode)) == 0);
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
   ok = ok && rename(temp_.c_str(), path_.c_str()) == 0;

@@ -8,10 +8,43 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/dos.h"
+
+// What the listings of one run share, found out once instead of once a
+// listing: the process's umask and ids, the seed of the temporary names,
+// and what the directory of the listings gives a file created in it.  A
+// run keeps one for all its listings; it takes the umask as it stands when
+// it is made.
+class replace_context {
+ public:
+  replace_context();
+
+ private:
+  friend class replace_file;
+
+  // What a file created in directory `dir` (ending in "/", or "") gets
+  // there: the group, and whether its mode is the one asked for less the
+  // umask.  Looked at again only when `dir` is another directory.
+  struct dir_facts {
+    std::string dir;
+    bool known = false;  // false: every attribute is set explicitly
+    gid_t gid = 0;
+    bool plain_mode = false;  // no default ACL decides the mode instead
+  };
+  const dir_facts& facts_of(const std::string& dir);
+  // A name for the temporary file of `target` not used before by this run.
+  std::string temp_name(const std::string& dir, const std::string& target);
+
+  mode_t umask_;
+  uid_t euid_;
+  gid_t egid_;
+  uint64_t seed_;
+  dir_facts facts_;
+};
 
 class replace_file {
  public:
@@ -22,6 +55,8 @@ class replace_file {
   // read-only (no write permission bit at all, which stops root as well),
   // the links loop, or a link is one the kernel would not follow either
   // (another user's, in a sticky directory anyone may write).
+  static std::unique_ptr<replace_file> create(const std::string& path, replace_context& context);
+  // The same with a context of its own, for a single file.
   static std::unique_ptr<replace_file> create(const std::string& path);
 
   // Removes the temporary file unless commit() succeeded.
@@ -40,12 +75,14 @@ class replace_file {
   bool commit();
 
  private:
-  // What the new file takes over from the file it replaces.
+  // What the new file takes over from the file it replaces, and which of
+  // it the file did not get when it was created.
   struct kept_attributes {
     int mode;
-    bool owned;  // an old file existed, whose owner and group are kept
-    uid_t uid;
+    uid_t uid;  // of the old file, when there was one
     gid_t gid;
+    bool set_owner;  // fchown needed
+    bool set_mode;   // fchmod needed
   };
 
   replace_file(std::string path, std::string temp, int fd, kept_attributes kept);

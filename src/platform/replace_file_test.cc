@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <string>
@@ -165,6 +166,60 @@ TEST(replace_file, keeps_owner_group_and_mode_as_root) {
     EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.mode) << c.name;
     EXPECT_EQ(t.read("UTILS"), "new\r\n") << c.name;
     EXPECT_EQ(t.list(), "UTILS") << c.name;
+  }
+}
+
+// The mode, owner and group come out as kept whatever part of them the
+// creation already gave, the directory's facts taken anew for each
+// directory one context meets: a listing directory that is set-group-ID,
+// one that is not, and one whose default ACL sets a new file's mode.
+TEST(replace_file, one_context_keeps_every_attribute_in_every_directory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct {
+    const char* name;
+    const char* dir;
+    bool exists;
+    int mode;  // of the old file; the wanted one for a new file
+    gid_t gid;
+  } cases[] = {
+      {"bits the umask takes away", "plain", true, 0666, 0},
+      {"a group not the process's", "plain", true, 0640, 65534},
+      {"set-group-ID directory, the directory's group", "sgid", true, 0640, 65534},
+      {"set-group-ID directory, another group", "sgid", true, 0640, 0},
+      {"new in a set-group-ID directory", "sgid", false, 0644, 65534},
+      {"new under a default ACL", "acl", false, 0644, 0},
+      {"replaced under a default ACL", "acl", true, 0644, 0},
+  };
+  test_dir t;
+  for (const char* dir : {"plain", "sgid", "acl"}) t.mkdir(dir);
+  ASSERT_EQ(chown(t.at("sgid").c_str(), 0, 65534), 0);
+  t.chmod("sgid", 02755);
+  // user::rw- group::--- other::---: a file made there gets 0600, not the umask's mode.
+  const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,
+                               4, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+  bool with_acl = setxattr(t.at("acl").c_str(), "system.posix_acl_default", acl, sizeof acl, 0) == 0;
+  mode_t old_mask = umask(022);
+  replace_context context;
+  umask(old_mask);
+  for (const auto& c : cases) {
+    if (!with_acl && std::string(c.dir) == "acl") continue;
+    std::string listing = std::string(c.dir) + "/UTILS";
+    if (c.exists) {
+      t.write(listing, "old\r\n");
+      ASSERT_EQ(chown(t.at(listing).c_str(), 0, c.gid), 0) << c.name;
+      t.chmod(listing, c.mode);
+    }
+    auto f = replace_file::create(t.at(listing), context);
+    ASSERT_NE(f, nullptr) << c.name;
+    f->out().write("new\n");
+    ASSERT_TRUE(f->commit()) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(t.at(listing).c_str(), &st), 0) << c.name;
+    EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.mode) << c.name;
+    EXPECT_EQ(st.st_uid, 0u) << c.name;
+    EXPECT_EQ(st.st_gid, c.gid) << c.name;
+    EXPECT_EQ(t.list(c.dir), "UTILS") << c.name;
+    ASSERT_EQ(unlink(t.at(listing).c_str()), 0) << c.name;
   }
 }
 
