@@ -13,7 +13,8 @@
  * names folded to lower case.  Each entry is formed and its description
  * wrapped as zentraf does it (three rows of 45 characters), the listing
  * written under a temporary name and renamed over the final one, and the
- * same bytes, after one line break, written to standard output.
+ * same bytes, after one line break, written to standard output through a
+ * buffer of 64 KiB.
  *
  * It covers what the benchmark's images hold and no more: 2048-byte
  * blocks with the volume descriptor in block 16, files in one extent, no
@@ -386,6 +387,24 @@ static void write_all(int fd, const char *s, size_t n) {
   }
 }
 
+/* Standard output, sent 64 KiB at a time as zentraf sends it. */
+#define SCREEN_ROOM 65536
+static char screen[SCREEN_ROOM];
+static size_t screen_len;
+
+static void to_screen(const char *s, size_t n) {
+  if (screen_len + n > SCREEN_ROOM) {
+    write_all(STDOUT_FILENO, screen, screen_len);
+    screen_len = 0;
+  }
+  if (n >= SCREEN_ROOM) {
+    write_all(STDOUT_FILENO, s, n);
+    return;
+  }
+  memcpy(screen + screen_len, s, n);
+  screen_len += n;
+}
+
 static const char header[] =
     "\r\nFilename       Size      Date    Description of File Contents\r\n"
     "============ ========  ========  ============================================";
@@ -445,7 +464,8 @@ int main(int argc, char **argv) {
     if (fd < 0) die("cannot create a listing");
     write_all(fd, out + 2, out_len - 2);
     if (close(fd) != 0 || rename(temp, path) != 0) die("cannot write a listing");
-    write_all(STDOUT_FILENO, out, out_len);
+    to_screen(out, out_len);
   }
+  write_all(STDOUT_FILENO, screen, screen_len);
   return 0;
 }
