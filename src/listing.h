@@ -36,7 +36,7 @@ struct listing_out {
   text_out* screen;
   text_out* file;
   size_t rows = max_rows;
-  std::string piece = {};  // the entry being formed, its room kept for the next
+  std::string piece = {};  // room for the entry being formed, kept for the next
 };
 
 // What an entry line shows of a file the directory holds: its name as the
