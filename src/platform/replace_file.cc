@@ -2,6 +2,7 @@
 // A listing file written beside its old version and renamed over it.
 #include "platform/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -160,6 +161,46 @@ std::string replace_context::temp_name(const std::string& dir, const std::string
   return temp;
 }
 
+// The names of the listing directory, read the first time a listing goes
+// there: a name it did not hold then needs no status to tell that no old
+// listing is in the way.  That word is checked when the new listing takes
+// its name (see commit).  A directory that cannot be read tells nothing.
+bool replace_context::surely_absent(const std::string& dir, const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;  // the directory itself
+  if (!names_read_ || names_dir_ != dir) {
+    names_read_ = true;
+    names_dir_ = dir;
+    names_.clear();
+    names_known_ = false;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    while (struct dirent* ent = readdir(d)) names_.insert(ent->d_name);
+    names_known_ = closedir(d) == 0;
+  }
+  return names_known_ && names_.find(name) == names_.end();
+}
+
+// What the new file takes over from `st`, the old file (null for none), and
+// which of it the creation does not give a file made in `facts`'s
+// directory with `*create_mode`.
+replace_file::kept_attributes replace_file::kept_from(const struct stat* st,
+                                                      const replace_context& context,
+                                                      const replace_context::dir_facts& facts,
+                                                      mode_t* create_mode) {
+  if (!st) {
+    *create_mode = 0666;
+    return {static_cast<int>(0666 & ~context.umask_), 0, 0, false,
+            !facts.known || !facts.plain_mode, false};
+  }
+  *create_mode = st->st_mode & 0777;
+  kept_attributes kept = {static_cast<int>(st->st_mode & 07777), st->st_uid, st->st_gid, true, true, false};
+  if (facts.known) {
+    kept.set_owner = st->st_uid != context.euid_ || st->st_gid != facts.gid;
+    kept.set_mode = !facts.plain_mode || kept.mode != static_cast<int>(*create_mode & ~context.umask_);
+  }
+  return kept;
+}
+
 replace_file::replace_file(std::string path, std::string temp, int fd,
                            kept_attributes kept)
     : path_(std::move(path)),
@@ -177,29 +218,25 @@ replace_file::replace_file(std::string path, std::string temp, int fd,
 // The file is created with the mode it is to have, so that the kernel sets
 // it: fchown and fchmod at the commit are left for what the creation
 // could not give, as the context tells (another owner or group, set-ID
-// bits, bits the umask takes away, a default ACL).
+// bits, bits the umask takes away, a default ACL).  A name the listing
+// directory did not hold when the context read it is taken for new
+// without a status of its own.
 std::unique_ptr<replace_file> replace_file::create(const std::string& path,
                                                    replace_context& context) {
   std::string target;
   struct stat st;
-  bool exists;
-  if (!follow_links(path, &target, &st, &exists)) return nullptr;
+  bool exists = false;
+  std::string path_dir = dir_of(path);
+  bool unseen = context.surely_absent(path_dir, path.substr(path_dir.size()));
+  if (unseen)
+    target = path;
+  else if (!follow_links(path, &target, &st, &exists))
+    return nullptr;
   if (exists && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) return nullptr;
   std::string dir = dir_of(target);
-  const replace_context::dir_facts& facts = context.facts_of(dir);
-  kept_attributes kept = {static_cast<int>(0666 & ~context.umask_), 0, 0, false, false};
-  mode_t create_mode = 0666;
-  if (exists) {
-    kept = {static_cast<int>(st.st_mode & 07777), st.st_uid, st.st_gid, true, true};
-    create_mode = st.st_mode & 0777;
-    if (facts.known) {
-      kept.set_owner = st.st_uid != context.euid_ || st.st_gid != facts.gid;
-      kept.set_mode = !facts.plain_mode ||
-                      kept.mode != static_cast<int>(create_mode & ~context.umask_);
-    }
-  } else {
-    kept.set_mode = !facts.known || !facts.plain_mode;
-  }
+  mode_t create_mode;
+  kept_attributes kept = kept_from(exists ? &st : nullptr, context, context.facts_of(dir), &create_mode);
+  kept.unseen = unseen;
   for (int tries = 0; tries < max_name_tries; ++tries) {
     std::string temp = context.temp_name(dir, target);
     int fd = create_noted(temp, create_mode);
@@ -238,12 +275,36 @@ bool replace_file::commit() {
   ok = ok && (!kept_.set_mode || fchmod(fd_, static_cast<mode_t>(kept_.mode)) == 0);
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
-  ok = ok && rename(temp_.c_str(), path_.c_str()) == 0;
+  ok = ok && (kept_.unseen ? take_new_name() : rename(temp_.c_str(), path_.c_str()) == 0);
   if (!ok) unlink(temp_.c_str());
   clear_pending();
   temp_.clear();
   committed_ = ok;
   return ok;
+}
+
+// Renames the file of a name taken for new, only if that name is still
+// free.  Something that came there since the listing directory was read
+// is dealt with as create() would have dealt with it: a file that may be
+// replaced gives its owner, group and mode and is replaced; a directory, a
+// read-only file or a link (whose target the temporary is not beside) is
+// left alone, and the commit fails.  A file system that cannot rename
+// without replacing is asked the same way first.
+bool replace_file::take_new_name() {
+  if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
+  std::string target;
+  struct stat st;
+  bool exists;
+  if (!follow_links(path_, &target, &st, &exists)) return false;
+  if (exists) {
+    if (target != path_ || S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return false;
+    if (chown(temp_.c_str(), st.st_uid, st.st_gid) != 0) {
+      // As take_owner: what this process may not set stays its own.
+    }
+    if (chmod(temp_.c_str(), st.st_mode & 07777) != 0) return false;
+  }
+  return rename(temp_.c_str(), path_.c_str()) == 0;
 }
 
 // A signal that was ignored when the program started (nohup) stays ignored.

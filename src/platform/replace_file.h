@@ -6,11 +6,13 @@
 // symbolic link stays one: the file at the end of its links is replaced.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "platform/dos.h"
 
@@ -36,6 +38,9 @@ class replace_context {
     bool plain_mode = false;  // no default ACL decides the mode instead
   };
   const dir_facts& facts_of(const std::string& dir);
+  // True when directory `dir` did not hold `name` when this context first
+  // read it; false when it did, or could not be read.
+  bool surely_absent(const std::string& dir, const std::string& name);
   // A name for the temporary file of `target` not used before by this run.
   std::string temp_name(const std::string& dir, const std::string& target);
 
@@ -44,6 +49,10 @@ class replace_context {
   gid_t egid_;
   uint64_t seed_;
   dir_facts facts_;
+  bool names_read_ = false;
+  bool names_known_ = false;
+  std::string names_dir_;
+  std::unordered_set<std::string> names_;  // of `names_dir_`, as first read
 };
 
 class replace_file {
@@ -83,9 +92,13 @@ class replace_file {
     gid_t gid;
     bool set_owner;  // fchown needed
     bool set_mode;   // fchmod needed
+    bool unseen;     // taken for new on the word of the directory as read
   };
 
+  static kept_attributes kept_from(const struct stat* st, const replace_context& context,
+                                   const replace_context::dir_facts& facts, mode_t* create_mode);
   replace_file(std::string path, std::string temp, int fd, kept_attributes kept);
+  bool take_new_name();
 
   std::string path_;  // the file replaced: the end of any links
   std::string temp_;

@@ -223,6 +223,60 @@ TEST(replace_file, one_context_keeps_every_attribute_in_every_directory) {
   }
 }
 
+// A listing name the directory did not hold when the context read it is
+// taken for new; what comes there before the commit is dealt with then, as
+// create() deals with it: a plain file keeps its mode and is replaced,
+// anything create() refuses or follows is left alone and the commit fails.
+TEST(replace_file, what_comes_to_a_new_name_before_the_commit_is_respected) {
+  struct {
+    const char* name;
+    const char* comes;  // "", "file", "read-only", "link" or "directory"
+    bool committed;
+    const char* listing;  // what board/UTILS holds afterwards ("" for a directory)
+    int mode;
+  } cases[] = {
+      {"nothing", "", true, "new\r\n", 0644},
+      {"a file", "file", true, "new\r\n", 0640},
+      {"a read-only file", "read-only", false, "old", 0444},
+      {"a link", "link", false, "old", 0640},
+      {"a directory", "directory", false, "", 0755},
+  };
+  for (const auto& c : cases) {
+    test_dir t;
+    t.mkdir("board");
+    t.mkdir("area");
+    t.write("area/OLD", "old");
+    t.chmod("area/OLD", 0640);
+    mode_t old_mask = umask(022);
+    replace_context context;
+    umask(old_mask);
+    auto f = replace_file::create(t.at("board/UTILS"), context);
+    ASSERT_NE(f, nullptr) << c.name;
+    std::string comes = c.comes;
+    if (comes == "file" || comes == "read-only") {
+      t.write("board/UTILS", "old");
+      t.chmod("board/UTILS", comes == "file" ? 0640 : 0444);
+    } else if (comes == "link") {
+      t.symlink("../area/OLD", "board/UTILS");
+    } else if (comes == "directory") {
+      t.mkdir("board/UTILS");
+      t.chmod("board/UTILS", 0755);
+    }
+    f->out().write("new\n");
+    EXPECT_EQ(f->commit(), c.committed) << c.name;
+    f.reset();
+    EXPECT_EQ(t.list("board"), "UTILS") << c.name;
+    if (comes != "directory") {
+      EXPECT_EQ(t.read("board/UTILS"), c.listing) << c.name;
+    }
+    EXPECT_EQ(t.mode("board/UTILS"), c.mode) << c.name;
+    EXPECT_EQ(t.read("area/OLD"), "old") << c.name;
+    if (comes == "link") {
+      EXPECT_EQ(link_of(t.at("board/UTILS")), "../area/OLD") << c.name;
+    }
+  }
+}
+
 // Root never follows a link that another user left in a directory anyone
 // may write, as the kernel would not; its own links there it follows.
 TEST(replace_file, strangers_link_in_a_shared_directory_is_refused) {
