@@ -125,6 +125,7 @@ void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
     close_entry();
     std::string_view name = name_field(line);
     if (!is_dos_name(name) || is_rule(line)) continue;
+    // A drawn heading, unless the directory holds a file of that name.
     if (is_heading(name) && look_up(&path, dir_path.size(), name, &heading_file) != 0) continue;
     e.open = true;
     e.name.assign(name);
