@@ -35,7 +35,7 @@ struct list_layout {
 std::string_view desc_text(std::string_view line, const list_layout& layout);
 
 // Counts the entry lines of one list, line by line, to tell its layout.
-// Holds a few counters and nothing of the lines.
+// Holds counts only, nothing of the lines.
 class layout_finder {
  public:
   // Each line of the list, without its line feed, indented ones too.
