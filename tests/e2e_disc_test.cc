@@ -56,9 +56,9 @@ TEST(disc, nested_tree_and_its_image_list_alike) {
   run_result image = zentraf({"-r", td.at("cd.iso"), td.at("from_image") + "/", "17"});
   ASSERT_EQ(tree.status, 0) << tree.out;
   ASSERT_EQ(image.status, 0) << image.out;
-  EXPECT_EQ(td.list("from_tree"), "CPM CPM_UTILS CPM_UTILS_DIRUTL MSDOS_GAMES_ARCADE");
+  EXPECT_EQ(td.list("from_tree"), "ARCADE CPM DIRUTL UTILS");
   EXPECT_EQ(listings(td, "from_image"), listings(td, "from_tree"));
-  EXPECT_EQ(td.read("from_tree/CPM_UTILS_DIRUTL"),
+  EXPECT_EQ(td.read("from_tree/DIRUTL"),
             listing_head + "\r\nFOO.ZIP          1234  01-15-93  Deep continued"
                            "\r\nGONE.ZIP            0  OFF-LINE  Not on the disc");
 }
