@@ -51,11 +51,12 @@ struct settings {
   std::string areas;   // the areas file, "" for none
 };
 
-// One directory of the walk, in the order the walk takes them.
+// One directory of the walk, in the order the walk takes them: one to
+// convert, or one whose directories could not be read, with its message.
 struct walk_step {
-  std::string rel;            // below the root; a "/" at its end for an unreadable one
-  std::string error = {};    // the message of one whose directories could not be read
-  bool has_list = false;
+  std::string rel;           // below the root; for one unreadable, "" or ending in "/"
+  std::string error = {};    // the message of one unreadable
+  bool has_list = false;     // with -r, whether it holds a list
   std::string listing = {};  // its listing's name
   std::string title = {};    // with --areas, what the disc calls it
 };
@@ -217,10 +218,12 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
   return true;
 }
 
-// True when the directory `rel` holds a list to convert.
+// True when the directory `rel` holds an entry named as its list, which
+// convert_dir() then opens or says why it cannot.  Its search reads the
+// directory into the index that list_dirs() then takes its names from.
 bool holds_list(run& r, const std::string& rel) {
   ffblk list;
-  return findfirst(r.set.cd_drv + rel + "/FILES.BBS", &list, 0) == 0;
+  return findfirst(r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
 }
 
 // The first part of the walk: the directories of `rel` in the order it
@@ -260,7 +263,9 @@ void name_listings(std::vector<walk_step>* plan) {
 
 // The walk: the directories in walk order, each converted, or its message
 // given.  Below a directory that turns out unreadable nothing is
-// converted, so that it is not reported twice.
+// converted, so that it is not reported twice.  With -r a directory
+// without a list is passed over at once, as convert_dir() would pass it
+// over in silence, rather than read again.
 void walk(run& r) {
   std::vector<walk_step> plan;
   survey(r, "", &plan);
@@ -271,7 +276,7 @@ void walk(run& r) {
       message(step.error);
       continue;
     }
-    if (convert_dir(r, step)) continue;
+    if ((r.set.recursive && !step.has_list) || convert_dir(r, step)) continue;
     std::string below = step.rel + "/";
     while (i + 1 < plan.size() && plan[i + 1].rel.starts_with(below)) ++i;
   }
