@@ -160,6 +160,10 @@ TEST(disc, hostile_records) {
        "Error: cannot read directory %/HUGE/"},
       {"a directory past the image's end", {{"PAST", 1000, 2048}}, false, 2,
        "Error: cannot read directory %/PAST/"},
+      // With -r the walk reads the tree before it converts: the message
+      // still comes once, in its place.
+      {"a directory past the image's end, with -r", {{"PAST", 1000, 2048}}, true, 2,
+       "Error: cannot read directory %/PAST/"},
       {"a record leading back to the root", {{"LOOP", crafted_image::root_lsn, 2048}}, true, 0,
        ""},
   };
