@@ -21,14 +21,18 @@ std::string upper(std::string_view name) {
   return out;
 }
 
+// The last component of a path below the root: the directory's own name.
 std::string_view own_name(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // The names given so far (upper case), and for each first part of a short
-// name the next number to try, so that naming a disc of many directories
-// of one name costs one step a directory, not one per name already given.
+// name and count of digits the next number to try, so that naming a disc
+// of many directories of one name costs one step a directory, not one per
+// name already given.  The count of digits is part of the key because a
+// short name's first part shrinks as its number grows: "ABCDE" is the
+// first part of ABCDE~1 and of ABCDE~10 alike, from different names.
 class name_pool {
  public:
   bool taken(const std::string& name) const { return given_.count(name) != 0; }
@@ -40,7 +44,7 @@ class name_pool {
     for (unsigned long first = 1, digits = 1; digits <= 7; first *= 10, ++digits) {
       std::string start = short_name(name, first);
       std::string stem = start.substr(0, start.rfind('~'));
-      unsigned long& n = next_[stem];
+      unsigned long& n = next_[{stem, digits}];
       if (n < first) n = first;
       for (; n < first * 10; ++n) {
         std::string candidate = stem + '~' + std::to_string(n);
@@ -56,7 +60,7 @@ class name_pool {
 
  private:
   std::set<std::string> given_;
-  std::map<std::string, unsigned long> next_;
+  std::map<std::pair<std::string, unsigned long>, unsigned long> next_;
 };
 
 }  // namespace
