@@ -46,8 +46,8 @@ void append_field(std::string* line, std::string_view text) {
   for (char c : text) *line += is_control(c) ? ' ' : c;
 }
 
-// Reads the title source `path` and gives the titles it holds to those of
-// `names` (by their folded name in `wanted`) that have none yet.
+// Reads the title source `path`, up to its bound, and gives the titles it
+// holds to the directories of `wanted` (by folded name) that have none yet.
 void read_titles(const std::string& path, const std::map<std::string, std::vector<size_t>>& wanted,
                  std::vector<std::string>* titles) {
   std::unique_ptr<text_in> in = text_in::open(path);
