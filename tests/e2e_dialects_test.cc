@@ -50,11 +50,11 @@ TEST(dialects, one_recursive_run_reads_every_layout) {
   run_result r = zentraf({"-q", "-r", td.at("cd"), td.at("out") + "/", "auto"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(td.list("out"), "GAMES UTILS UTILS_OLD");
+  EXPECT_EQ(td.list("out"), "GAMES OLD UTILS");
   EXPECT_EQ(td.read("out/UTILS"),
             listing_head + foo_entry + "Test archive" +
                 "\r\nHEXVIEW.ZIP       270  05-17-96  Hex and text viewer with search");
-  EXPECT_EQ(td.read("out/UTILS_OLD"),
+  EXPECT_EQ(td.read("out/OLD"),
             listing_head + "\r\nDISKMAP.ZIP       261  02-03-92  Map of the clusters in use" +
                 "\r\nGONE.ZIP            0  OFF-LINE  Not on this disc");
   EXPECT_EQ(td.read("out/GAMES"),
