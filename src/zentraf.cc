@@ -117,6 +117,10 @@ int zentraf_main(int argc, char** argv) {
 }
 
 bool parse_desc_col(const char* arg, int* desc_col) {
+  if (std::string_view(arg) == "auto") {
+    *desc_col = desc_col_auto;
+    return true;
+  }
   const char* p = arg;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
