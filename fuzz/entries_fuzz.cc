@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a FILES.BBS through the line reader, the entry
-// loop and the wrapping.  The first byte picks the description column and
-// the most rows a description takes (0, no limit, among them).
+// loop and the wrapping.  The first byte picks the description column (63
+// for the column each list finds for itself) and the most rows a
+// description takes (0, no limit, among them).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "listing.h"
 #include "platform/dos.h"
 #include "files_bbs.h"
+#include "zentraf.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string cd_dir = make_cd_dir();
   static const int null_fd = open("/dev/null", O_WRONLY);
   if (size == 0) return 0;
-  int desc_col = data[0] % 64;
+  int desc_col = data[0] % 64 == 63 ? desc_col_auto : data[0] % 64;
   size_t rows = data[0] / 64;  // 0 to 3
   text_in in(std::make_unique<memory_source>(data + 1, size - 1));
   text_out screen(null_fd, false), file(null_fd, false);

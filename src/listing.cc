@@ -116,6 +116,7 @@ void write_entry(listing_out& out, const file_line& file, std::string_view desc)
   w.put("  ");
   put_rows(w, desc, out.rows);
   w.emit();
+  ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
@@ -129,6 +130,8 @@ void write_offline_entry(listing_out& out, std::string_view name, std::string_vi
   w.put("  ");
   put_rows(w, desc, out.rows);
   w.emit();
+  ++out.entries;
+  ++out.offline;
 }
 
 // Each row ends at the last space among its first 46 characters, and that
