@@ -12,7 +12,8 @@
 #include <string>
 
 #include "listing.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 #include "files_bbs.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class memory_source : public byte_source {
  public:
   memory_source(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  long read(char* buf, size_t size) override {
+  long read(char* buf, size_t size, failure*) override {
     // Short reads on purpose, so lines straddle the reader's buffer.
     size_t n = std::min({size, size_ - at_, static_cast<size_t>(7)});
     memcpy(buf, data_ + at_, n);
@@ -60,12 +61,13 @@ std::string make_cd_dir() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string cd_dir = make_cd_dir();
   static const int null_fd = open("/dev/null", O_WRONLY);
+  static search_context search;
   if (size == 0) return 0;
   int desc_col = data[0] % 64;
   size_t rows = data[0] / 64;  // 0 to 3
   text_in in(std::make_unique<memory_source>(data + 1, size - 1));
   text_out screen(null_fd, false), file(null_fd, false);
   listing_out out{&screen, &file, rows};
-  convert_entries(in, out, cd_dir, desc_col);
+  convert_entries(search, in, out, cd_dir, desc_col);
   return 0;
 }

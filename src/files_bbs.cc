@@ -11,13 +11,6 @@ namespace {
 
 constexpr size_t name_col = 0;  // the name field opens every line
 
-// A description longer than its rows can show is cut where the rows no
-// longer reach: each row takes at most 45 characters and the space it
-// breaks at.  Without a limit on the rows, a description is still cut at
-// 1 MiB, so that no list can make the program hold more.
-constexpr size_t unlimited_desc_keep = size_t{1} << 20;
-size_t desc_keep(size_t rows) { return rows == 0 ? unlimited_desc_keep : rows * (row_width + 1) + 1; }
-
 // Room in a read line for the indentation in front of a continuation text.
 constexpr size_t indent_room = 1024;
 
@@ -29,7 +22,8 @@ struct pending_entry {
   std::string desc;
 };
 
-void write_file_entry(listing_out& out, std::string* path, size_t dir_size, const pending_entry& e);
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
+                      const pending_entry& e);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -90,14 +84,14 @@ void continue_desc(pending_entry* e, std::string_view text, size_t keep) {
 // or a line that is no entry (empty, a comment, a rule, a title, a name no
 // DOS file can carry), which ends the entry above it.  An entry is written
 // once its last continuation line has been read.
-void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col) {
+void convert_entries(search_context& search, text_in& in, listing_out& out,
+                     const std::string& dir_path, int desc_col) {
   const size_t keep = desc_keep(out.rows);
   const size_t line_keep = std::max(name_col + name_width, static_cast<size_t>(desc_col)) + keep + indent_room;
   pending_entry e;
   std::string path = dir_path;  // the directory, then the name looked up
   auto close_entry = [&] {
-    if (e.open) write_file_entry(out, &path, dir_path.size(), e);
+    if (e.open) write_file_entry(search, out, &path, dir_path.size(), e);
     e.open = false;
   };
   std::string line;
@@ -138,22 +132,16 @@ namespace {
 // path with its "/" stands in `path` for `dir_size` characters, and its
 // name, size and date are the directory's; a file the directory does not
 // hold is listed off-line.
-void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
                       const pending_entry& e) {
   path->resize(dir_size);
   path->append(e.name);
   ffblk found;
-  if (findfirst(*path, &found, 0) != 0) {
+  if (findfirst(search, *path, &found, 0) != 0) {
     write_offline_entry(out, e.name, e.desc);
     return;
   }
-  file_line file;
-  file.name = found.ff_name;
-  file.size = static_cast<uint64_t>(found.ff_fsize);
-  file.yr = ((found.ff_fdate >> 9) + 80) % 100;  // two digits, as the board reads them
-  file.mo = (found.ff_fdate >> 5) & 0x0F;
-  file.dy = found.ff_fdate & 0x1F;
-  write_entry(out, file, e.desc);
+  write_entry(out, {found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate}, e.desc);
 }
 
 

@@ -63,7 +63,7 @@ TEST(name_field, cut_at_a_blank_and_checked_as_a_dos_name) {
 class memory_source : public byte_source {
  public:
   explicit memory_source(std::string bytes) : bytes_(std::move(bytes)) {}
-  long read(char* buf, size_t size) override {
+  long read(char* buf, size_t size, failure*) override {
     size_t n = std::min({size, bytes_.size() - at_, size_t{5}});
     bytes_.copy(buf, n, at_);
     at_ += n;
@@ -87,7 +87,8 @@ std::string entries_of(const std::string& bbs, int desc_col = 13, size_t rows = 
   text_in in(std::make_unique<memory_source>(bbs));
   captured screen, file;
   listing_out out{screen.out(), file.out(), rows};
-  convert_entries(in, out, t.path() + "/", desc_col);
+  search_context search;
+  convert_entries(search, in, out, t.path() + "/", desc_col);
   std::string written = file.bytes();
   EXPECT_EQ(screen.bytes(), written) << bbs;
   return written;

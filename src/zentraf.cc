@@ -4,18 +4,19 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "files_bbs.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
 #include "platform/dos_rules.h"
+#include "platform/dos_screen.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -56,6 +57,8 @@ struct run {
   size_t listings = 0;   // listings written
   std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
   std::map<std::string, std::string> listing_of;    // listing name -> directory
+  search_context search;  // every search of the run, and the caches they share
+  text_buffers buffers;   // the buffers of the list and listing closed last
 };
 
 enum class parsed { run, usage, help, version };
@@ -161,36 +164,31 @@ parsed parse_args(int argc, char** argv, settings* set) {
   return parsed::run;
 }
 
-// A directory name that can stand in a listing's name: nothing that could
-// climb out of the listing directory or into another one.
-bool safe_component(std::string_view name) {
-  return !name.empty() && name[0] != '.' && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 // The root counts as walked into, so that a link or record leading back to
 // it is passed over like any directory met again.
 void mark_root(run& r) {
   ffblk self;
-  if (findfirst(r.set.cd_drv + ".", &self, FA_DIREC | FA_HIDDEN) == 0)
+  if (findfirst(r.search, r.set.cd_drv + ".", &self, FA_DIREC | FA_HIDDEN) == 0)
     r.visited.insert({self.ff_dev, self.ff_ino});
 }
 
 // The subdirectories of `rel` (a path below the root, "" or ending in
 // "/") that the walk takes, in the order the directory holds them: plain
 // directories only, each once.  Read before any is converted, so that no
-// search stays open while a listing is written.  False, with a message,
+// search stays open while a listing is written.  A name is taken only if
+// it can stand in a path and in a listing's name.  False, with a message,
 // when the directory cannot be read.
 bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
-  int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
-                                    : findfirst(path + "*.*", &dir, FA_DIREC, FA_DIREC);
+  int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
-    if (dir.ff_attrib != FA_DIREC || !safe_component(dir.ff_name)) continue;
+    if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;
     names->push_back(dir.ff_name);
   }
-  if (errno != ENMFILE) {  // the search ended on an error, not the last entry
+  // Too deep a path, or a search that ended on an error, not the last entry.
+  if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
     message("Error: cannot read directory " + path + "\n");
     r.status = exit_undone;
     return false;
@@ -235,14 +233,15 @@ bool claim_listing(run& r, const std::string& rel, const std::string& name) {
 bool convert_dir(run& r, const std::string& rel) {
   std::string dir_path = r.set.cd_drv + rel + "/";
   std::string filename = dir_path + "FILES.BBS";
-  std::unique_ptr<text_in> fileptr = text_in::open(filename);
+  failure why;
+  std::unique_ptr<text_in> fileptr = text_in::open(r.search, filename, &why, &r.buffers);
   if (!fileptr) {
-    if (errno == EIO) {  // a damaged directory of an image
+    if (why.what() == failure::kind::damaged) {  // a damaged directory of an image
       message("Error: cannot read directory " + dir_path + "\n");
       r.status = exit_undone;
       return false;
     }
-    if (!r.set.recursive || (errno != ENOENT && errno != ENMFILE)) {
+    if (!r.set.recursive || why.what() != failure::kind::absent) {
       message("Error: cannot open input file " + filename + "\n");
       message("Skipping to next directory.\n");
     }
@@ -252,7 +251,7 @@ bool convert_dir(run& r, const std::string& rel) {
   std::string name = listing_name(rel);
   if (!claim_listing(r, rel, name)) return true;
   std::string filename2 = r.set.pcbdir + name;
-  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
+  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, &why, &r.buffers);
   if (!fileptr2) {
     message("Error: cannot open output file\n");
     r.status = exit_undone;
@@ -262,7 +261,7 @@ bool convert_dir(run& r, const std::string& rel) {
 
   listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
   write_header(out);
-  convert_entries(*fileptr, out, dir_path, r.set.desc_col);
+  convert_entries(r.search, *fileptr, out, dir_path, r.set.desc_col);
 
   if (fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
@@ -271,7 +270,7 @@ bool convert_dir(run& r, const std::string& rel) {
     r.status = exit_undone;
     return true;
   }
-  if (!fileptr2->commit()) {
+  if (!fileptr2->commit(&why)) {
     message("Error: cannot write output file " + filename2 + "\n");
     r.status = exit_undone;
     r.stopped = true;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -18,8 +19,12 @@ class chunked_source : public byte_source {
  public:
   chunked_source(std::string bytes, size_t chunk, bool fail_at_end)
       : bytes_(std::move(bytes)), chunk_(chunk), fail_at_end_(fail_at_end) {}
-  long read(char* buf, size_t size) override {
-    if (pos_ == bytes_.size()) return fail_at_end_ ? -1 : 0;
+  long read(char* buf, size_t size, failure* why) override {
+    if (pos_ == bytes_.size() && fail_at_end_) {
+      *why = failure::system("read", "chunked", EIO);
+      return -1;
+    }
+    if (pos_ == bytes_.size()) return 0;
     size_t n = std::min({size, chunk_, bytes_.size() - pos_});
     bytes_.copy(buf, n, pos_);
     pos_ += n;
@@ -95,6 +100,8 @@ TEST(dos_text, read_error_ends_the_text) {
 }
 
 TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
+  search_context ctx;
+  failure why;
   test_dir t;
   t.write("utils/files.bbs", "FOO.ZIP  a tool\r\n");
   t.write("both/FILES.BBS", "upper\r\n");
@@ -119,7 +126,7 @@ TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
       {"utils/", nullptr},
   };
   for (const auto& c : cases) {
-    auto in = text_in::open(t.at(c.path));
+    auto in = text_in::open(ctx, t.at(c.path), &why);
     if (!c.want) {
       EXPECT_EQ(in, nullptr) << c.path;
       continue;
