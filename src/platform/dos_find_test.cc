@@ -77,26 +77,41 @@ TEST(dos_find, unsearchable_directory_is_no_end_of_search) {
   }
 }
 
-// A directory the user may not read cannot be searched.  Root reads any
-// directory, so as root each search runs in a child dropped to nobody; its
-// exit code is the errno of the failure that ended the search (200: it
-// found something).
+// A directory the user may not read cannot be searched; one the user may
+// read but not search lists its names, and a literal name it lists but
+// that cannot be reached is no "no more files" either, where a wildcard
+// passes over what it cannot reach.  Root reads any directory, so as root
+// each search runs in a child dropped to nobody; its exit code is the
+// errno of the failure that ended the search (200: it found something).
 TEST(dos_find, unreadable_directory_cannot_be_searched) {
   search_context ctx;
   test_dir t;
   t.open_to_all();
   t.mkdir("locked");
   t.chmod("locked", 0);
-  for (const char* path : {"locked/*.*", "locked/FOO.ZIP"}) {
+  t.write("listed/FOO.ZIP", "");
+  t.chmod("listed", 0444);
+  const struct {
+    const char* path;
+    int want_errno;
+  } cases[] = {
+      {"locked/*.*", EACCES},
+      {"locked/FOO.ZIP", EACCES},
+      {"listed/FOO.ZIP", EACCES},
+      {"listed/foo.zip", EACCES},
+      {"listed/*.*", ENMFILE},
+  };
+  for (const auto& c : cases) {
     EXPECT_EXIT(
         {
           if (!drop_root_in_child()) _exit(201);
           ffblk blk;
-          _exit(findfirst(ctx, t.at(path), &blk, 0) == -1 ? errno_of(blk.ff_failure) : 200);
+          _exit(findfirst(ctx, t.at(c.path), &blk, 0) == -1 ? errno_of(blk.ff_failure) : 200);
         },
-        testing::ExitedWithCode(EACCES), "")
-        << path;
+        testing::ExitedWithCode(c.want_errno), "")
+        << c.path;
   }
+  t.chmod("listed", 0755);
 }
 
 TEST(dos_find, attributes_decide_what_is_reported) {
