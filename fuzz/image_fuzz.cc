@@ -19,6 +19,7 @@
 
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
+#include "support/raw_image.h"
 
 namespace {
 
@@ -41,28 +42,6 @@ void write_file(const std::string& path, const std::string& bytes) {
   close(fd);
 }
 
-// Each block in its raw sector: sync, header with the address and the
-// mode, for MODE2 the Form 1 subheader, the block, zero error codes.
-std::string raw_sectors(const std::string& image, int mode) {
-  auto bcd = [](size_t n) { return static_cast<char>((n / 10) << 4 | n % 10); };
-  std::string out;
-  for (size_t at = 0; at < image.size(); at += block) {
-    size_t frame = at / block + 150;
-    std::string sector(1, '\0');
-    sector += std::string(10, '\xff') + std::string(1, '\0');
-    sector += {bcd(frame / (60 * 75)), bcd(frame / 75 % 60), bcd(frame % 75),
-               static_cast<char>(mode)};
-    if (mode == 2) sector += std::string("\0\0\x08\0\0\0\x08\0", 8);
-    sector += image.substr(at, block);
-    sector.resize(2352, '\0');
-    out += sector;
-  }
-  return out;
-}
-
-// Writes the image under a name of its own, so that nothing the previous
-// input left open is taken for it; returns the path the conversion is
-// given.
 std::string write_image(const uint8_t* data, size_t size) {
   static unsigned serial = 0;
   static std::vector<std::string> previous;

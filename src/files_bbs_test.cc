@@ -10,6 +10,7 @@
 
 #include "platform/dos_rules.h"
 #include "support/captured_stream.h"
+#include "support/memory_source.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -58,23 +59,6 @@ TEST(name_field, cut_at_a_blank_and_checked_as_a_dos_name) {
   }
 }
 
-// A FILES.BBS held in memory, read in short pieces so that lines straddle
-// the reader's buffer.
-class memory_source : public byte_source {
- public:
-  explicit memory_source(std::string bytes) : bytes_(std::move(bytes)) {}
-  long read(char* buf, size_t size, failure*) override {
-    size_t n = std::min({size, bytes_.size() - at_, size_t{5}});
-    bytes_.copy(buf, n, at_);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t at_ = 0;
-};
-
 // The listing text the entry loop writes for `bbs`, with the files FOO.ZIP
 // (1234 bytes, 15 January 1993) and bar.txt (7 bytes, 2 March 2001) on the
 // disc.
@@ -84,7 +68,7 @@ std::string entries_of(const std::string& bbs, int desc_col = 13, size_t rows = 
   t.touch("FOO.ZIP", 1993, 1, 15);
   t.write("bar.txt", "bar bar");
   t.touch("bar.txt", 2001, 3, 2);
-  text_in in(std::make_unique<memory_source>(bbs));
+  text_in in(std::make_unique<memory_source>(bbs, 5));
   captured screen, file;
   listing_out out{screen.out(), file.out(), rows};
   search_context search;

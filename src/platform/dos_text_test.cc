@@ -10,33 +10,10 @@
 
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
+#include "support/memory_source.h"
 #include "support/test_dir.h"
 
 namespace {
-
-// A byte source handing out its bytes a few at a time, then an error.
-class chunked_source : public byte_source {
- public:
-  chunked_source(std::string bytes, size_t chunk, bool fail_at_end)
-      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_end_(fail_at_end) {}
-  long read(char* buf, size_t size, failure* why) override {
-    if (pos_ == bytes_.size() && fail_at_end_) {
-      *why = failure::system("read", "chunked", EIO);
-      return -1;
-    }
-    if (pos_ == bytes_.size()) return 0;
-    size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-    bytes_.copy(buf, n, pos_);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t chunk_;
-  bool fail_at_end_;
-  size_t pos_ = 0;
-};
 
 // Every line `in` yields, cut to `max` characters and followed by "|";
 // once the text has ended, another read must find the end again.
@@ -75,7 +52,7 @@ TEST(dos_text, reads_lines_as_dos_does) {
   };
   for (const auto& c : cases) {
     for (size_t chunk : {size_t{1}, size_t{2}, size_t{65536}}) {
-      text_in in(std::make_unique<chunked_source>(c.bytes, chunk, false));
+      text_in in(std::make_unique<memory_source>(c.bytes, chunk, false));
       EXPECT_EQ(lines_of(in, c.max), c.want) << c.name << ", chunk " << chunk;
       EXPECT_FALSE(in.failed()) << c.name;
     }
@@ -85,7 +62,7 @@ TEST(dos_text, reads_lines_as_dos_does) {
 TEST(dos_text, huge_line_is_cut_and_the_next_one_read) {
   std::string bytes(1 << 20, 'x');
   bytes += "\r\nnext\r\n";
-  text_in in(std::make_unique<chunked_source>(bytes, 1 << 16, false));
+  text_in in(std::make_unique<memory_source>(bytes, 1 << 16, false));
   std::string line;
   ASSERT_TRUE(in.read_line(&line, 254));
   EXPECT_EQ(line, std::string(254, 'x'));
@@ -94,7 +71,7 @@ TEST(dos_text, huge_line_is_cut_and_the_next_one_read) {
 }
 
 TEST(dos_text, read_error_ends_the_text) {
-  text_in in(std::make_unique<chunked_source>("one\r\ntwo", 4, true));
+  text_in in(std::make_unique<memory_source>("one\r\ntwo", 4, true));
   EXPECT_EQ(lines_of(in, 80), "one|two|");
   EXPECT_TRUE(in.failed());
 }
