@@ -178,6 +178,46 @@ TEST(image_records, damaged_directory_fails_with_eio) {
   }
 }
 
+// Damage is told in words, with the block where it lies and the path of
+// the directory in the image, the same to the search and to a file open.
+TEST(image_records, damage_is_told_with_its_block) {
+  search_context ctx;
+  struct {
+    const char* name;
+    uint32_t lsn;
+    std::function<void(crafted_image&)> damage;
+    const char* why;
+  } cases[] = {
+      {"starting past the end", 5000, nullptr, "directory extent out of bounds at block 5000"},
+      {"record shorter than its fields", 20, [](crafted_image& img) { img.at(20)[68] = 20; },
+       "damaged directory record at block 20"},
+      {"file sections never closed", 20,
+       [](crafted_image& img) {
+         img.directory(20, crafted_image::root_lsn, {{"A.DAT;1", 21, block, more_sections}});
+       },
+       "damaged directory record at block 20"},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    crafted_image img(25);
+    img.directory(crafted_image::root_lsn, crafted_image::root_lsn,
+                  {{"BAD", c.lsn, block, is_dir}, {"README.TXT;1", 21, 5}});
+    img.directory(20, crafted_image::root_lsn, {});
+    if (c.damage) c.damage(img);
+    td.write("cd.iso", img.bytes);
+    std::string iso = td.at("cd.iso");
+    ffblk blk;
+    EXPECT_EQ(findfirst(ctx, iso + "/BAD/*.*", &blk, FA_DIREC), -1) << c.name;
+    EXPECT_EQ(blk.ff_failure.what(), failure::kind::damaged) << c.name;
+    EXPECT_EQ(blk.ff_failure.why(), c.why) << c.name;
+    EXPECT_EQ(blk.ff_failure.op(), "read directory") << c.name;
+    EXPECT_EQ(blk.ff_failure.path(), iso + "/BAD") << c.name;
+    failure why;
+    EXPECT_EQ(text_in::open(ctx, iso + "/BAD/FILES.BBS", &why), nullptr) << c.name;
+    EXPECT_EQ(why.why(), c.why) << c.name;
+  }
+}
+
 // What fails, and how it says so, where nothing is damaged or the image
 // is no image at all.
 TEST(image_records, errno_tells_missing_from_damaged_from_no_image) {
