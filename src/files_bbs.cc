@@ -127,7 +127,6 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
-
 // Writes one entry.  The file is looked up in the CD-ROM directory, whose
 // path with its "/" stands in `path` for `dir_size` characters, and its
 // name, size and date are the directory's; a file the directory does not
@@ -143,6 +142,5 @@ void write_file_entry(search_context& search, listing_out& out, std::string* pat
   }
   write_entry(out, {found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate}, e.desc);
 }
-
 
 }  // namespace

@@ -26,8 +26,8 @@
 // The names of one tree directory as getdents gave them, for the searches
 // of that directory: every name once, in directory order, and an open
 // addressed hash over them by folded spelling, so that a literal lookup
-// costs no scan.  Beside each name it keeps its d_type byte and a NUL, and
-// the slots are fewer than three per name: under 16 bytes a name in all.
+// costs no scan.  Beside each name it keeps two bytes (its d_type with a
+// flag, and its length) and its hash slots: under 16 bytes a name in all.
 // Names are folded while hashed and compared; no folded copy is kept.
 // The directory stays open, so that its entries are stat'ed relative to it.
 class dir_index {
@@ -75,14 +75,15 @@ class dir_index {
     out->clear();
     if (slots_.empty()) return;
     size_t mask = slots_.size() - 1;
-    size_t first = out->size();
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
-      std::string_view name = name_at(slots_[at]);
+      uint32_t rec = slots_[at];
+      std::string_view name = name_at(rec);
       if (!folds_alike(name, exact)) continue;
       out->emplace_back(name);
       // The exact spelling goes to the front, the others keep their order.
       if (name == exact)
-        for (size_t i = out->size() - 1; i > first; --i) (*out)[i].swap((*out)[i - 1]);
+        for (size_t i = out->size() - 1; i > 0; --i) (*out)[i].swap((*out)[i - 1]);
+      if (!(text_[rec] & more_alike)) break;
     }
   }
 
@@ -91,17 +92,23 @@ class dir_index {
   void each_name(F f) const {
     for (size_t at = 0; at < text_.size();) {
       std::string_view name = name_at(static_cast<uint32_t>(at));
-      f(name, static_cast<unsigned char>(text_[at]));
+      f(name, static_cast<unsigned char>(text_[at] & ~more_alike));
       at += name.size() + 2;
     }
   }
 
  private:
   static constexpr uint32_t none = UINT32_MAX;
+  // In a record's first byte beside the d_type (which is below 16): a name
+  // that folds alike lies further along the probe run, so a lookup that
+  // found this one goes on.
+  static constexpr char more_alike = '\x80';
 
-  // The name whose record starts at `at`: its d_type byte, then the name
-  // up to its NUL.
-  std::string_view name_at(uint32_t at) const { return text_.data() + at + 1; }
+  // The name whose record starts at `at`: its d_type byte, its length
+  // byte (a Linux name has at most 255 bytes), then the name.
+  std::string_view name_at(uint32_t at) const {
+    return {text_.data() + at + 2, static_cast<unsigned char>(text_[at + 1])};
+  }
 
   int fail(int err = errno) {
     close();
@@ -112,7 +119,8 @@ class dir_index {
     fd_ = -1;
   }
 
-  // Every name in directory order, each as its d_type, the name and a NUL.
+  // Every name in directory order, each as its d_type, its length and the
+  // name.
   int read_names() {
     alignas(struct dirent64) char buf[32768];
     for (;;) {
@@ -124,10 +132,11 @@ class dir_index {
         const auto* ent = reinterpret_cast<const struct dirent64*>(buf + pos);
         pos += ent->d_reclen;
         std::string_view name = ent->d_name;
+        if (name.size() > UINT8_MAX) return ENAMETOOLONG;
         if (text_.size() + name.size() + 2 >= none) return ENOMEM;
-        text_ += static_cast<char>(ent->d_type);
+        text_ += static_cast<char>(ent->d_type & 0x7f);
+        text_ += static_cast<char>(name.size());
         text_.append(name);
-        text_ += '\0';
         ++count_;
       }
     }
@@ -149,18 +158,22 @@ class dir_index {
   }
 
   // Linear probing with every name in a slot of its own, filled at most
-  // two thirds.  Names that fold alike hash alike, so they lie along one
-  // probe run in the order they were put there: directory order.
+  // two thirds and never full, so that every probe run ends.  Names that
+  // fold alike hash alike, so they lie along one probe run in the order
+  // they were put there: directory order; each but the last of them is
+  // flagged more_alike.  Fewer than 3 n + 2 slots for n names: with the
+  // two bytes of the record, under 16 bytes a name.
   void hash_names() {
-    size_t want = 16;
-    while (want < count_ + count_ / 2) want *= 2;
+    size_t want = 1;
+    while (want < count_ + count_ / 2 + 1) want *= 2;
     slots_.assign(want, none);
     size_t mask = want - 1;
     each_name([&](std::string_view name, unsigned char) {
-      auto at_text = static_cast<uint32_t>(name.data() - 1 - text_.data());
+      auto rec = static_cast<uint32_t>(name.data() - 2 - text_.data());
       size_t at = hash(name) & mask;
-      while (slots_[at] != none) at = (at + 1) & mask;
-      slots_[at] = at_text;
+      for (; slots_[at] != none; at = (at + 1) & mask)
+        if (folds_alike(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
+      slots_[at] = rec;
     });
   }
 
