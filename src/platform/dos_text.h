@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ class text_in {
   bool failed() const { return static_cast<bool>(error_); }
   const failure& error() const { return error_; }
 
+  // Ends the text after `bytes` more bytes of the file, as if the file
+  // ended there, for a reader that must not take more from a disc.
+  void read_at_most(size_t bytes) { left_ = bytes; }
+
  private:
   bool fill();
 
@@ -68,6 +73,7 @@ class text_in {
   size_t end_ = 0;
   bool at_end_ = false;
   failure error_;
+  size_t left_ = SIZE_MAX;  // bytes still to be read from the file
 };
 
 // A DOS text stream written to a file descriptor: every line feed goes out
