@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_text.h"
 
 // How the entry lines of one list lay out their description.
 enum class list_kind {

@@ -12,27 +12,13 @@
 #include "files_bbs.h"
 #include "listing.h"
 #include "support/captured_stream.h"
+#include "support/memory_source.h"
 #include "support/test_dir.h"
 #include "zentraf.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-class memory_source : public byte_source {
- public:
-  explicit memory_source(std::string bytes) : bytes_(std::move(bytes)) {}
-  long read(char* buf, size_t size) override {
-    size_t n = std::min({size, bytes_.size() - at_, size_t{5}});
-    bytes_.copy(buf, n, at_);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t at_ = 0;
-};
 
 constexpr size_t none = std::string_view::npos;
 
@@ -125,7 +111,7 @@ TEST(list_lines, held_lines_then_the_rest) {
   const std::string bbs = "\xEF\xBB\xBF" "FOO.ZIP  a\n\nBAR.ZIP  b\n\xEF\xBB\xBF" "x\nlast";
   const std::vector<std::string> want = {"FOO.ZIP  a", "", "BAR.ZIP  b", "\xEF\xBB\xBF" "x", "last"};
   for (size_t hold : {size_t{0}, size_t{1}, size_t{20}, size_t{1} << 20}) {
-    text_in in(std::make_unique<memory_source>(bbs));
+    text_in in(std::make_unique<memory_source>(bbs, 5));
     list_lines lines(in, 100);
     if (hold != 0) lines.hold_layout(hold);
     std::vector<std::string> got;
@@ -148,10 +134,11 @@ std::string listing_of(const std::string& bbs, int desc_col) {
   t.touch("LONGNAME.ZIP", 1996, 7, 4);
   t.write("$$$.$$$", "$$$");
   t.touch("$$$.$$$", 1995, 5, 1);
-  text_in in(std::make_unique<memory_source>(bbs));
+  text_in in(std::make_unique<memory_source>(bbs, 5));
   captured screen, file;
   listing_out out{screen.out(), file.out(), max_rows};
-  convert_entries(in, out, t.path() + "/", desc_col);
+  search_context search;
+  convert_entries(search, in, out, t.path() + "/", desc_col);
   return file.bytes();
 }
 

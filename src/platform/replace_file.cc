@@ -202,12 +202,12 @@ replace_file::kept_attributes replace_file::kept_from(const struct stat* st,
 }
 
 replace_file::replace_file(std::string path, std::string temp, int fd,
-                           kept_attributes kept)
+                           kept_attributes kept, text_buffers* spare)
     : path_(std::move(path)),
       temp_(std::move(temp)),
       fd_(fd),
       kept_(kept),
-      out_(std::make_unique<text_out>(fd, false)) {}
+      out_(std::make_unique<text_out>(fd, false, spare)) {}
 
 // Refuses what a DOS open for writing refuses: a directory of that name and
 // a read-only file, whose lack of write bits stops root too, since rename
@@ -222,17 +222,27 @@ replace_file::replace_file(std::string path, std::string temp, int fd,
 // directory did not hold when the context read it is taken for new
 // without a status of its own.
 std::unique_ptr<replace_file> replace_file::create(const std::string& path,
-                                                   replace_context& context) {
+                                                   replace_context& context, failure* why,
+                                                   text_buffers* spare) {
   std::string target;
   struct stat st;
   bool exists = false;
   std::string path_dir = dir_of(path);
   bool unseen = context.surely_absent(path_dir, path.substr(path_dir.size()));
-  if (unseen)
+  if (unseen) {
     target = path;
-  else if (!follow_links(path, &target, &st, &exists))
+  } else if (!follow_links(path, &target, &st, &exists)) {
+    *why = failure::system("create", path, errno);
     return nullptr;
-  if (exists && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) return nullptr;
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    *why = failure::system("create", target, EISDIR);
+    return nullptr;
+  }
+  if (exists && (st.st_mode & 0222) == 0) {
+    *why = failure::system("create", target, EACCES);
+    return nullptr;
+  }
   std::string dir = dir_of(target);
   mode_t create_mode;
   kept_attributes kept = kept_from(exists ? &st : nullptr, context, context.facts_of(dir), &create_mode);
@@ -242,15 +252,19 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path,
     int fd = create_noted(temp, create_mode);
     if (fd >= 0)
       return std::unique_ptr<replace_file>(
-          new replace_file(std::move(target), std::move(temp), fd, kept));
-    if (errno != EEXIST) return nullptr;
+          new replace_file(std::move(target), std::move(temp), fd, kept, spare));
+    if (errno != EEXIST || tries + 1 == max_name_tries) {
+      *why = failure::system("create", temp, errno);
+      return nullptr;
+    }
   }
   return nullptr;
 }
 
-std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
+std::unique_ptr<replace_file> replace_file::create(const std::string& path, failure* why,
+                                                   text_buffers* spare) {
   replace_context context;
-  return create(path, context);
+  return create(path, context, why, spare);
 }
 
 replace_file::~replace_file() {
@@ -265,17 +279,32 @@ replace_file::~replace_file() {
 // way leaves it untouched and removes the temporary.  The owner goes first:
 // a change of owner clears the set-user and set-group bits that the mode
 // then sets again.
-bool replace_file::commit() {
+bool replace_file::commit(failure* why) {
   if (committed_) return true;
-  if (temp_.empty()) return false;
+  if (temp_.empty()) {
+    *why = failure::system("write", path_, EBADF);
+    return false;
+  }
   // The stream stays, detached, so that a writer still holding it fails
   // instead of writing to a descriptor number reused.
   bool ok = out_->finish();
+  if (!ok) *why = failure::system("write", temp_, out_->error());
   if (ok && kept_.set_owner) take_owner(fd_, kept_.uid, kept_.gid);
-  ok = ok && (!kept_.set_mode || fchmod(fd_, static_cast<mode_t>(kept_.mode)) == 0);
-  ok = close(fd_) == 0 && ok;
+  if (ok && kept_.set_mode && fchmod(fd_, static_cast<mode_t>(kept_.mode)) != 0) {
+    ok = false;
+    *why = failure::system("chmod", temp_, errno);
+  }
+  if (close(fd_) != 0 && ok) {
+    ok = false;
+    *why = failure::system("close", temp_, errno);
+  }
   fd_ = -1;
-  ok = ok && (kept_.unseen ? take_new_name() : rename(temp_.c_str(), path_.c_str()) == 0);
+  if (ok && kept_.unseen) {
+    ok = take_new_name(why);
+  } else if (ok && rename(temp_.c_str(), path_.c_str()) != 0) {
+    ok = false;
+    *why = failure::system("rename", path_, errno);
+  }
   if (!ok) unlink(temp_.c_str());
   clear_pending();
   temp_.clear();
@@ -290,26 +319,47 @@ bool replace_file::commit() {
 // read-only file or a link (whose target the temporary is not beside) is
 // left alone, and the commit fails.  A file system that cannot rename
 // without replacing is asked the same way first.
-bool replace_file::take_new_name() {
+bool replace_file::take_new_name(failure* why) {
   if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
+  int err = errno;
   std::string target;
   struct stat st;
-  bool exists;
-  if (!follow_links(path_, &target, &st, &exists)) return false;
+  bool exists = false;
+  if (err == EEXIST || err == EINVAL || err == ENOSYS) {
+    if (!follow_links(path_, &target, &st, &exists))
+      err = errno;
+    else if (exists && target != path_)
+      err = EEXIST;  // a link came: its target's directory has no temporary
+    else if (exists && S_ISDIR(st.st_mode))
+      err = EISDIR;
+    else if (exists && (st.st_mode & 0222) == 0)
+      err = EACCES;
+    else
+      err = 0;
+  }
+  if (err) {
+    *why = failure::system("rename", path_, err);
+    return false;
+  }
   if (exists) {
-    if (target != path_ || S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return false;
-    if (chown(temp_.c_str(), st.st_uid, st.st_gid) != 0) {
+    if (chown(temp_.c_str(), st.st_uid, st.st_gid) != 0 &&
+        chown(temp_.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
       // As take_owner: what this process may not set stays its own.
     }
-    if (chmod(temp_.c_str(), st.st_mode & 07777) != 0) return false;
+    if (chmod(temp_.c_str(), st.st_mode & 07777) != 0) {
+      *why = failure::system("chmod", temp_, errno);
+      return false;
+    }
   }
-  return rename(temp_.c_str(), path_.c_str()) == 0;
+  if (rename(temp_.c_str(), path_.c_str()) != 0) {
+    *why = failure::system("rename", path_, errno);
+    return false;
+  }
+  return true;
 }
 
 // A signal that was ignored when the program started (nohup) stays ignored.
 void install_cleanup_handlers() {
-  signal(SIGPIPE, SIG_IGN);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

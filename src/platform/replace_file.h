@@ -14,7 +14,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/dos.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 
 // What the listings of one run share, found out once instead of once a
 // listing: the process's umask and ids, the seed of the temporary names,
@@ -63,10 +64,13 @@ class replace_file {
   // writable, a directory has its name, an existing file of that name is
   // read-only (no write permission bit at all, which stops root as well),
   // the links loop, or a link is one the kernel would not follow either
-  // (another user's, in a sticky directory anyone may write).
-  static std::unique_ptr<replace_file> create(const std::string& path, replace_context& context);
+  // (another user's, in a sticky directory anyone may write); the reason
+  // is in `why`.  The stream takes its buffer from `spare` when given one.
+  static std::unique_ptr<replace_file> create(const std::string& path, replace_context& context,
+                                              failure* why, text_buffers* spare = nullptr);
   // The same with a context of its own, for a single file.
-  static std::unique_ptr<replace_file> create(const std::string& path);
+  static std::unique_ptr<replace_file> create(const std::string& path, failure* why,
+                                              text_buffers* spare = nullptr);
 
   // Removes the temporary file unless commit() succeeded.
   ~replace_file();
@@ -80,8 +84,8 @@ class replace_file {
   // this process may set them; what it may not is no error) and permission
   // bits, and renames it over the old one.  False, with the old file
   // untouched and the temporary removed, if any write failed or the rename
-  // did.
-  bool commit();
+  // did; the reason is in `why`.
+  bool commit(failure* why);
 
  private:
   // What the new file takes over from the file it replaces, and which of
@@ -97,8 +101,9 @@ class replace_file {
 
   static kept_attributes kept_from(const struct stat* st, const replace_context& context,
                                    const replace_context::dir_facts& facts, mode_t* create_mode);
-  replace_file(std::string path, std::string temp, int fd, kept_attributes kept);
-  bool take_new_name();
+  replace_file(std::string path, std::string temp, int fd, kept_attributes kept,
+               text_buffers* spare);
+  bool take_new_name(failure* why);
 
   std::string path_;  // the file replaced: the end of any links
   std::string temp_;
@@ -109,6 +114,5 @@ class replace_file {
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file in progress
-// before the program dies of them, and makes a closed pipe a failed write
-// rather than a death (SIGPIPE ignored).
+// before the program dies of them.
 void install_cleanup_handlers();
