@@ -304,8 +304,11 @@ std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// A plain loop: find_first_of would look up each character in the set.
 bool has_wildcard(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
+  for (char c : pattern)
+    if (c == '*' || c == '?') return true;
+  return false;
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
@@ -438,17 +441,26 @@ int next_in_image(ffblk* blk) {
   return end_search(blk, failure::end_of_search(s.dir));
 }
 
-// Starts the search of `inner`, a path inside `image`.
-int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
+// Starts the search of `s.pattern` in the image directory `dir`.
+int search_image_dir(std::shared_ptr<const iso_dir> dir, uint64_t device, ffblk* blk) {
+  find_state& s = *blk->ff_reserved;
+  s.image_dir = std::move(dir);
+  s.image_device = device;
+  s.image_hits = s.wildcard ? s.image_dir->find(s.pattern) : s.image_dir->lookup(s.pattern);
+  return next_in_image(blk);
+}
+
+// Starts the search of `inner`, a path inside `image`, and keeps its
+// directory for the searches after it.
+int first_in_image(search_context& ctx, iso_image& image, const std::string& inner, ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   size_t slash = inner.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : inner.substr(0, slash);
+  std::string_view dir = slash == std::string::npos ? std::string_view() : std::string_view(inner).substr(0, slash);
   failure why;
-  s.image_dir = image.dir(dir, &why);
-  if (!s.image_dir) return end_search(blk, std::move(why));
-  s.image_device = image.device();
-  s.image_hits = s.image_dir->find(slash == std::string::npos ? inner : inner.substr(slash + 1));
-  return next_in_image(blk);
+  std::shared_ptr<const iso_dir> found = image.dir(dir, &why);
+  if (!found) return end_search(blk, std::move(why));
+  ctx.images().remember_searched(s.dir, found);
+  return search_image_dir(std::move(found), image.device(), blk);
 }
 
 }  // namespace
@@ -473,14 +485,17 @@ int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attr
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
 
+  // Every line of a list looks in the directory the line before it did.
+  if (const std::shared_ptr<const iso_dir>* dir = ctx.images().searched(s.dir))
+    return search_image_dir(*dir, ctx.images().device(), blk);
   image_path where;
-  if (ctx.images().in_open(path, &where)) return first_in_image(*where.image, where.inner, blk);
+  if (ctx.images().in_open(path, &where)) return first_in_image(ctx, *where.image, where.inner, blk);
   int err = start_on_tree(s);
   if (err == 0) return next_on_tree(blk);
   if (err != ENOTDIR) return end_search(blk, failure::system("search", s.dir, err));
   failure why;
   if (!ctx.images().open(path, &where, &why)) return end_search(blk, std::move(why));
-  return first_in_image(*where.image, where.inner, blk);
+  return first_in_image(ctx, *where.image, where.inner, blk);
 }
 
 int findnext(ffblk* blk) {
