@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -208,6 +207,23 @@ struct find_state {
   std::shared_ptr<const iso_dir> image_dir;
   std::vector<const iso_entry*> image_hits;
   uint64_t image_device = 0;
+
+  // Makes the state as a new one has it, keeping the room of its strings
+  // and vectors for the next search.
+  void reset() {
+    ctx = nullptr;
+    dir.clear();
+    pattern.clear();
+    attrib = required = 0;
+    wildcard = false;
+    names.clear();
+    next = 0;
+    refreshed = false;
+    if (unreachable) unreachable = failure();
+    image_dir.reset();
+    image_hits.clear();
+    image_device = 0;
+  }
 };
 
 search_context::search_context()
@@ -225,21 +241,14 @@ std::unique_ptr<find_state, find_state_free> new_find_state(search_context& ctx)
 }
 
 // A finished state is made anew in place, every member as a new one has
-// it, but its directory and names keep the room they had.
+// it, but its strings and vectors keep the room they had.
 void find_state_free::operator()(find_state* state) const {
   search_context* ctx = state->ctx;
   if (!ctx || ctx->spare_) {
     delete state;
     return;
   }
-  std::string dir = std::move(state->dir);
-  std::vector<std::string> names = std::move(state->names);
-  state->~find_state();
-  new (state) find_state;
-  state->dir = std::move(dir);
-  state->dir.clear();
-  state->names = std::move(names);
-  state->names.clear();
+  state->reset();
   ctx->spare_ = state;
 }
 
