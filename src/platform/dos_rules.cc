@@ -92,7 +92,11 @@ bool is_dos_name(std::string_view name) {
   return true;
 }
 
+// A plain loop: find_first_of would look up each character in the set,
+// and every record of an image directory comes through here.
 bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  return true;
 }
