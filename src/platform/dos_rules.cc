@@ -80,16 +80,21 @@ constexpr std::array<bool, 256> not_in_dos_names = [] {
 
 }  // namespace
 
+// One pass: every list line's name field comes through here.
 bool is_dos_name(std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  if (ext.find('.') != std::string_view::npos) return false;
-  for (unsigned char c : name)
-    if (not_in_dos_names[c]) return false;
-  return true;
+  size_t base = 0, ext = 0;
+  bool dot = false;
+  for (unsigned char c : name) {
+    if (c == '.') {
+      if (dot) return false;
+      dot = true;
+    } else if (not_in_dos_names[c]) {
+      return false;
+    } else {
+      ++(dot ? ext : base);
+    }
+  }
+  return base >= 1 && base <= 8 && ext <= 3 && (!dot || ext > 0);
 }
 
 // A plain loop: find_first_of would look up each character in the set,
