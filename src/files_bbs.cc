@@ -3,6 +3,8 @@
 // its listing, each file looked up in the directory the list describes.
 #include "files_bbs.h"
 
+#include "archive_desc.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -16,7 +18,6 @@ constexpr size_t name_col = 0;  // the name field opens every line
 // breaks at.  Without a limit on the rows, a description is still cut at
 // 1 MiB, so that no list can make the program hold more.
 constexpr size_t unlimited_desc_keep = size_t{1} << 20;
-size_t desc_keep(size_t rows) { return rows == 0 ? unlimited_desc_keep : rows * (row_width + 1) + 1; }
 
 // Room in a read line for the indentation in front of a continuation text.
 constexpr size_t indent_room = 1024;
@@ -28,8 +29,6 @@ struct pending_entry {
   std::string name;
   std::string desc;
 };
-
-void write_file_entry(listing_out& out, std::string* path, size_t dir_size, const pending_entry& e);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -74,16 +73,19 @@ std::string_view continuation_text(std::string_view line) {
   return trim_right(text);
 }
 
-// Carries the description of `e` on with a continuation text: one space
-// between them, the trailing spaces of the description so far dropped.
-void continue_desc(pending_entry* e, std::string_view text, size_t keep) {
-  if (text.empty() || is_rule(text) || e->desc.size() >= keep) return;
-  while (!e->desc.empty() && e->desc.back() == ' ') e->desc.pop_back();
-  if (!e->desc.empty()) e->desc += ' ';
-  append_text(&e->desc, text, keep);
-}
-
 }  // namespace
+
+size_t desc_keep(size_t rows) { return rows == 0 ? unlimited_desc_keep : rows * (row_width + 1) + 1; }
+
+// One space between the description so far, its trailing spaces dropped,
+// and the text.
+void join_desc(std::string* desc, std::string_view text, size_t keep) {
+  text = trim_right(trim_left(text));
+  if (text.empty() || is_rule(text) || desc->size() >= keep) return;
+  while (!desc->empty() && desc->back() == ' ') desc->pop_back();
+  if (!desc->empty()) *desc += ' ';
+  append_text(desc, text, keep);
+}
 
 // Each line is one of: an entry line (a DOS name in its name field), a
 // continuation line (indented, right after an entry or its continuations),
@@ -91,19 +93,19 @@ void continue_desc(pending_entry* e, std::string_view text, size_t keep) {
 // DOS file can carry), which ends the entry above it.  An entry is written
 // once its last continuation line has been read.
 void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col) {
+                     int desc_col, bool diz) {
   const size_t keep = desc_keep(out.rows);
   const size_t line_keep = std::max(name_col + name_width, static_cast<size_t>(desc_col)) + keep + indent_room;
   pending_entry e;
   std::string path = dir_path;  // the directory, then the name looked up
   auto close_entry = [&] {
-    if (e.open) write_file_entry(out, &path, dir_path.size(), e);
+    if (e.open) write_file_entry(out, &path, dir_path.size(), e.name, e.desc, diz);
     e.open = false;
   };
   std::string line;
   while (!out.file->failed() && in.read_line(&line, line_keep)) {
     if (!line.empty() && is_blank(line[0])) {
-      if (e.open) continue_desc(&e, continuation_text(line), keep);
+      if (e.open) join_desc(&e.desc, continuation_text(line), keep);
       continue;  // indented with no entry above: a comment or a title
     }
     close_entry();
@@ -131,30 +133,37 @@ std::string_view find_sp(std::string_view text) {
   return text.substr(0, end);
 }
 
-namespace {
-
-
-// Writes one entry.  The file is looked up in the CD-ROM directory, whose
-// path with its "/" stands in `path` for `dir_size` characters, and its
-// name, size and date are the directory's; a file the directory does not
-// hold is listed off-line.
+// The file is looked up with the search, which matches ignoring case;
+// the name is put behind the directory in the one path buffer the entries
+// share.
 void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
-                      const pending_entry& e) {
+                      std::string_view name, std::string_view desc, bool diz) {
   path->resize(dir_size);
-  path->append(e.name);
+  path->append(name);
   ffblk found;
   if (findfirst(*path, &found, 0) != 0) {
-    write_offline_entry(out, e.name, e.desc);
+    write_offline_entry(out, name, desc);
     return;
   }
+  if (diz && desc.empty()) {  // the archive is opened under the name the disc gives it
+    path->resize(dir_size);
+    path->append(found.ff_name);
+  }
+  write_found_entry(out, found, *path, desc, diz);
+}
+
+// The name, size and date are the directory's.
+void write_found_entry(listing_out& out, const ffblk& found, const std::string& path,
+                       std::string_view desc, bool diz) {
   file_line file;
   file.name = found.ff_name;
   file.size = static_cast<uint64_t>(found.ff_fsize);
   file.yr = ((found.ff_fdate >> 9) + 80) % 100;  // two digits, as the board reads them
   file.mo = (found.ff_fdate >> 5) & 0x0F;
   file.dy = found.ff_fdate & 0x1F;
-  write_entry(out, file, e.desc);
+  if (diz && desc.empty()) {
+    write_entry(out, file, archive_desc(path, desc_keep(out.rows)));
+    return;
+  }
+  write_entry(out, file, desc);
 }
-
-
-}  // namespace

@@ -14,8 +14,33 @@
 // followed by the continuation lines that carry on its description.  Files
 // are looked up in `dir_path` (ending in "/").  Stops early once the
 // listing file cannot be written.
+// With `diz`, an entry whose description is empty takes its archive's own
+// (archive_desc.h).
 void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col);
+                     int desc_col, bool diz = false);
+
+// How much of a description is kept for `rows` rows (0: no limit): what
+// the rows can show, and 1 MiB at most without a limit.
+size_t desc_keep(size_t rows);
+
+// Carries a description on with the text of one more line, as a
+// continuation line does: the text trimmed, one space in between, tabs as
+// spaces; an empty text or a rule of "-" and "=" adds nothing.  Never past
+// `keep` characters.
+void join_desc(std::string* desc, std::string_view text, size_t keep);
+
+// Writes the entry of `name`, as a list writes it, looked up ignoring case
+// in the directory whose path, ending in "/", fills the first `dir_size`
+// characters of `path` (the name is put behind it).  A file the directory
+// lacks is listed off-line.  With `diz`, an empty description is taken
+// from the archive the file is.
+void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
+                      std::string_view name, std::string_view desc, bool diz);
+
+// Writes the entry of a file a search found at `path`, as write_file_entry
+// does once it has found it.
+void write_found_entry(listing_out& out, const ffblk& found, const std::string& path,
+                       std::string_view desc, bool diz);
 
 // The name field of a FILES.BBS line: its first 12 characters cut at the
 // first space, tab or NUL.

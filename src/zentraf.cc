@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "files_bbs.h"
+#include "dir_lists.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
 #include "platform/replace_file.h"
@@ -28,6 +28,12 @@ const char usage_text[] =
 const char options_text[] =
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
+    "      --lists NAME[,NAME...]\n"
+    "                   the list files to look for, the first found is read\n"
+    "                   (default FILES.BBS)\n"
+    "      --diz        an empty description comes from the archive's FILE_ID.DIZ\n"
+    "                   or DESC.SDI\n"
+    "      --all-files  a directory without a list gets a listing of all its files\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n";
@@ -46,6 +52,7 @@ struct settings {
   std::string cd_drv;  // the root followed by "/"
   std::string pcbdir;  // listing file prefix
   int desc_col = 0;
+  list_choice lists;
 };
 
 // What one run carries from directory to directory.
@@ -135,7 +142,9 @@ parsed parse_args(int argc, char** argv, settings* set) {
   static const struct option longopts[] = {
       {"recursive", no_argument, nullptr, 'r'}, {"rows", required_argument, nullptr, 'R'},
       {"quiet", no_argument, nullptr, 'q'},     {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},   {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},   {"lists", required_argument, nullptr, 'L'},
+      {"diz", no_argument, nullptr, 'D'},       {"all-files", no_argument, nullptr, 'A'},
+      {nullptr, 0, nullptr, 0},
   };
   opterr = 0;  // a wrong option gets the usage text, not getopt's own words
   optind = 1;
@@ -146,6 +155,11 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case 'q': set->quiet = true; break;
       case 'h': help = true; break;
       case 'V': version = true; break;
+      case 'D': set->lists.diz = true; break;
+      case 'A': set->lists.all_files = true; break;
+      case 'L':
+        if (!parse_list_names(optarg, &set->lists.names)) return parsed::usage;
+        break;
       case 'R':
         if (!parse_rows(optarg, &set->rows)) return parsed::usage;
         break;
@@ -234,9 +248,14 @@ bool claim_listing(run& r, const std::string& rel, const std::string& name) {
 // does not go below it (and say so twice).
 bool convert_dir(run& r, const std::string& rel) {
   std::string dir_path = r.set.cd_drv + rel + "/";
-  std::string filename = dir_path + "FILES.BBS";
-  std::unique_ptr<text_in> fileptr = text_in::open(filename);
-  if (!fileptr) {
+  dir_list list = open_dir_list(dir_path, r.set.lists.names);
+  const std::string& filename = list.path;
+  std::unique_ptr<text_in>& fileptr = list.in;
+  std::vector<ffblk> all_files;
+  if (!fileptr && r.set.lists.all_files && (errno == ENOENT || errno == ENMFILE) &&
+      !find_all_files(dir_path, r.set.lists.names, &all_files) && errno != ENOENT)
+    errno = EIO;  // a directory that cannot be searched is taken as damaged
+  if (!fileptr && all_files.empty()) {
     if (errno == EIO) {  // a damaged directory of an image
       message("Error: cannot read directory " + dir_path + "\n");
       r.status = exit_undone;
@@ -262,9 +281,12 @@ bool convert_dir(run& r, const std::string& rel) {
 
   listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
   write_header(out);
-  convert_entries(*fileptr, out, dir_path, r.set.desc_col);
+  if (fileptr)
+    convert_list(list, out, dir_path, r.set.desc_col, r.set.lists.diz);
+  else
+    convert_all_files(out, dir_path, all_files, r.set.lists.diz);
 
-  if (fileptr->failed()) {
+  if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
     // previous listing stays in place instead.
     message("Error: cannot read input file " + filename + "\n");

@@ -75,7 +75,19 @@ class byte_source {
   virtual ~byte_source() = default;
   // Fills up to `size` bytes; returns the count, 0 at the end, -1 on error.
   virtual long read(char* buf, size_t size) = 0;
+  // Moves to `offset` from the start, the current place or the end
+  // (SEEK_SET, SEEK_CUR, SEEK_END), never past the end; returns the new
+  // place, or -1 when the source cannot go there.
+  virtual int64_t seek(int64_t offset, int whence) {
+    (void)offset, (void)whence;
+    return -1;
+  }
 };
+
+// Opens the ordinary file `path`, on the tree or in an image, for reading
+// its bytes as they are, looked up as text_in::open looks a file up.  Null
+// on failure, errno as text_in::open sets it.
+std::unique_ptr<byte_source> open_source(const std::string& path);
 
 // A DOS text file open for reading.
 class text_in {

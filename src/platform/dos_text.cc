@@ -49,6 +49,16 @@ class fd_source : public byte_source {
     }
   }
 
+  // A file read as a stream never goes past its end: a place beyond it
+  // is refused, as an image file refuses one.
+  int64_t seek(int64_t offset, int whence) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return -1;
+    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? st.st_size : lseek(fd_, 0, SEEK_CUR);
+    if (base < 0 || offset < -base || offset > st.st_size - base) return -1;
+    return lseek(fd_, base + offset, SEEK_SET);
+  }
+
  private:
   int fd_;
 };
@@ -100,6 +110,11 @@ text_in::~text_in() {
 
 // A path that runs through a regular file leads into an image.
 std::unique_ptr<text_in> text_in::open(const std::string& path) {
+  std::unique_ptr<byte_source> source = open_source(path);
+  return source ? std::make_unique<text_in>(std::move(source)) : nullptr;
+}
+
+std::unique_ptr<byte_source> open_source(const std::string& path) {
   int fd = -1;
   image_path where;
   int err = resolve_path(path, [&] {
@@ -110,12 +125,8 @@ std::unique_ptr<text_in> text_in::open(const std::string& path) {
     errno = err;
     return nullptr;
   }
-  std::unique_ptr<byte_source> source;
-  if (where.image)
-    source = where.image->open_file(where.inner);
-  else
-    source = std::make_unique<fd_source>(fd);
-  return source ? std::make_unique<text_in>(std::move(source)) : nullptr;
+  if (where.image) return where.image->open_file(where.inner);
+  return std::make_unique<fd_source>(fd);
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where the descriptions of a directory come from: the first list file it
+// holds of those the command line names, read by the reader of its kind,
+// or, when it holds none, a listing of every file in it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "listing.h"
+#include "platform/dos.h"
+
+// What the command line asks of the lists.
+struct list_choice {
+  std::vector<std::string> names = {"FILES.BBS"};  // in order of preference
+  bool diz = false;        // an empty description comes from the archive
+  bool all_files = false;  // a directory without a list lists all its files
+};
+
+// The list names of a comma-separated argument, each matched later
+// ignoring case.  False for an empty name or one that is no plain file
+// name (a "/", a wildcard, a control character).
+bool parse_list_names(const char* arg, std::vector<std::string>* names);
+
+// A directory's list, open; `path` is the list a message names.
+struct dir_list {
+  std::unique_ptr<text_in> in;
+  std::string path;
+  bool descript_ion = false;
+};
+
+// Opens the first of `names` that the directory `dir_path` (ending in "/")
+// holds.  When it cannot, `in` is null and errno says why: ENOENT or
+// ENMFILE when it holds none of them (`path` names the first), EIO when a
+// directory of an image is damaged, anything else for a list that is
+// there but does not open (`path` names it).
+dir_list open_dir_list(const std::string& dir_path, const std::vector<std::string>& names);
+
+// Reads the list into entries of `out` with the reader its name calls
+// for: DESCRIPT.ION has its own, every other list is read as FILES.BBS,
+// with the description from `desc_col`.
+void convert_list(dir_list& list, listing_out& out, const std::string& dir_path, int desc_col,
+                  bool diz);
+
+// The files of `dir_path` a listing of them all shows, in the order of
+// their names ignoring case: no directory, no hidden or system file, no
+// file named as one of the lists.  False, errno set, when the directory
+// cannot be searched.
+bool find_all_files(const std::string& dir_path, const std::vector<std::string>& lists,
+                    std::vector<ffblk>* files);
+
+// Their entries, with empty descriptions or, with `diz`, their archives'.
+void convert_all_files(listing_out& out, const std::string& dir_path, const std::vector<ffblk>& files,
+                       bool diz);
