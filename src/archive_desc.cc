@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -58,6 +59,43 @@ la_int64_t skip_cb(struct archive*, void* data, la_int64_t request) {
   return to - here;
 }
 
+// libarchive indexes every member of a ZIP from its central directory
+// before the first is read, at some 3 to 4 bytes of memory for each byte
+// of it: a directory larger than this could take the run past 64 MiB.
+// Real archives of a disc stay far below it (a member takes 46 bytes and
+// its name).
+constexpr uint32_t max_zip_directory = 8u << 20;
+
+constexpr size_t zip_end_size = 22;              // the end record without its comment
+constexpr size_t zip_end_reach = zip_end_size + 65535;  // and with the longest comment
+
+uint32_t le32(const unsigned char* p) {
+  return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// False for a ZIP whose end record gives its central directory more than
+// max_zip_directory bytes; true for any other file, which libarchive then
+// takes or leaves.  The source is back at its start after it.
+bool zip_index_fits(byte_source& bytes) {
+  int64_t size = bytes.seek(0, SEEK_END);
+  if (size < static_cast<int64_t>(zip_end_size)) return bytes.seek(0, SEEK_SET) == 0;
+  size_t reach = static_cast<size_t>(std::min<int64_t>(size, zip_end_reach));
+  std::string tail(reach, '\0');
+  size_t got = 0;
+  if (bytes.seek(size - static_cast<int64_t>(reach), SEEK_SET) >= 0)
+    for (long n; got < reach && (n = bytes.read(tail.data() + got, reach - got)) > 0;)
+      got += static_cast<size_t>(n);
+  bool fits = true;
+  // The last signature wins: a comment may hold the bytes of one.
+  for (size_t at = got >= zip_end_size ? got - zip_end_size + 1 : 0; got >= zip_end_size && at-- > 0;) {
+    const auto* p = reinterpret_cast<const unsigned char*>(tail.data() + at);
+    if (le32(p) != 0x06054b50) continue;
+    fits = le32(p + 12) <= max_zip_directory;
+    break;
+  }
+  return bytes.seek(0, SEEK_SET) == 0 && fits;
+}
+
 struct archive_release {
   void operator()(struct archive* a) const { archive_read_free(a); }
 };
@@ -99,7 +137,7 @@ bool read_member(struct archive* a, std::string* raw) {
 std::string archive_desc(const std::string& path, size_t keep) {
   archive_source src;
   src.bytes = open_source(path);
-  if (!src.bytes) return {};
+  if (!src.bytes || !zip_index_fits(*src.bytes)) return {};
   std::unique_ptr<struct archive, archive_release> a(archive_read_new());
   if (!a) return {};
   archive_read_support_format_zip_seekable(a.get());
