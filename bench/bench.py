@@ -55,6 +55,7 @@ IMAGE_DIRS = 1.3           # image of 2,000 directories / of 200, per line
 IMAGE_VS_TREE = 1.0        # image / the tree it was made from, per line
 NESTED_VS_FLAT = 1.1       # -r on the nested tree / flat walk, per line;
                            # "at the same cost", with room for noise
+DIZ_VS_FLOOR = 1.5         # -r --all-files --diz / reading each FILE_ID.DIZ
 
 # Room a tree needs per FILES.BBS line: the list, the listing and the
 # screen copy.  In RAM each file's inode and name take memory besides.
@@ -512,6 +513,119 @@ def nested_rows(storages, binary, runs, quick, verdicts):
     return jobs
 
 
+class ArchiveTree:
+    """A scratch disc made only of archives: `dirs` directories of
+    `per_dir` archives each, three in four ZIP (deflated, FILE_ID.DIZ first
+    in half of them and last in the rest) and one in four LZH (stored
+    members), each beside a program and a document of 4 to 48 KiB."""
+
+    def __init__(self, storage, name, dirs, per_dir):
+        import random
+        import zipfile
+        self.base = os.path.join(storage.scratch, name)
+        self.root = os.path.join(self.base, "cd")
+        rng = random.Random(23)
+        for d in range(dirs):
+            folder = os.path.join(self.root, "AREA%03d" % d)
+            os.makedirs(folder)
+            for i in range(per_dir):
+                diz = "".join("Archive %d of area %d, line %d of its FILE_ID.DIZ\r\n"
+                              % (i, d, n) for n in range(rng.randint(3, 10)))
+                members = [("PROG.EXE", rng.randbytes(rng.randint(4096, 49152))),
+                           ("DOC.TXT", (b"documentation " * 3500)[:rng.randint(4096, 49152)])]
+                if i % 2:
+                    members.append(("FILE_ID.DIZ", diz.encode()))
+                else:
+                    members.insert(0, ("FILE_ID.DIZ", diz.encode()))
+                if i % 4 == 3:
+                    with open(os.path.join(folder, "A%04d.LZH" % i), "wb") as f:
+                        f.write(lzh_stored(members))
+                    continue
+                with zipfile.ZipFile(os.path.join(folder, "A%04d.ZIP" % i), "w",
+                                     zipfile.ZIP_DEFLATED) as z:
+                    for name, data in members:
+                        z.writestr(name, data)
+        self.lines = dirs * per_dir  # one entry a listing per archive
+        self.dirs = dirs
+        self.lists = dirs            # listings expected
+
+    def remove(self):
+        shutil.rmtree(self.base)
+
+
+def lzh_stored(members):
+    """An LHA archive of stored (-lh0-) members under level-0 headers."""
+    import struct
+
+    table = []
+    for n in range(256):
+        for _ in range(8):
+            n = (n >> 1) ^ 0xA001 if n & 1 else n >> 1
+        table.append(n)
+
+    def crc16(data):
+        crc = 0
+        for b in data:
+            crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF]
+        return crc
+
+    out = b""
+    for name, data in members:
+        head = (b"-lh0-" + struct.pack("<IIHHBBB", len(data), len(data), 0x6000,
+                                       (13 << 9) | (1 << 5) | 15, 0x20, 0, len(name))
+                + name.encode() + struct.pack("<H", crc16(data)))
+        out += bytes([len(head), sum(head) & 0xFF]) + head + data
+    return out + b"\0"
+
+
+class FloorJob(Job):
+    """zentraf -r --all-files --diz on a disc of archives, with the floor
+    (bench/diz_floor.cc: open each archive, read its FILE_ID.DIZ alone)
+    timed in place of find."""
+
+    def __init__(self, storage, tree, binary, floor):
+        super().__init__(storage, tree, binary,
+                         options=["-r", "--all-files", "--diz"], replacing=False)
+        self.floor = floor
+
+    def find(self):
+        os.sync()
+        wall, _, code = spawn([self.floor, self.root], os.devnull)
+        if code != 0:
+            sys.exit("diz_floor exited with status %d" % code)
+        return wall
+
+
+def diz_rows(storages, binary, runs, quick, verdicts):
+    """Archive descriptions: a disc of archives only, converted with
+    -r --all-files --diz, against the floor that reads just the DIZ of
+    each."""
+    floor = os.path.join(os.path.dirname(TIMER), "diz_floor")
+    if not os.access(floor, os.X_OK):
+        print("\n(no diz_floor: libarchive-dev is missing; the archive row is "
+              "left out)")
+        return []
+    dirs, per_dir = (10, 50) if quick else (20, 100)
+    print("\ndisc of %d archives in %d directories, -r --all-files --diz "
+          "against reading each FILE_ID.DIZ alone:" % (dirs * per_dir, dirs))
+    print("  %-7s %8s %8s %6s %9s" % ("storage", "floor", "zentraf", "ratio",
+                                      "max RSS"))
+    jobs = []
+    for s in storages:
+        job = FloorJob(s, ArchiveTree(s, "archives", dirs, per_dir), binary, floor)
+        measure([job], rounds(runs, 1000, quick))
+        print("  %-7s %7.3fs %7.3fs %5.2fx %9s"
+              % (s.name, job.median("find"), job.median("new"),
+                 job.vs_find("new"), mib(job.rss)), flush=True)
+        verdicts.check(job.vs_find("new") <= DIZ_VS_FLOOR,
+                       "archive descriptions / reading each DIZ alone, %s: "
+                       "%.2f (<= %.1f)" % (s.name, job.vs_find("new"),
+                                           DIZ_VS_FLOOR))
+        job.tree.remove()
+        jobs.append(job)
+    return jobs
+
+
 def on_signal(signum, _frame):
     sys.exit(128 + signum)  # through the clean-up below
 
@@ -566,6 +680,7 @@ def main():
         jobs += case_blind_rows(storages, binary, runs, args.quick, verdicts)
         jobs += image_rows(storages, binary, runs, args.quick, verdicts)
         jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
+        jobs += diz_rows(storages, binary, runs, args.quick, verdicts)
 
         worst = max(jobs, key=lambda j: j.rss)
         verdicts.check(worst.rss <= PEAK_KIB, "peak memory of every run: %.1f "

@@ -29,7 +29,7 @@ constexpr size_t source_buf_size = 64 * 1024;
 // What libarchive's callbacks read from: the archive's bytes and a buffer.
 struct archive_source {
   std::unique_ptr<byte_source> bytes;
-  std::unique_ptr<char[]> buf = std::make_unique<char[]>(source_buf_size);
+  std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(source_buf_size);
 };
 
 la_ssize_t read_cb(struct archive*, void* data, const void** block) {
@@ -44,19 +44,14 @@ la_int64_t seek_cb(struct archive*, void* data, la_int64_t offset, int whence) {
   return at < 0 ? ARCHIVE_FATAL : at;
 }
 
-// A skip the source cannot make is left to libarchive, which reads over
-// the bytes instead.
+// A skip past the end, which the source refuses, is left to libarchive,
+// which reads over the bytes instead.
 la_int64_t skip_cb(struct archive*, void* data, la_int64_t request) {
   auto* src = static_cast<archive_source*>(data);
   int64_t here = src->bytes->seek(0, SEEK_CUR);
   if (here < 0) return 0;
-  int64_t end = src->bytes->seek(0, SEEK_END);
-  int64_t to = end < 0 ? -1 : src->bytes->seek(here + std::min<int64_t>(request, end - here), SEEK_SET);
-  if (to < 0) {
-    src->bytes->seek(here, SEEK_SET);
-    return 0;
-  }
-  return to - here;
+  int64_t to = src->bytes->seek(request, SEEK_CUR);
+  return to < 0 ? 0 : to - here;
 }
 
 // libarchive indexes every member of a ZIP from its central directory
@@ -77,23 +72,33 @@ uint32_t le32(const unsigned char* p) {
 // max_zip_directory bytes; true for any other file, which libarchive then
 // takes or leaves.  The source is back at its start after it.
 bool zip_index_fits(byte_source& bytes) {
+  char head[2] = {};
+  bytes.read(head, sizeof head);
   int64_t size = bytes.seek(0, SEEK_END);
-  if (size < static_cast<int64_t>(zip_end_size)) return bytes.seek(0, SEEK_SET) == 0;
-  size_t reach = static_cast<size_t>(std::min<int64_t>(size, zip_end_reach));
-  std::string tail(reach, '\0');
-  size_t got = 0;
-  if (bytes.seek(size - static_cast<int64_t>(reach), SEEK_SET) >= 0)
+  // The end record is nearly always the last 22 bytes; only when it is
+  // not, and the file starts as a ZIP or as a program that may carry one,
+  // is the reach of the longest comment read.
+  bool may_be_zip = (head[0] == 'P' && head[1] == 'K') || (head[0] == 'M' && head[1] == 'Z');
+  std::string tail;
+  for (size_t reach : {zip_end_size, zip_end_reach}) {
+    if (reach == zip_end_reach && !may_be_zip) break;
+    reach = static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size, 0), reach));
+    if (reach < zip_end_size || bytes.seek(size - static_cast<int64_t>(reach), SEEK_SET) < 0) break;
+    tail.assign(reach, '\0');
+    size_t got = 0;
     for (long n; got < reach && (n = bytes.read(tail.data() + got, reach - got)) > 0;)
       got += static_cast<size_t>(n);
-  bool fits = true;
-  // The last signature wins: a comment may hold the bytes of one.
-  for (size_t at = got >= zip_end_size ? got - zip_end_size + 1 : 0; got >= zip_end_size && at-- > 0;) {
-    const auto* p = reinterpret_cast<const unsigned char*>(tail.data() + at);
-    if (le32(p) != 0x06054b50) continue;
-    fits = le32(p + 12) <= max_zip_directory;
-    break;
+    tail.resize(got);
+    // The last signature wins: a comment may hold the bytes of one.
+    for (size_t at = got >= zip_end_size ? got - zip_end_size + 1 : 0; at-- > 0;) {
+      const auto* p = reinterpret_cast<const unsigned char*>(tail.data() + at);
+      if (le32(p) != 0x06054b50) continue;
+      bool fits = le32(p + 12) <= max_zip_directory;
+      return bytes.seek(0, SEEK_SET) == 0 && fits;
+    }
+    if (reach == static_cast<size_t>(std::max<int64_t>(size, 0))) break;  // the whole file was read
   }
-  return bytes.seek(0, SEEK_SET) == 0 && fits;
+  return bytes.seek(0, SEEK_SET) == 0;
 }
 
 struct archive_release {
@@ -116,15 +121,14 @@ bool is_member(const char* name, std::string_view want) {
 // The data of the member at hand, at most diz_max_bytes of it; false when
 // it cannot be read (encrypted, damaged, a method not supported).
 bool read_member(struct archive* a, std::string* raw) {
-  raw->resize(diz_max_bytes);
-  size_t got = 0;
-  while (got < raw->size()) {
-    la_ssize_t n = archive_read_data(a, raw->data() + got, raw->size() - got);
+  raw->clear();
+  char chunk[8192];
+  while (raw->size() < diz_max_bytes) {
+    la_ssize_t n = archive_read_data(a, chunk, std::min(sizeof chunk, diz_max_bytes - raw->size()));
     if (n < 0) return false;
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    raw->append(chunk, static_cast<size_t>(n));
   }
-  raw->resize(got);
   return true;
 }
 

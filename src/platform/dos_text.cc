@@ -45,22 +45,32 @@ class fd_source : public byte_source {
   long read(char* buf, size_t size) override {
     for (;;) {
       ssize_t n = ::read(fd_, buf, size);
+      if (n > 0) at_ += n;
       if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
   }
 
   // A file read as a stream never goes past its end: a place beyond it
-  // is refused, as an image file refuses one.
+  // is refused, as an image file refuses one.  The size is taken once, and
+  // the place is kept here, so that asking where the reading stands costs
+  // no system call.
   int64_t seek(int64_t offset, int whence) override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return -1;
-    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? st.st_size : lseek(fd_, 0, SEEK_CUR);
-    if (base < 0 || offset < -base || offset > st.st_size - base) return -1;
-    return lseek(fd_, base + offset, SEEK_SET);
+    if (size_ < 0) {
+      struct stat st;
+      if (fstat(fd_, &st) != 0) return -1;
+      size_ = st.st_size;
+    }
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size_ : at_;
+    if (offset < -base || offset > size_ - base) return -1;
+    if (base + offset != at_ && lseek(fd_, base + offset, SEEK_SET) < 0) return -1;
+    at_ = base + offset;
+    return at_;
   }
 
  private:
   int fd_;
+  int64_t at_ = 0;     // the place the next read starts at
+  int64_t size_ = -1;  // not taken yet
 };
 
 // Opens an ordinary file for reading, or returns -1.  O_NONBLOCK keeps a
