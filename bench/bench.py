@@ -553,6 +553,37 @@ class ArchiveTree:
         shutil.rmtree(self.base)
 
 
+class BombTree:
+    """A directory of two decompression bombs: a ZIP whose FILE_ID.DIZ
+    inflates to 256 MiB, and one with a 256 MiB member before a small
+    FILE_ID.DIZ."""
+
+    def __init__(self, storage, name):
+        import zipfile
+        self.base = os.path.join(storage.scratch, name)
+        self.root = os.path.join(self.base, "cd")
+        folder = os.path.join(self.root, "BOMBS")
+        os.makedirs(folder)
+        chunk = b"bomb " * 13107
+        for archive, members in (("DIZ.ZIP", ("FILE_ID.DIZ",)),
+                                 ("BEFORE.ZIP", ("BOMB.DAT", "FILE_ID.DIZ"))):
+            with zipfile.ZipFile(os.path.join(folder, archive), "w",
+                                 zipfile.ZIP_DEFLATED) as z:
+                for member in members:
+                    with z.open(member, "w", force_zip64=True) as out:
+                        if member == "FILE_ID.DIZ" and len(members) > 1:
+                            out.write(b"Defused\r\n")
+                            continue
+                        for _ in range((256 << 20) // len(chunk)):
+                            out.write(chunk)
+        self.lines = 2
+        self.dirs = 1
+        self.lists = 1
+
+    def remove(self):
+        shutil.rmtree(self.base)
+
+
 def lzh_stored(members):
     """An LHA archive of stored (-lh0-) members under level-0 headers."""
     import struct
@@ -623,6 +654,19 @@ def diz_rows(storages, binary, runs, quick, verdicts):
                                            DIZ_VS_FLOOR))
         job.tree.remove()
         jobs.append(job)
+    # Bombs: what they cost in time and memory (the peak is checked with
+    # every other run's).
+    s = storages[0]
+    bombs = FloorJob(s, BombTree(s, "bombs"), binary, floor)
+    measure([bombs], 2)
+    print("  %-7s %7.3fs %7.3fs %5s %9s  (two bombs of 256 MiB)"
+          % (s.name, bombs.median("find"), bombs.median("new"), "",
+             mib(bombs.rss)), flush=True)
+    verdicts.check(bombs.median("new") <= 1.0, "two decompression bombs of "
+                   "256 MiB: %.3fs, %s (<= 1 s)" % (bombs.median("new"),
+                                                  mib(bombs.rss).strip()))
+    bombs.tree.remove()
+    jobs.append(bombs)
     return jobs
 
 
