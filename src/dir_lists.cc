@@ -14,6 +14,10 @@ namespace {
 
 constexpr size_t max_name = 255;
 
+// List files a listing of all files leaves out even when --lists does not
+// name them: they describe the files, they are none to download.
+constexpr std::string_view known_lists[] = {"FILES.BBS", "DESCRIPT.ION", "00_INDEX.TXT", "00-INDEX.TXT"};
+
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -91,8 +95,9 @@ bool find_all_files(const std::string& dir_path, const std::vector<std::string>&
   ffblk found;
   int done = findfirst(dir_path + "*.*", &found, 0);
   for (; done == 0; done = findnext(&found)) {
-    if (std::any_of(lists.begin(), lists.end(),
-                    [&](const std::string& list) { return same_name(found.ff_name, list); }))
+    auto is_list = [&](std::string_view list) { return same_name(found.ff_name, list); };
+    if (std::any_of(lists.begin(), lists.end(), is_list) ||
+        std::any_of(std::begin(known_lists), std::end(known_lists), is_list))
       continue;
     ffblk& file = files->emplace_back();
     file.ff_attrib = found.ff_attrib;

@@ -45,7 +45,8 @@ void convert_list(dir_list& list, listing_out& out, const std::string& dir_path,
 
 // The files of `dir_path` a listing of them all shows, in the order of
 // their names ignoring case: no directory, no hidden or system file, no
-// file named as one of the lists.  False, errno set, when the directory
+// file named as one of the lists or as a list of a kind read
+// (FILES.BBS, DESCRIPT.ION, 00_INDEX.TXT, 00-INDEX.TXT).  False, errno set, when the directory
 // cannot be searched.
 bool find_all_files(const std::string& dir_path, const std::vector<std::string>& lists,
                     std::vector<ffblk>* files);

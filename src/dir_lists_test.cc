@@ -61,11 +61,12 @@ TEST(open_dir_list, first_name_held_ignoring_case) {
 
 TEST(find_all_files, files_in_folded_order) {
   test_dir t;
-  for (const char* name : {"b.zip", "A.ZIP", "C.LZH", "a.zip", "files.bbs", "Descript.ion", ".hidden"})
+  for (const char* name : {"b.zip", "A.ZIP", "C.LZH", "a.zip", "files.bbs", "Descript.ion", "00-index.txt",
+                           "MINE.LST", ".hidden"})
     t.write(std::string("D/") + name, "x");
   t.mkdir("D/SUBDIR");
   std::vector<ffblk> files;
-  ASSERT_TRUE(find_all_files(t.at("D/"), {"FILES.BBS", "DESCRIPT.ION"}, &files));
+  ASSERT_TRUE(find_all_files(t.at("D/"), {"FILES.BBS", "mine.lst"}, &files));
   std::vector<std::string> names;
   for (const ffblk& f : files) names.push_back(f.ff_name);
   EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "a.zip", "b.zip", "C.LZH"}));
