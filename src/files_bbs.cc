@@ -133,6 +133,13 @@ std::string_view find_sp(std::string_view text) {
   return text.substr(0, end);
 }
 
+namespace {
+
+// Blanks alone show nothing: the list gave no description.
+bool is_empty_desc(std::string_view desc) { return desc.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
 // The file is looked up with the search, which matches ignoring case;
 // the name is put behind the directory in the one path buffer the entries
 // share.
@@ -145,7 +152,7 @@ void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
     write_offline_entry(out, name, desc);
     return;
   }
-  if (diz && desc.empty()) {  // the archive is opened under the name the disc gives it
+  if (diz && is_empty_desc(desc)) {  // the archive is opened under the name the disc gives it
     path->resize(dir_size);
     path->append(found.ff_name);
   }
@@ -161,7 +168,7 @@ void write_found_entry(listing_out& out, const ffblk& found, const std::string& 
   file.yr = ((found.ff_fdate >> 9) + 80) % 100;  // two digits, as the board reads them
   file.mo = (found.ff_fdate >> 5) & 0x0F;
   file.dy = found.ff_fdate & 0x1F;
-  if (diz && desc.empty()) {
+  if (diz && is_empty_desc(desc)) {
     write_entry(out, file, archive_desc(path, desc_keep(out.rows)));
     return;
   }

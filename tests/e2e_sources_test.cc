@@ -52,7 +52,7 @@ TEST(list_sources, each_form_of_list) {
       {"without --lists DESCRIPT.ION is not read",
        {{"FILES.BBS", "TOOL.ZIP     From FILES.BBS\n"}, {"DESCRIPT.ION", "TOOL.ZIP From DESCRIPT.ION\n"}},
        {}, "@From FILES.BBS"},
-      {"--diz fills an empty description", {{"FILES.BBS", "TOOL.ZIP\nPLAIN.TXT\n"}}, {"--diz"},
+      {"--diz fills an empty or blank description", {{"FILES.BBS", "TOOL.ZIP            \nPLAIN.TXT\n"}}, {"--diz"},
        "@Great Tool v1.0 Does great things" + plain_line},
       {"--diz leaves a given one", {{"FILES.BBS", "TOOL.ZIP     Mine\n"}}, {"--diz"}, "@Mine"},
       {"--diz within --rows", {{"DESCRIPT.ION", "TOOL.ZIP\n"}}, {"--lists", "DESCRIPT.ION", "--diz", "--rows", "1"},
