@@ -11,7 +11,8 @@
 
 // The entry loop of a DESCRIPT.ION: each line that names a file becomes
 // an entry, the file looked up in `dir_path` (ending in "/") as a
-// FILES.BBS entry is.  With `diz`, an empty description is taken from the
+// FILES.BBS entry is; a name the directory holds as a directory is left
+// out.  With `diz`, an empty description is taken from the
 // file's archive.  Stops early once the listing file cannot be written.
 void convert_descript_ion(text_in& in, listing_out& out, const std::string& dir_path, bool diz);
 

@@ -64,15 +64,17 @@ class string_source : public byte_source {
 };
 
 // Files are looked up as FILES.BBS entries are: ignoring case, the
-// disc's spelling shown, a missing one off-line.
+// disc's spelling shown, a missing one off-line; a directory is no entry.
 TEST(convert_descript_ion, entries_of_a_list) {
   test_dir t;
   t.write("FOO.ZIP", std::string(1234, 'z'));
   t.touch("FOO.ZIP", 1993, 1, 15);
   t.write("Long Name.txt", "1234567");
   t.touch("Long Name.txt", 2001, 3, 2);
+  t.mkdir("utils");
   text_in in(std::make_unique<string_source>(
-      "foo.zip Test archive\r\n\"long name.TXT\" Quoted\r\nGONE.ZIP Not here\x04\xc2\r\n"));
+      "foo.zip Test archive\r\n\"long name.TXT\" Quoted\r\nUTILS A directory\r\n"
+      "GONE.ZIP Not here\x04\xc2\r\n"));
   captured screen, file;
   listing_out out{screen.out(), file.out(), 3};
   convert_descript_ion(in, out, t.path() + "/", false);

@@ -142,21 +142,23 @@ bool is_empty_desc(std::string_view desc) { return desc.find_first_not_of(' ') =
 
 // The file is looked up with the search, which matches ignoring case;
 // the name is put behind the directory in the one path buffer the entries
-// share.
-void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
-                      std::string_view name, std::string_view desc, bool diz) {
+// share, and replaced by the disc's spelling once found.
+bool lookup_file(std::string* path, size_t dir_size, std::string_view name, ffblk* found) {
   path->resize(dir_size);
   path->append(name);
+  if (findfirst(*path, found, 0) != 0) return false;
+  path->resize(dir_size);
+  path->append(found->ff_name);
+  return true;
+}
+
+void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
+                      std::string_view name, std::string_view desc, bool diz) {
   ffblk found;
-  if (findfirst(*path, &found, 0) != 0) {
+  if (lookup_file(path, dir_size, name, &found))
+    write_found_entry(out, found, *path, desc, diz);
+  else
     write_offline_entry(out, name, desc);
-    return;
-  }
-  if (diz && is_empty_desc(desc)) {  // the archive is opened under the name the disc gives it
-    path->resize(dir_size);
-    path->append(found.ff_name);
-  }
-  write_found_entry(out, found, *path, desc, diz);
 }
 
 // The name, size and date are the directory's.

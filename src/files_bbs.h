@@ -29,6 +29,12 @@ size_t desc_keep(size_t rows);
 // `keep` characters.
 void join_desc(std::string* desc, std::string_view text, size_t keep);
 
+// Looks `name`, as a list writes it, up ignoring case in the directory
+// whose path, ending in "/", fills the first `dir_size` characters of
+// `path`: true, with the file's path in `path` and its entry in `found`,
+// when the directory holds it as an ordinary file.
+bool lookup_file(std::string* path, size_t dir_size, std::string_view name, ffblk* found);
+
 // Writes the entry of `name`, as a list writes it, looked up ignoring case
 // in the directory whose path, ending in "/", fills the first `dir_size`
 // characters of `path` (the name is put behind it).  A file the directory
