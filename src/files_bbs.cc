@@ -3,11 +3,11 @@
 // its listing, each file looked up in the directory the list describes.
 #include "files_bbs.h"
 
-#include "archive_desc.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "archive_desc.h"
 
 namespace {
 

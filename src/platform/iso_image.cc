@@ -189,7 +189,8 @@ class iso_file : public byte_source {
   }
 
   // Finds the extent that holds the new place and its block; the part of
-  // that block before the place is read and passed over.
+  // that block before the place is read and passed over.  Staying in place
+  // keeps the block at hand.
   int64_t seek(int64_t offset, int whence) override {
     uint64_t total = 0;
     for (const iso_extent& x : extents_) total += x.size;
@@ -197,6 +198,7 @@ class iso_file : public byte_source {
                                                                : static_cast<int64_t>(total);
     if (failed_ || offset < -base || offset > static_cast<int64_t>(total) - base) return -1;
     uint64_t at = static_cast<uint64_t>(base + offset);
+    if (at == done_) return static_cast<int64_t>(done_);
     pos_ = end_ = 0;
     next_ = extents_.size();
     left_ = 0;
