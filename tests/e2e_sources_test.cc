@@ -15,7 +15,8 @@
 
 namespace {
 
-const std::string diz = "Great Tool v1.0\r\nDoes great things\r\n";
+const std::string diz = "Great Tool v1.0\r\nDoes great things for every file of a disc, and more besides\r\n";
+const std::string diz_rows = "Great Tool v1.0 Does great things for every" + cont + "file of a disc, and more besides";
 
 // TOOL.ZIP (with a DIZ) and PLAIN.TXT in `dir`, both dated 15 January 1993.
 void make_files(const test_dir& td, const std::string& dir) {
@@ -53,12 +54,12 @@ TEST(list_sources, each_form_of_list) {
        {{"FILES.BBS", "TOOL.ZIP     From FILES.BBS\n"}, {"DESCRIPT.ION", "TOOL.ZIP From DESCRIPT.ION\n"}},
        {}, "@From FILES.BBS"},
       {"--diz fills an empty or blank description", {{"FILES.BBS", "TOOL.ZIP            \nPLAIN.TXT\n"}}, {"--diz"},
-       "@Great Tool v1.0 Does great things" + plain_line},
+       "@" + diz_rows + plain_line},
       {"--diz leaves a given one", {{"FILES.BBS", "TOOL.ZIP     Mine\n"}}, {"--diz"}, "@Mine"},
       {"--diz within --rows", {{"DESCRIPT.ION", "TOOL.ZIP\n"}}, {"--lists", "DESCRIPT.ION", "--diz", "--rows", "1"},
-       "@Great Tool v1.0 Does great things"},
+       "@Great Tool v1.0 Does great things for every"},
       {"--all-files without --diz", {}, {"--all-files"}, plain_line + "@"},
-      {"--all-files with --diz", {}, {"--all-files", "--diz"}, plain_line + "@Great Tool v1.0 Does great things"},
+      {"--all-files with --diz", {}, {"--all-files", "--diz"}, plain_line + "@" + diz_rows},
       {"--all-files is for a directory without a list", {{"FILES.BBS", "TOOL.ZIP     Listed\n"}},
        {"--all-files"}, "@Listed"},
   };
@@ -86,6 +87,26 @@ TEST(list_sources, bad_list_names_get_the_usage_text) {
     run_result r = zentraf({"--lists", names, td.at("cd"), td.at("out") + "/", "13"});
     EXPECT_EQ(r.status, 1) << names;
     EXPECT_EQ(r.out, usage_text) << names;
+  }
+}
+
+// Without -r, a directory that holds none of the lists is named with the
+// first of them; --all-files treats one without files alike.
+TEST(list_sources, a_directory_without_any_list) {
+  test_dir td;
+  td.mkdir("cd/EMPTY");
+  td.mkdir("cd/EMPTY/SUB");
+  td.mkdir("out");
+  for (bool all_files : {false, true}) {
+    std::vector<std::string> args = {"-q", "--lists", "00_index.txt,DESCRIPT.ION"};
+    if (all_files) args.push_back("--all-files");
+    args.insert(args.end(), {td.at("cd"), td.at("out") + "/", "13"});
+    run_result r = zentraf(args);
+    EXPECT_EQ(r.status, 2) << all_files;
+    EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/EMPTY/00_index.txt") +
+                         "\r\nSkipping to next directory.\r\nError: nothing to convert in " + td.at("cd") + "/\r\n")
+        << all_files;
+    EXPECT_EQ(td.list("out"), "") << all_files;
   }
 }
 
@@ -118,7 +139,7 @@ TEST(list_sources, a_disc_of_archives_only) {
   std::string games = listing_head + line(td, "GAMES/LOCKED.ZIP", "") + line(td, "GAMES/MAZE.ZIP", "A maze");
   std::string utils = listing_head + line(td, "TOP/UTILS/ARC.LZH", "From an LZH") +
                       line(td, "TOP/UTILS/BOMB.ZIP", "Defused") + line(td, "TOP/UTILS/NODIZ.ZIP", "") +
-                      line(td, "TOP/UTILS/TOOL.ZIP", "Great Tool v1.0 Does great things");
+                      line(td, "TOP/UTILS/TOOL.ZIP", diz_rows);
   const bool have_iso = !genisoimage_path().empty();
   if (have_iso) author_image(td.at("cd"), td.at("cd.iso"), {});
   for (std::string root : {"cd", "cd.iso"}) {
