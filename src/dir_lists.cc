@@ -38,6 +38,13 @@ bool folded_less(const ffblk& a, const ffblk& b) {
   return x < y;
 }
 
+// A list of the command line's or of a kind read.
+bool is_list_name(std::string_view name, const std::vector<std::string>& lists) {
+  auto is = [&](std::string_view list) { return same_name(name, list); };
+  return std::any_of(lists.begin(), lists.end(), is) ||
+         std::any_of(std::begin(known_lists), std::end(known_lists), is);
+}
+
 bool usable_list_name(std::string_view name) {
   if (name.empty() || name.size() > max_name || name == "." || name == "..") return false;
   for (char c : name)
@@ -60,6 +67,18 @@ bool parse_list_names(const char* arg, std::vector<std::string>* names) {
   }
   *names = std::move(parsed);
   return true;
+}
+
+// An entry of the list's name that is no file still counts, so that
+// convert_dir() says why it cannot be read.
+bool dir_holds_list(const std::string& dir_path, const list_choice& lists) {
+  ffblk found;
+  for (const std::string& name : lists.names)
+    if (findfirst(dir_path + name, &found, FA_DIREC) == 0) return true;
+  if (!lists.all_files) return false;
+  for (int done = findfirst(dir_path + "*.*", &found, 0); done == 0; done = findnext(&found))
+    if (!is_list_name(found.ff_name, lists.names)) return true;
+  return false;
 }
 
 // A name that is not there passes on to the next; anything else about a
@@ -95,10 +114,7 @@ bool find_all_files(const std::string& dir_path, const std::vector<std::string>&
   ffblk found;
   int done = findfirst(dir_path + "*.*", &found, 0);
   for (; done == 0; done = findnext(&found)) {
-    auto is_list = [&](std::string_view list) { return same_name(found.ff_name, list); };
-    if (std::any_of(lists.begin(), lists.end(), is_list) ||
-        std::any_of(std::begin(known_lists), std::end(known_lists), is_list))
-      continue;
+    if (is_list_name(found.ff_name, lists)) continue;
     ffblk& file = files->emplace_back();
     file.ff_attrib = found.ff_attrib;
     file.ff_ftime = found.ff_ftime;

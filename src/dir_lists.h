@@ -23,6 +23,11 @@ struct list_choice {
 // name (a "/", a wildcard, a control character).
 bool parse_list_names(const char* arg, std::vector<std::string>* names);
 
+// True when the directory `dir_path` (ending in "/") holds an entry of
+// any kind named as one of the lists, or, with all_files, a file that a
+// listing of all its files shows: with -r, whether it gets a listing.
+bool dir_holds_list(const std::string& dir_path, const list_choice& lists);
+
 // A directory's list, open; `path` is the list a message names.
 struct dir_list {
   std::unique_ptr<text_in> in;
