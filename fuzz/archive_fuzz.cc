@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
     abort();
   lseek(fd, 0, SEEK_SET);
-  archive_desc(path, 3 * 46 + 1);
+  static search_context search;
+  archive_desc(search, path, 3 * 46 + 1);
 
   std::string_view text(reinterpret_cast<const char*>(data), size);
   diz_text(text, 1 << 20);

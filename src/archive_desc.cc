@@ -15,7 +15,8 @@
 #include <memory>
 
 #include "files_bbs.h"
-#include "platform/dos.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ struct archive_source {
 la_ssize_t read_cb(struct archive*, void* data, const void** block) {
   auto* src = static_cast<archive_source*>(data);
   *block = src->buf.get();
-  long n = src->bytes->read(src->buf.get(), source_buf_size);
+  failure why;
+  long n = src->bytes->read(src->buf.get(), source_buf_size, &why);
   return n < 0 ? ARCHIVE_FATAL : n;
 }
 
@@ -73,7 +75,8 @@ uint32_t le32(const unsigned char* p) {
 // takes or leaves.  The source is back at its start after it.
 bool zip_index_fits(byte_source& bytes) {
   char head[2] = {};
-  bytes.read(head, sizeof head);
+  failure why;
+  bytes.read(head, sizeof head, &why);
   int64_t size = bytes.seek(0, SEEK_END);
   // The end record is nearly always the last 22 bytes; only when it is
   // not, and the file starts as a ZIP or as a program that may carry one,
@@ -86,7 +89,8 @@ bool zip_index_fits(byte_source& bytes) {
     if (reach < zip_end_size || bytes.seek(size - static_cast<int64_t>(reach), SEEK_SET) < 0) break;
     tail.assign(reach, '\0');
     size_t got = 0;
-    for (long n; got < reach && (n = bytes.read(tail.data() + got, reach - got)) > 0;)
+    failure why;
+    for (long n; got < reach && (n = bytes.read(tail.data() + got, reach - got, &why)) > 0;)
       got += static_cast<size_t>(n);
     tail.resize(got);
     // The last signature wins: a comment may hold the bytes of one.
@@ -138,9 +142,10 @@ bool read_member(struct archive* a, std::string* raw) {
 // met first is kept until a FILE_ID.DIZ turns up or the archive ends.
 // Only ZIP (its central directory, so that members are skipped by their
 // recorded sizes and never decompressed) and LHA are tried.
-std::string archive_desc(const std::string& path, size_t keep) {
+std::string archive_desc(search_context& search, const std::string& path, size_t keep) {
   archive_source src;
-  src.bytes = open_source(path);
+  failure why;
+  src.bytes = open_source(search, path, &why);
   if (!src.bytes || !zip_index_fits(*src.bytes)) return {};
   std::unique_ptr<struct archive, archive_release> a(archive_read_new());
   if (!a) return {};

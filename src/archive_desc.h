@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_find.h"
+
 // The most bytes of a member's text that are read.
 constexpr size_t diz_max_bytes = 64 * 1024;
 
@@ -16,7 +18,7 @@ constexpr size_t diz_max_bytes = 64 * 1024;
 // cleaned by diz_text() and kept to `keep` characters.  Empty when the
 // file is no ZIP or LHA archive, holds neither member, or is damaged or
 // encrypted there.  Nothing of the archive is written anywhere.
-std::string archive_desc(const std::string& path, size_t keep);
+std::string archive_desc(search_context& search, const std::string& path, size_t keep);
 
 // A member's text as one line of description: a SAUCE record at its end
 // and everything from a Ctrl-Z on dropped, ANSI escape sequences and

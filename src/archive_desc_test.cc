@@ -97,17 +97,19 @@ TEST(archive_desc, shapes_of_archives) {
       {"empty file", "", ""},
   };
   test_dir t;
+  search_context search;
   for (const auto& c : cases) {
     t.write("ARCHIVE", c.bytes);
-    EXPECT_EQ(archive_desc(t.at("ARCHIVE"), keep), c.want) << c.name;
+    EXPECT_EQ(archive_desc(search, t.at("ARCHIVE"), keep), c.want) << c.name;
   }
 }
 
 TEST(archive_desc, a_file_that_is_not_there) {
   test_dir t;
-  EXPECT_EQ(archive_desc(t.at("MISSING.ZIP"), keep), "");
+  search_context search;
+  EXPECT_EQ(archive_desc(search, t.at("MISSING.ZIP"), keep), "");
   t.mkdir("DIR.ZIP");
-  EXPECT_EQ(archive_desc(t.at("DIR.ZIP"), keep), "");
+  EXPECT_EQ(archive_desc(search, t.at("DIR.ZIP"), keep), "");
 }
 
 }  // namespace

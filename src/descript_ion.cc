@@ -61,7 +61,8 @@ bool descript_ion_line(std::string_view line, size_t keep, std::string* name, st
 // Lines are read whole up to what the description keeps, twice over for
 // the "\n" escapes, so that the marker at the end of a long one is seen.
 // The shells describe directories as well as files: those are no entries.
-void convert_descript_ion(text_in& in, listing_out& out, const std::string& dir_path, bool diz) {
+void convert_descript_ion(search_context& search, text_in& in, listing_out& out,
+                          const std::string& dir_path, bool diz) {
   const size_t keep = desc_keep(out.rows);
   const size_t line_keep = name_room + 2 * keep;
   std::string path = dir_path;
@@ -69,9 +70,9 @@ void convert_descript_ion(text_in& in, listing_out& out, const std::string& dir_
   while (!out.file->failed() && in.read_line(&line, line_keep)) {
     if (!descript_ion_line(line, keep, &name, &desc)) continue;
     ffblk found;
-    if (lookup_file(&path, dir_path.size(), name, &found))
-      write_found_entry(out, found, path, desc, diz);
-    else if (findfirst(path, &found, FA_DIREC, FA_DIREC) != 0)  // directories are described too
+    if (lookup_file(search, &path, dir_path.size(), name, &found))
+      write_found_entry(search, out, found, path, desc, diz);
+    else if (findfirst(search, path, &found, FA_DIREC, FA_DIREC) != 0)  // directories are described too
       write_offline_entry(out, name, desc);
   }
 }

@@ -7,14 +7,16 @@
 #include <string_view>
 
 #include "listing.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 
 // The entry loop of a DESCRIPT.ION: each line that names a file becomes
 // an entry, the file looked up in `dir_path` (ending in "/") as a
 // FILES.BBS entry is; a name the directory holds as a directory is left
 // out.  With `diz`, an empty description is taken from the
 // file's archive.  Stops early once the listing file cannot be written.
-void convert_descript_ion(text_in& in, listing_out& out, const std::string& dir_path, bool diz);
+void convert_descript_ion(search_context& search, text_in& in, listing_out& out,
+                          const std::string& dir_path, bool diz);
 
 // One line taken apart: the name (in double quotes when it holds spaces)
 // and the description up to the line's end.  A description that ends in

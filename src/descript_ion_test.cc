@@ -52,7 +52,7 @@ TEST(descript_ion_line, taken_apart) {
 class string_source : public byte_source {
  public:
   explicit string_source(std::string bytes) : bytes_(std::move(bytes)) {}
-  long read(char* buf, size_t size) override {
+  long read(char* buf, size_t size, failure*) override {
     size_t n = bytes_.copy(buf, size, at_);
     at_ += n;
     return static_cast<long>(n);
@@ -77,7 +77,8 @@ TEST(convert_descript_ion, entries_of_a_list) {
       "GONE.ZIP Not here\x04\xc2\r\n"));
   captured screen, file;
   listing_out out{screen.out(), file.out(), 3};
-  convert_descript_ion(in, out, t.path() + "/", false);
+  search_context search;
+  convert_descript_ion(search, in, out, t.path() + "/", false);
   EXPECT_EQ(file.bytes(),
             "\r\nFOO.ZIP          1234  01-15-93  Test archive"
             "\r\nLong Name.txt        7  03-02-01  Quoted"

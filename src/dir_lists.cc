@@ -4,7 +4,6 @@
 #include "dir_lists.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
 #include "descript_ion.h"
@@ -71,48 +70,51 @@ bool parse_list_names(const char* arg, std::vector<std::string>* names) {
 
 // An entry of the list's name that is no file still counts, so that
 // convert_dir() says why it cannot be read.
-bool dir_holds_list(const std::string& dir_path, const list_choice& lists) {
+bool dir_holds_list(search_context& search, const std::string& dir_path, const list_choice& lists) {
   ffblk found;
   for (const std::string& name : lists.names)
-    if (findfirst(dir_path + name, &found, FA_DIREC) == 0) return true;
+    if (findfirst(search, dir_path + name, &found, FA_DIREC) == 0) return true;
   if (!lists.all_files) return false;
-  for (int done = findfirst(dir_path + "*.*", &found, 0); done == 0; done = findnext(&found))
+  for (int done = findfirst(search, dir_path + "*.*", &found, 0); done == 0; done = findnext(&found))
     if (!is_list_name(found.ff_name, lists.names)) return true;
   return false;
 }
 
 // A name that is not there passes on to the next; anything else about a
 // list that is there, or about the directory, is the answer.
-dir_list open_dir_list(const std::string& dir_path, const std::vector<std::string>& names) {
+dir_list open_dir_list(search_context& search, const std::string& dir_path,
+                       const std::vector<std::string>& names, text_buffers* spare) {
   dir_list list;
+  failure first;
   for (const std::string& name : names) {
     list.path = dir_path + name;
-    list.in = text_in::open(list.path);
+    list.in = text_in::open(search, list.path, &list.why, spare);
     if (list.in) {
       list.descript_ion = same_name(name, "DESCRIPT.ION");
       return list;
     }
-    if (errno != ENOENT && errno != ENMFILE) return list;
+    if (list.why.what() != failure::kind::absent) return list;
+    if (!first) first = list.why;
   }
   list.path = dir_path + names.front();
-  errno = ENOENT;
+  list.why = first;
   return list;
 }
 
-void convert_list(dir_list& list, listing_out& out, const std::string& dir_path, int desc_col,
-                  bool diz) {
+void convert_list(search_context& search, dir_list& list, listing_out& out,
+                  const std::string& dir_path, int desc_col, bool diz) {
   if (list.descript_ion)
-    convert_descript_ion(*list.in, out, dir_path, diz);
+    convert_descript_ion(search, *list.in, out, dir_path, diz);
   else
-    convert_entries(*list.in, out, dir_path, desc_col, diz);
+    convert_entries(search, *list.in, out, dir_path, desc_col, diz);
 }
 
 // The search reports ordinary files alone when asked for no attribute:
 // directories, hidden and system files stay out by themselves.
-bool find_all_files(const std::string& dir_path, const std::vector<std::string>& lists,
-                    std::vector<ffblk>* files) {
+bool find_all_files(search_context& search, const std::string& dir_path,
+                    const std::vector<std::string>& lists, std::vector<ffblk>* files, failure* why) {
   ffblk found;
-  int done = findfirst(dir_path + "*.*", &found, 0);
+  int done = findfirst(search, dir_path + "*.*", &found, 0);
   for (; done == 0; done = findnext(&found)) {
     if (is_list_name(found.ff_name, lists)) continue;
     ffblk& file = files->emplace_back();
@@ -122,17 +124,20 @@ bool find_all_files(const std::string& dir_path, const std::vector<std::string>&
     file.ff_fsize = found.ff_fsize;
     file.ff_name = found.ff_name;
   }
-  if (errno != ENMFILE) return false;
+  if (found.ff_failure.what() != failure::kind::no_more) {
+    *why = found.ff_failure;
+    return false;
+  }
   std::sort(files->begin(), files->end(), folded_less);
   return true;
 }
 
-void convert_all_files(listing_out& out, const std::string& dir_path, const std::vector<ffblk>& files,
-                       bool diz) {
+void convert_all_files(search_context& search, listing_out& out, const std::string& dir_path,
+                       const std::vector<ffblk>& files, bool diz) {
   std::string path;
   for (const ffblk& file : files) {
     if (out.file->failed()) return;
     path = dir_path + file.ff_name;
-    write_found_entry(out, file, path, "", diz);
+    write_found_entry(search, out, file, path, "", diz);
   }
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -47,15 +46,16 @@ TEST(open_dir_list, first_name_held_ignoring_case) {
       {{"FILES.BBS", "DESCRIPT.ION", "00-INDEX.TXT"}, "D/DESCRIPT.ION", true},
       {{"00-INDEX.TXT", "DESCRIPT.ION"}, "D/00-INDEX.TXT", false},
   };
+  search_context search;
   for (const auto& c : cases) {
-    dir_list list = open_dir_list(t.at("D/"), c.names);
+    dir_list list = open_dir_list(search, t.at("D/"), c.names, nullptr);
     EXPECT_TRUE(list.in) << c.path;
     EXPECT_EQ(list.path, t.at(c.path)) << c.path;
     EXPECT_EQ(list.descript_ion, c.descript_ion) << c.path;
   }
-  dir_list none = open_dir_list(t.at("D/"), {"FILES.BBS", "00_INDEX.TXT"});
+  dir_list none = open_dir_list(search, t.at("D/"), {"FILES.BBS", "00_INDEX.TXT"}, nullptr);
   EXPECT_FALSE(none.in);
-  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(none.why.what(), failure::kind::absent);
   EXPECT_EQ(none.path, t.at("D/FILES.BBS"));
 }
 
@@ -66,13 +66,16 @@ TEST(find_all_files, files_in_folded_order) {
     t.write(std::string("D/") + name, "x");
   t.mkdir("D/SUBDIR");
   std::vector<ffblk> files;
-  ASSERT_TRUE(find_all_files(t.at("D/"), {"FILES.BBS", "mine.lst"}, &files));
+  search_context search;
+  failure why;
+  ASSERT_TRUE(find_all_files(search, t.at("D/"), {"FILES.BBS", "mine.lst"}, &files, &why));
   std::vector<std::string> names;
   for (const ffblk& f : files) names.push_back(f.ff_name);
   EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "a.zip", "b.zip", "C.LZH"}));
 
   files.clear();
-  EXPECT_FALSE(find_all_files(t.at("MISSING/"), {"FILES.BBS"}, &files));
+  EXPECT_FALSE(find_all_files(search, t.at("MISSING/"), {"FILES.BBS"}, &files, &why));
+  EXPECT_EQ(why.what(), failure::kind::absent);
 }
 
 }  // namespace

@@ -8,20 +8,17 @@
 #include <string_view>
 
 #include "listing.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 
 // The entry loop: the lines of `in` become entries, each an entry line
 // followed by the continuation lines that carry on its description.  Files
 // are looked up in `dir_path` (ending in "/").  Stops early once the
-// listing file cannot be written.
+// listing file cannot be written.  The lookups are searches in `search`.
 // With `diz`, an entry whose description is empty takes its archive's own
 // (archive_desc.h).
-void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col, bool diz = false);
-
-// How much of a description is kept for `rows` rows (0: no limit): what
-// the rows can show, and 1 MiB at most without a limit.
-size_t desc_keep(size_t rows);
+void convert_entries(search_context& search, text_in& in, listing_out& out,
+                     const std::string& dir_path, int desc_col, bool diz = false);
 
 // Carries a description on with the text of one more line, as a
 // continuation line does: the text trimmed, one space in between, tabs as
@@ -33,20 +30,19 @@ void join_desc(std::string* desc, std::string_view text, size_t keep);
 // whose path, ending in "/", fills the first `dir_size` characters of
 // `path`: true, with the file's path in `path` and its entry in `found`,
 // when the directory holds it as an ordinary file.
-bool lookup_file(std::string* path, size_t dir_size, std::string_view name, ffblk* found);
+bool lookup_file(search_context& search, std::string* path, size_t dir_size, std::string_view name,
+                 ffblk* found);
 
-// Writes the entry of `name`, as a list writes it, looked up ignoring case
-// in the directory whose path, ending in "/", fills the first `dir_size`
-// characters of `path` (the name is put behind it).  A file the directory
-// lacks is listed off-line.  With `diz`, an empty description is taken
-// from the archive the file is.
-void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
+// Writes the entry of `name`, as a list writes it, looked up as
+// lookup_file() does; a file the directory lacks is listed off-line.
+// With `diz`, an empty description is taken from the archive the file is.
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
                       std::string_view name, std::string_view desc, bool diz);
 
 // Writes the entry of a file a search found at `path`, as write_file_entry
 // does once it has found it.
-void write_found_entry(listing_out& out, const ffblk& found, const std::string& path,
-                       std::string_view desc, bool diz);
+void write_found_entry(search_context& search, listing_out& out, const ffblk& found,
+                       const std::string& path, std::string_view desc, bool diz);
 
 // The name field of a FILES.BBS line: its first 12 characters cut at the
 // first space, tab or NUL.
