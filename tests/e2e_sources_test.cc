@@ -40,11 +40,17 @@ TEST(list_sources, each_form_of_list) {
     std::vector<std::pair<std::string, std::string>> lists;  // file in D, its text
     std::vector<std::string> options;
     std::string want;  // the listing after its header, TOOL.ZIP's line as "@"
+    const char* col = "13";
   } cases[] = {
       {"00_INDEX.TXT read as FILES.BBS", {{"00_INDEX.TXT", "TOOL.ZIP     A tool\r\nPLAIN.TXT    Text\r\n"}},
        {"--lists", "00_INDEX.TXT"}, "@A tool" + plain_line + "Text"},
       {"00-index.txt, any case", {{"00-index.txt", "tool.zip     A tool\n"}},
        {"--lists", "FILES.BBS,00-INDEX.TXT"}, "@A tool"},
+      {"00-INDEX.TXT with name, size, date, description, column auto",
+       {{"00-INDEX.TXT", "tool.zip     379  01-15-93  A tool\r\nplain.txt      5  01-15-93  Text\r\n"}},
+       {"--lists", "00-INDEX.TXT"}, "@A tool" + plain_line + "Text", "auto"},
+      {"DESCRIPT.ION, column auto unused", {{"DESCRIPT.ION", "tool.zip A tool\r\n"}}, {"--lists", "DESCRIPT.ION"},
+       "@A tool", "auto"},
       {"DESCRIPT.ION", {{"DESCRIPT.ION", "tool.zip A tool\r\n\"PLAIN.TXT\" Text\\nin two\x04\xc2\r\n"}},
        {"--lists", "descript.ion"}, "@A tool" + plain_line + "Text in two"},
       {"the first name held wins",
@@ -69,7 +75,7 @@ TEST(list_sources, each_form_of_list) {
     for (const auto& [name, text] : c.lists) td.write("cd/D/" + name, text);
     td.mkdir("out");
     std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"-q", td.at("cd"), td.at("out") + "/", "13"});
+    args.insert(args.end(), {"-q", td.at("cd"), td.at("out") + "/", c.col});
     run_result r = zentraf(args);
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
