@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "files_bbs.h"
+#include "platform/dos_rules.h"
 
 namespace {
 
@@ -21,11 +22,12 @@ constexpr size_t name_room = max_name + 1024;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// A name the search takes literally and that stays in its directory.
+// A name that stays in its directory (plain_name) and that the search
+// takes literally, with nothing for a terminal in it.
 bool usable_name(std::string_view name) {
-  if (name.empty() || name.size() > max_name || name == "." || name == "..") return false;
+  if (!plain_name(name) || name.size() > max_name) return false;
   for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '/' || c == '*' || c == '?') return false;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '*' || c == '?') return false;
   return true;
 }
 

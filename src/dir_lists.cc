@@ -8,6 +8,7 @@
 
 #include "descript_ion.h"
 #include "files_bbs.h"
+#include "platform/dos_rules.h"
 
 namespace {
 
@@ -17,11 +18,10 @@ constexpr size_t max_name = 255;
 // name them: they describe the files, they are none to download.
 constexpr std::string_view known_lists[] = {"FILES.BBS", "DESCRIPT.ION", "00_INDEX.TXT", "00-INDEX.TXT"};
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return fold(x) == fold(y); });
+                                            [](char x, char y) { return folded_char(x) == folded_char(y); });
 }
 
 // Byte order of the names with ASCII case folded; names that differ only
@@ -30,7 +30,7 @@ bool same_name(std::string_view a, std::string_view b) {
 bool folded_less(const ffblk& a, const ffblk& b) {
   const std::string& x = a.ff_name;
   const std::string& y = b.ff_name;
-  auto byte = [](char c) { return static_cast<unsigned char>(fold(c)); };
+  auto byte = [](char c) { return static_cast<unsigned char>(folded_char(c)); };
   bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
                                            [&](char p, char q) { return byte(p) < byte(q); });
   if (less || !same_name(x, y)) return less;
@@ -45,9 +45,9 @@ bool is_list_name(std::string_view name, const std::vector<std::string>& lists) 
 }
 
 bool usable_list_name(std::string_view name) {
-  if (name.empty() || name.size() > max_name || name == "." || name == "..") return false;
+  if (!plain_name(name) || name.size() > max_name) return false;
   for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '/' || c == '*' || c == '?') return false;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '*' || c == '?') return false;
   return true;
 }
 
