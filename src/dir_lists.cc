@@ -18,7 +18,6 @@ constexpr size_t max_name = 255;
 // name them: they describe the files, they are none to download.
 constexpr std::string_view known_lists[] = {"FILES.BBS", "DESCRIPT.ION", "00_INDEX.TXT", "00-INDEX.TXT"};
 
-
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return folded_char(x) == folded_char(y); });
