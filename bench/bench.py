@@ -646,18 +646,19 @@ def lzh_stored(members):
 
 
 class FloorJob(Job):
-    """zentraf -r --all-files --diz on a disc of archives, with the floor
-    (bench/diz_floor.cc: open each archive, read its FILE_ID.DIZ alone)
-    timed in place of find."""
+    """zentraf -r --all-files --diz on a disc of archives (the tree, or
+    `root`, an image of it), with the floor (bench/diz_floor.cc: open each
+    archive of the tree, read its FILE_ID.DIZ alone) timed in place of
+    find."""
 
-    def __init__(self, storage, tree, binary, floor):
-        super().__init__(storage, tree, binary,
+    def __init__(self, storage, tree, binary, floor, root=None):
+        super().__init__(storage, tree, binary, root=root,
                          options=["-r", "--all-files", "--diz"], replacing=False)
         self.floor = floor
 
     def find(self):
         os.sync()
-        wall, _, code = spawn([self.floor, self.root], os.devnull)
+        wall, _, code = spawn([self.floor, self.tree.root], os.devnull)
         if code != 0:
             sys.exit("diz_floor exited with status %d" % code)
         return wall
@@ -679,17 +680,27 @@ def diz_rows(storages, binary, runs, quick, verdicts):
                                       "max RSS"))
     jobs = []
     for s in storages:
-        job = FloorJob(s, ArchiveTree(s, "archives", dirs, per_dir), binary, floor)
-        measure([job], rounds(runs, 1000, quick))
-        print("  %-7s %7.3fs %7.3fs %5.2fx %9s"
-              % (s.name, job.median("find"), job.median("new"),
-                 job.vs_find("new"), mib(job.rss)), flush=True)
+        tree = ArchiveTree(s, "archives", dirs, per_dir)
+        job = FloorJob(s, tree, binary, floor)
+        pair = [job]
+        if shutil.which("genisoimage"):
+            image = os.path.join(tree.base, "cd.iso")
+            subprocess.run(["genisoimage", "-quiet", "-o", image, tree.root], check=True)
+            pair.append(FloorJob(s, tree, binary, floor, root=image))
+        measure(pair, rounds(runs, 1000, quick))
+        for one, label in zip(pair, ("", "  (image)")):
+            print("  %-7s %7.3fs %7.3fs %5.2fx %9s%s"
+                  % (s.name, one.median("find"), one.median("new"),
+                     one.vs_find("new"), mib(one.rss), label), flush=True)
         verdicts.check(job.vs_find("new") <= DIZ_VS_FLOOR,
                        "archive descriptions / reading each DIZ alone, %s: "
                        "%.2f (<= %.1f)" % (s.name, job.vs_find("new"),
                                            DIZ_VS_FLOOR))
-        job.tree.remove()
-        jobs.append(job)
+        if len(pair) > 1:
+            verdicts.info("archive descriptions from an image of the disc / the "
+                          "floor on its tree, %s: %.2f" % (s.name, pair[1].vs_find("new")))
+        tree.remove()
+        jobs += pair
     # Bombs: what they cost in time and memory (the peak is checked with
     # every other run's).
     s = storages[0]
