@@ -9,10 +9,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -174,10 +177,12 @@ bool replace_context::surely_absent(const std::string& dir, const std::string& n
     names_known_ = false;
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return false;
-    while (struct dirent* ent = readdir(d)) names_.insert(ent->d_name);
+    while (struct dirent* ent = readdir(d)) names_.push_back(std::hash<std::string_view>{}(ent->d_name));
     names_known_ = closedir(d) == 0;
+    std::sort(names_.begin(), names_.end());
   }
-  return names_known_ && names_.find(name) == names_.end();
+  return names_known_ &&
+         !std::binary_search(names_.begin(), names_.end(), std::hash<std::string_view>{}(name));
 }
 
 // What the new file takes over from `st`, the old file (null for none), and

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/dos_text.h"
 #include "platform/failure.h"
@@ -53,7 +53,10 @@ class replace_context {
   bool names_read_ = false;
   bool names_known_ = false;
   std::string names_dir_;
-  std::unordered_set<std::string> names_;  // of `names_dir_`, as first read
+  // A hash of each name `names_dir_` held when first read, sorted: a word
+  // a name.  Two names may share a hash; a name is taken for absent only
+  // when no name had its hash, so sharing costs a status, never a mistake.
+  std::vector<size_t> names_;
 };
 
 class replace_file {
