@@ -294,7 +294,8 @@ struct find_state {
 
   // Search inside an image: its directory, held for the entries matched.
   std::shared_ptr<const iso_dir> image_dir;
-  std::vector<const iso_entry*> image_hits;
+  std::vector<uint32_t> image_hits;
+  iso_entry image_entry;
   uint64_t image_device = 0;
 
   ~find_state() {
@@ -328,12 +329,17 @@ void find_state_free::operator()(find_state* state) const {
   }
   std::string dir = std::move(state->dir);
   std::vector<std::string> names = std::move(state->names);
+  std::vector<uint32_t> image_hits = std::move(state->image_hits);
+  iso_entry image_entry = std::move(state->image_entry);
   state->~find_state();
   new (state) find_state;
   state->dir = std::move(dir);
   state->dir.clear();
   state->names = std::move(names);
   state->names.clear();
+  state->image_hits = std::move(image_hits);
+  state->image_hits.clear();
+  state->image_entry = std::move(image_entry);
   spare_state().reset(state);
 }
 
@@ -454,7 +460,8 @@ int next_literal(ffblk* blk) {
 int next_in_image(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   while (s.next < s.image_hits.size()) {
-    const iso_entry& e = *s.image_hits[s.next++];
+    iso_entry& e = s.image_entry;
+    s.image_dir->entry(s.image_hits[s.next++], &e);
     if (!reportable(e.attrib, s.attrib)) continue;
     blk->ff_attrib = e.attrib;
     blk->ff_fsize = e.size;
@@ -476,7 +483,8 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   s.image_dir = image.dir(dir);
   if (!s.image_dir) return end_search(blk, errno);
   s.image_device = image.device();
-  s.image_hits = s.image_dir->find(slash == std::string::npos ? inner : inner.substr(slash + 1));
+  s.image_dir->find(std::string_view(inner).substr(slash == std::string::npos ? 0 : slash + 1),
+                   &s.image_hits);
   return next_in_image(blk);
 }
 

@@ -92,8 +92,9 @@ TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
 // disc, where a missing one fails with ENOENT.  BAD's record says where it
 // is; `damage` then spoils what lies there.
 TEST(image_records, damaged_directory_fails_with_eio) {
-  // Largest directory a CD-ROM can hold: a ninth of a 99-minute disc.
-  const uint32_t max_dir = 445500 / 9;
+  // The directories of one path hold 24 MiB of records together; the root
+  // here takes one block of it.
+  const uint32_t max_dir = 24 * 1024 * 1024 / block - 1;
   struct {
     const char* name;
     uint32_t lsn, size;
@@ -107,7 +108,7 @@ TEST(image_records, damaged_directory_fails_with_eio) {
       {"starting past the end", 5000, block, is_dir, nullptr, 0, EIO},
       {"running past the end", 24, 2 * block, is_dir, nullptr, 0, EIO},
       {"empty extent", 20, 0, is_dir, nullptr, 0, EIO},
-      {"largest a disc can hold", 24, max_dir * block, is_dir, nullptr,
+      {"largest a path can hold", 24, max_dir * block, is_dir, nullptr,
        uint64_t{max_dir + 30} * block, ENMFILE},
       {"one block larger", 24, (max_dir + 1) * block, is_dir, nullptr,
        uint64_t{max_dir + 30} * block, EIO},
@@ -139,6 +140,19 @@ TEST(image_records, damaged_directory_fails_with_eio) {
        [](crafted_image& img) {
          img.directory(20, crafted_image::root_lsn,
                        {{"A.DAT;1", 21, block, more_sections}, {"B.DAT;1", 22, 5}});
+       },
+       0, EIO},
+      {"file sections repeated", 20, block, is_dir,
+       [](crafted_image& img) {
+         std::vector<record> sections(40, {"A.DAT;1", 21, 0xfffff800, more_sections});
+         sections.back().flags = 0;
+         img.directory(20, crafted_image::root_lsn, sections);
+       },
+       0, EIO},
+      {"file sections overlapping", 20, block, is_dir,
+       [](crafted_image& img) {
+         img.directory(20, crafted_image::root_lsn,
+                       {{"A.DAT;1", 21, 2 * block, more_sections}, {"A.DAT;1", 22, 5}});
        },
        0, EIO},
       {"directory in sections", 20, block, is_dir,
@@ -248,7 +262,8 @@ TEST(image_records, file_in_sections_is_one_entry) {
        2 * block + 13,
        a + b + c},
       {"over 4 GiB, past the image's end",
-       {{"DATA.BIN;1", 100, 0xfffff800, more_sections}, {"DATA.BIN;1", 200, 0xfffff800}},
+       {{"DATA.BIN;1", 100, 0xfffff800, more_sections},
+        {"DATA.BIN;1", 100 + 0xfffff800 / block, 0xfffff800}},
        "DATA.BIN=01",
        int64_t{2} * 0xfffff800,
        "failed"},
