@@ -28,11 +28,21 @@ void set_pending(const std::string& temp) {
 
 void clear_pending() { pending_set = 0; }
 
+// The signals that end the run, each handled by on_fatal_signal.
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Removes the temporary file, then dies of the signal as if it had not
-// been caught (SA_RESETHAND has put the default action back; the signal
-// raised here is delivered as the handler returns).
+// been caught.  While it runs every fatal signal is blocked, so a second
+// one (timeout(1) sends SIGTERM to the program and then to its group)
+// waits instead of killing the process before the unlink.  The default
+// action is put back only after the unlink; the signal raised here stays
+// blocked until the handler returns, and then ends the process.
 void on_fatal_signal(int sig) {
   if (pending_set) unlink(pending_temp);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
   raise(sig);
 }
 
@@ -185,13 +195,13 @@ bool replace_file::commit() {
 // A signal that was ignored when the program started (nohup) stays ignored.
 void install_cleanup_handlers() {
   signal(SIGPIPE, SIG_IGN);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : fatal_signals) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction act = {};
     act.sa_handler = on_fatal_signal;
     sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESETHAND;
+    for (int other : fatal_signals) sigaddset(&act.sa_mask, other);
     sigaction(sig, &act, nullptr);
   }
 }
