@@ -95,7 +95,8 @@ class text_in {
   // `max` characters and skipping the rest of the line.  CR bytes are
   // dropped and a Ctrl-Z ends the text.  Returns false, `line` empty, when
   // the text has no character left; a failed read ends the text as its end
-  // would, and failed() tells the two apart.
+  // would, and failed() tells the two apart.  A text longer than 64 MiB
+  // fails there.
   bool read_line(std::string* line, size_t max);
 
   // True once a read of the underlying file failed.
@@ -108,6 +109,7 @@ class text_in {
   std::unique_ptr<char[]> buf_;  // 64 KiB
   size_t pos_ = 0;
   size_t end_ = 0;
+  uint64_t taken_ = 0;  // bytes read from the source so far
   bool at_end_ = false;
   bool failed_ = false;
 };

@@ -19,6 +19,9 @@ namespace {
 constexpr char ctrl_z = 0x1a;
 constexpr size_t in_buf_size = 65536;
 constexpr size_t out_buf_size = 65536;
+// No list of a disc comes near this; a larger one, or a sparse file that
+// claims to be, would keep the run reading for as long as it claims.
+constexpr uint64_t max_text_bytes = 64 * 1024 * 1024;
 
 // The buffers of the last streams closed, kept for the next ones: a run
 // opens a list and a listing per directory, and 64 KiB handed back at the
@@ -119,15 +122,19 @@ std::unique_ptr<text_in> text_in::open(const std::string& path) {
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,
-// which ends the text for good.
+// which ends the text for good.  A text that goes on past max_text_bytes
+// fails there, as a read would.
 bool text_in::fill() {
   if (at_end_) return false;
-  long n = source_->read(buf_.get(), in_buf_size);
+  size_t want = static_cast<size_t>(std::min<uint64_t>(in_buf_size, max_text_bytes - taken_));
+  long n = source_->read(buf_.get(), want == 0 ? 1 : want);
+  if (n > 0 && want == 0) n = -1;
   if (n <= 0) {
     at_end_ = true;
     if (n < 0) failed_ = true;
     return false;
   }
+  taken_ += static_cast<uint64_t>(n);
   pos_ = 0;
   end_ = static_cast<size_t>(n);
   return true;
