@@ -175,20 +175,31 @@ void mark_root(run& r) {
     r.visited.insert({self.ff_dev, self.ff_ino});
 }
 
+// A subdirectory the walk takes, and whether it is a symbolic link.
+struct subdir {
+  std::string name;
+  bool link;
+};
+
 // The subdirectories of `rel` (a path below the root, "" or ending in
 // "/") that the walk takes, in the order the directory holds them: plain
-// directories only, each once.  Read before any is converted, so that no
-// search stays open while a listing is written.  False, with a message,
-// when the directory cannot be read.
-bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) {
+// directories only, each once.  With -r a symbolic link below the top
+// level is passed over, since through it the walk would leave the disc;
+// one at the top level is kept, to be converted but not walked into, and
+// takes no directory's place in `visited`.  Read before any is converted,
+// so that no search stays open while a listing is written.  False, with a
+// message, when the directory cannot be read.
+bool list_dirs(run& r, const std::string& rel, std::vector<subdir>* dirs) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
   int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
                                     : findfirst(path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !safe_component(dir.ff_name)) continue;
-    if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;
-    names->push_back(dir.ff_name);
+    if (r.set.recursive && dir.ff_link && !rel.empty()) continue;
+    if (r.set.recursive && !dir.ff_link && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second)
+      continue;
+    dirs->push_back({dir.ff_name, dir.ff_link});
   }
   if (errno != ENMFILE) {  // the search ended on an error, not the last entry
     message("Error: cannot read directory " + path + "\n");
@@ -199,13 +210,14 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) 
 }
 
 // The walk: the directories of `rel` in the order it holds them, each
-// converted, and with -r each followed by the directories below it.
+// converted, and with -r each followed by the directories below it, but
+// never those reached through a symbolic link.
 void walk(run& r, const std::string& rel) {
-  std::vector<std::string> names;
-  if (!list_dirs(r, rel, &names)) return;
-  for (const std::string& name : names) {
+  std::vector<subdir> dirs;
+  if (!list_dirs(r, rel, &dirs)) return;
+  for (const subdir& d : dirs) {
     if (r.stopped) return;
-    if (convert_dir(r, rel + name) && r.set.recursive) walk(r, rel + name + "/");
+    if (convert_dir(r, rel + d.name) && r.set.recursive && !d.link) walk(r, rel + d.name + "/");
   }
 }
 

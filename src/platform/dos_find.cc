@@ -33,6 +33,7 @@ bool has_wildcard(std::string_view pattern) {
 // What the search of one directory needs to report an entry.
 struct entry_info {
   uint8_t attrib;
+  bool link;  // a symbolic link, `st` its target's
   struct stat st;
 };
 
@@ -42,7 +43,8 @@ struct entry_info {
 // the conversion never asks for.  False when the entry is gone.
 bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* e) {
   if (fstatat(dirfd, path, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISLNK(e->st.st_mode)) {
+  e->link = S_ISLNK(e->st.st_mode);
+  if (e->link) {
     struct stat target;
     if (fstatat(dirfd, path, &target, 0) == 0) e->st = target;
   }
@@ -69,6 +71,7 @@ bool reportable(uint8_t entry_attrib, int attrib) {
 
 void fill(ffblk* blk, std::string_view name, const entry_info& e) {
   blk->ff_attrib = e.attrib;
+  blk->ff_link = e.link;
   blk->ff_fsize = static_cast<int64_t>(e.st.st_size);
   blk->ff_name.assign(name);
   blk->ff_dev = static_cast<uint64_t>(e.st.st_dev);
@@ -464,6 +467,7 @@ int next_in_image(ffblk* blk) {
     s.image_dir->entry(s.image_hits[s.next++], &e);
     if (!reportable(e.attrib, s.attrib)) continue;
     blk->ff_attrib = e.attrib;
+    blk->ff_link = false;
     blk->ff_fsize = e.size;
     blk->ff_name = e.name;
     blk->ff_fdate = e.fdate;

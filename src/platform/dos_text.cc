@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
@@ -56,11 +58,32 @@ class fd_source : public byte_source {
   int fd_;
 };
 
+// Opens the file a symbolic link `path` leads to, if it lies inside the
+// directory that holds the link (that directory's own path resolved
+// first), or returns -1: a list on a disc must not read this machine's
+// files through a link, say one that a disc mounted with Rock Ridge
+// carries.  What was checked is what is opened, the links resolved.
+int open_link_inside(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::unique_ptr<char, decltype(&free)> dir_real(realpath(dir.c_str(), nullptr), free);
+  if (!dir_real) return -1;
+  std::unique_ptr<char, decltype(&free)> target(realpath(path.c_str(), nullptr), free);
+  if (!target) return -1;
+  std::string_view inside = dir_real.get(), at = target.get();
+  if (inside != "/" && !(at.size() > inside.size() && at.starts_with(inside) && at[inside.size()] == '/')) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(target.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+}
+
 // Opens an ordinary file for reading, or returns -1.  O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; it is cleared again once
 // the file is known to be ordinary (the open set no other status flag).
 int open_regular(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) fd = open_link_inside(path);
   if (fd < 0) return -1;
   struct stat st;
   int err = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;

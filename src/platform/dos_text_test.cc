@@ -145,6 +145,11 @@ TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
   t.mkdir("fifo");
   ASSERT_EQ(mkfifo(t.at("fifo/FILES.BBS").c_str(), 0644), 0);  // no writer: open must not wait
   t.symlink("../utils/files.bbs", "link/FILES.BBS");
+  t.write("inside/LIST.TXT", "inside\r\n");
+  t.symlink("LIST.TXT", "inside/FILES.BBS");
+  t.symlink("/etc/passwd", "abs/FILES.BBS");
+  t.symlink("utils", "dirlink");
+  t.symlink("../dirlink/files.bbs", "twice/FILES.BBS");
 
   struct {
     const char* path;
@@ -153,7 +158,13 @@ TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
       {"utils/FILES.BBS", "FOO.ZIP  a tool"},
       {"utils/files.bbs", "FOO.ZIP  a tool"},
       {"both/FILES.BBS", "upper"},
-      {"link/files.bbs", "FOO.ZIP  a tool"},
+      // A link is followed only to a file inside the link's directory,
+      // that directory's own path resolved first.
+      {"link/files.bbs", nullptr},
+      {"inside/FILES.BBS", "inside"},
+      {"abs/FILES.BBS", nullptr},
+      {"dirlink/FILES.BBS", "FOO.ZIP  a tool"},
+      {"twice/FILES.BBS", nullptr},
       {"dir/FILES.BBS", nullptr},
       {"fifo/FILES.BBS", nullptr},
       {"missing/FILES.BBS", nullptr},

@@ -92,9 +92,9 @@ TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
 // disc, where a missing one fails with ENOENT.  BAD's record says where it
 // is; `damage` then spoils what lies there.
 TEST(image_records, damaged_directory_fails_with_eio) {
-  // The directories of one path hold 24 MiB of records together; the root
+  // The directories of one path hold 32 MiB of records together; the root
   // here takes one block of it.
-  const uint32_t max_dir = 24 * 1024 * 1024 / block - 1;
+  const uint32_t max_dir = 32 * 1024 * 1024 / block - 1;
   struct {
     const char* name;
     uint32_t lsn, size;
@@ -348,6 +348,45 @@ TEST(image_records, records_leading_back_show_the_same_identity) {
   EXPECT_EQ(order, "/ /SUB /SUB/DEEP ");
   // A path through the loop is only a longer name for the same place.
   EXPECT_EQ(text_of(iso + "/LOOP/LOOP/LOOP/SUB/UP/README.TXT"), "hello|");
+}
+
+// Names that fold alike: a literal lookup finds them all, its own spelling
+// first and the others in disc order, wherever in the directory they
+// stand; thousands alike cost no more than one name.  A file's sections
+// count as the one entry.
+TEST(image_records, names_alike_found_own_spelling_first) {
+  test_dir td;
+  crafted_image img(200);
+  std::vector<record> records = {{"readme.txt;1", 21, 1}, {"README.TXT;1", 21, 2}};
+  for (int i = 0; i < 3000; ++i) records.push_back({"A;1", 21, 1});
+  records.push_back({"ReadMe.Txt;1", 21, 3, more_sections});
+  records.push_back({"ReadMe.Txt;1", 22, 4});
+  records.push_back({"B;1", 21, 5});
+  uint32_t size = img.directory(30, crafted_image::root_lsn, records);
+  img.directory(crafted_image::root_lsn, crafted_image::root_lsn, {{"D", 30, size, is_dir}});
+  td.write("cd.iso", img.bytes);
+  std::string iso = td.at("cd.iso");
+  struct {
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {"/D/README.TXT", "README.TXT=01 readme.txt=01 ReadMe.Txt=01"},
+      {"/D/readme.txt", "readme.txt=01 README.TXT=01 ReadMe.Txt=01"},
+      {"/D/ReadMe.Txt", "ReadMe.Txt=01 readme.txt=01 README.TXT=01"},
+      {"/D/readme.TXT", "readme.txt=01 README.TXT=01 ReadMe.Txt=01"},
+      {"/D/b", "B=01"},
+      {"/D/C", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search(iso + c.path, 0), c.want) << c.path;
+  std::string all_a = search(iso + "/D/a", 0);
+  EXPECT_EQ(all_a.size(), 3000 * 5 - 1);  // "A=01" and a space each
+  EXPECT_EQ(all_a.find_first_not_of("A=01 "), std::string::npos);
+  ffblk blk;
+  ASSERT_EQ(findfirst(iso + "/D/readme.txt", &blk, 0), 0);
+  ASSERT_EQ(findnext(&blk), 0);
+  ASSERT_EQ(findnext(&blk), 0);
+  EXPECT_EQ(blk.ff_name, "ReadMe.Txt");
+  EXPECT_EQ(blk.ff_fsize, 7);
 }
 
 }  // namespace

@@ -17,12 +17,12 @@ namespace {
 
 constexpr size_t run_blocks = 32;  // one read of file data: 64 KiB
 
-// The directories on one path together hold at most 24 MiB of records,
-// which is some hundred thousand entries, far more than any CD-ROM
+// The directories on one path together hold at most 32 MiB of records,
+// which is up to a million entries, far more than any CD-ROM
 // directory has; what they cost in memory beside their records is a
 // fraction of that.  A directory that would take the path above it is
 // taken for damage, refused before anything of that size is read.
-constexpr uint64_t max_path_blocks = 24 * 1024 * 1024 / block_size;
+constexpr uint64_t max_path_blocks = 32 * 1024 * 1024 / block_size;
 
 // The volume descriptor in block 16 of the volume: its type in byte 0,
 // "CD001" after it, and the root's directory record at byte 156.
@@ -35,6 +35,10 @@ constexpr size_t pvd_root_record = 156;
 // name's length and bytes.
 constexpr size_t rec_extent = 2, rec_size = 10, rec_time = 18, rec_flags = 25, rec_name_len = 32,
                  rec_name = 33;
+// The volume sequence number, which a single disc does not need and is
+// never read here: in the directory's copy of its records it holds the
+// place + 1 of the record before it whose name folds alike, 0 for none.
+constexpr size_t rec_alike = 28;
 constexpr uint8_t flag_hidden = 0x01, flag_directory = 0x02, flag_more_sections = 0x80;
 
 uint8_t u8(const char* p) { return static_cast<uint8_t>(*p); }
@@ -192,13 +196,23 @@ bool iso_dir::check_and_index() {
   return true;
 }
 
-// Open addressing with linear probing: entries whose names fold alike lie
-// on one probe path in the order they were put in, disc order.
-void iso_dir::insert(uint32_t place, std::string_view name) {
+// Open addressing with linear probing over the distinct folded names: a
+// slot holds the last entry of its name, and each entry's record the one
+// before it, so that a directory of many names alike costs one probe path
+// and no more memory.
+size_t iso_dir::slot_of(std::string_view name) const {
   size_t mask = slots_.size() - 1;
   size_t at = name_hash(name) & mask;
-  while (slots_[at] != 0) at = (at + 1) & mask;
-  slots_[at] = place + 1;
+  while (slots_[at] != 0 && !folds_alike(shown_name(recorded_name(&records_[slots_[at] - 1])), name))
+    at = (at + 1) & mask;
+  return at;
+}
+
+void iso_dir::insert(uint32_t place, std::string_view name) {
+  uint32_t& slot = slots_[slot_of(name)];
+  uint32_t before = slot;
+  memcpy(&records_[place + rec_alike], &before, sizeof before);
+  slot = place + 1;
 }
 
 std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent self) {
@@ -209,11 +223,11 @@ std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent se
 
 void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
   hits->clear();
-  size_t mask = slots_.size() - 1;
-  for (size_t at = name_hash(name) & mask; slots_[at] != 0; at = (at + 1) & mask) {
-    uint32_t place = slots_[at] - 1;
-    if (folds_alike(shown_name(recorded_name(&records_[place])), name)) hits->push_back(place);
+  for (uint32_t p = slots_[slot_of(name)]; p != 0;) {
+    hits->push_back(p - 1);
+    memcpy(&p, &records_[p - 1 + rec_alike], sizeof p);
   }
+  std::reverse(hits->begin(), hits->end());  // disc order
   std::stable_partition(hits->begin(), hits->end(), [&](uint32_t place) {
     return shown_name(recorded_name(&records_[place])) == name;
   });

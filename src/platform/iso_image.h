@@ -35,7 +35,7 @@ struct iso_entry {
 
 // One image directory: its records as the disc holds them, read once and
 // checked whole, and a hash table of the places of its entries by folded
-// name.  An entry costs its record's bytes and a slot or two of four bytes;
+// name.  An entry costs its record's bytes and two to four slots of four bytes;
 // it is decoded only when a search reports it.  An entry is known by the
 // place of its (first) record in the directory.
 class iso_dir {
@@ -63,13 +63,14 @@ class iso_dir {
  private:
   iso_dir(std::vector<char> records, iso_extent self) : records_(std::move(records)), self_(self) {}
   bool check_and_index();
+  size_t slot_of(std::string_view name) const;
   void insert(uint32_t place, std::string_view name);
   template <typename F>
   void each_entry(F f) const;
 
   std::vector<char> records_;
   iso_extent self_;
-  std::vector<uint32_t> slots_;  // place + 1 of an entry, 0 when free
+  std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name, 0 when free
 };
 
 // An image file open for reading.  Not thread-safe: the utility reads from
