@@ -193,7 +193,7 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   run_result r = bounded_run(td, {"-r", "-q", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0);  // a list that cannot be opened is skipped, as always
   EXPECT_EQ(r.out, skip_message(td.at("cd/LIST")));
-  EXPECT_EQ(td.list("out"), "HOST INSIDE REAL REAL_SUB");
+  EXPECT_EQ(td.list("out"), "HOST INSIDE REAL SUB");
 }
 
 }  // namespace

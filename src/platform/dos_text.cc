@@ -148,16 +148,18 @@ std::unique_ptr<text_in> text_in::open(const std::string& path) {
 // which ends the text for good.  A text that goes on past max_text_bytes
 // fails there, as a read would.
 bool text_in::fill() {
-  if (at_end_) return false;
-  size_t want = static_cast<size_t>(std::min<uint64_t>(in_buf_size, max_text_bytes - taken_));
+  if (at_end_ || left_ == 0) return false;
+  size_t want = static_cast<size_t>(
+      std::min<uint64_t>({in_buf_size, left_, max_text_bytes - taken_}));
   long n = source_->read(buf_.get(), want == 0 ? 1 : want);
-  if (n > 0 && want == 0) n = -1;
+  if (n > 0 && want == 0) n = -1;  // one byte past max_text_bytes
   if (n <= 0) {
     at_end_ = true;
     if (n < 0) failed_ = true;
     return false;
   }
   taken_ += static_cast<uint64_t>(n);
+  left_ -= static_cast<size_t>(n);
   pos_ = 0;
   end_ = static_cast<size_t>(n);
   return true;
