@@ -17,6 +17,7 @@
 #include "files_bbs.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
+#include "platform/failure.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -323,7 +324,14 @@ bool convert_dir(run& r, const walk_step& step) {
     return true;
   }
   std::string filename2 = r.set.pcbdir + step.listing;
-  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
+  failure why;
+  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, &why);
+  if (!fileptr2 && why.what() == failure::kind::bad_name) {
+    // This directory's listing alone cannot have that name; the others can.
+    message("Error: cannot open output file " + filename2 + "\n");
+    r.status = exit_undone;
+    return true;
+  }
   if (!fileptr2) {
     message("Error: cannot open output file\n");
     r.status = exit_undone;

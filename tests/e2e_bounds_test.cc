@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr long long address_space = 64LL << 20;
 
 // Runs zentraf on `args` with the listing directory `out` (relative to
@@ -194,6 +196,28 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   EXPECT_EQ(r.status, 0);  // a list that cannot be opened is skipped, as always
   EXPECT_EQ(r.out, skip_message(td.at("cd/LIST")));
   EXPECT_EQ(td.list("out"), "HOST INSIDE REAL SUB");
+}
+
+// A listing that cannot have its name (too long for the listing
+// directory, or a directory's) is that directory's failure alone: it is
+// named, and every other directory is still converted.
+TEST(bounds, one_bad_listing_name_skips_one_directory) {
+  test_dir td;
+  const std::string long_name(248, 'L');  // its temporary file's name would be 256 bytes
+  for (const std::string& d : {"GOOD1"s, "GOOD2"s, long_name, "ISDIR"s, "GOOD3"s, "GOOD4"s})
+    make_foo_dir(td, "cd/" + d);
+  td.write("out/ISDIR/KEEP", "kept");
+
+  run_result r = bounded_run(td, {"-q", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 2);
+  for (const std::string& d : {long_name, "ISDIR"s}) {
+    EXPECT_EQ(count(r.out, "Error: cannot open output file " + td.at("out/" + d) + "\r\n"), 1u)
+        << r.out;
+  }
+  EXPECT_EQ(count(r.out, "Error:"), 2u) << r.out;
+  EXPECT_EQ(td.list("out"), "GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
+  EXPECT_EQ(td.read("out/ISDIR/KEEP"), "kept");
+  EXPECT_EQ(td.read("out/GOOD4"), listing_head + foo_entry + "Test archive");
 }
 
 }  // namespace

@@ -104,10 +104,11 @@ TEST(failure, listing_cannot_be_created) {
     const char* prefix;
     void (*make)(const test_dir&);
     bool as_nobody;
+    bool name_alone = false;  // only this listing's name is at fault: it is named
   } cases[] = {
       {"listing directory missing", "nowhere/", [](const test_dir&) {}, false},
       {"a directory has the listing's name", "out/",
-       [](const test_dir& td) { td.write("out/UTILS/KEEP", old_listing); }, false},
+       [](const test_dir& td) { td.write("out/UTILS/KEEP", old_listing); }, false, true},
       {"read-only listing, even for root", "out/",
        [](const test_dir& td) {
          td.write("out/UTILS", old_listing);
@@ -134,7 +135,9 @@ TEST(failure, listing_cannot_be_created) {
     if (c.as_nobody && is_root()) opt.uid = opt.gid = nobody;
     run_result r = zentraf({td.at("cd"), td.at(c.prefix), "17"}, opt);
     EXPECT_EQ(r.status, 2) << c.name;
-    EXPECT_EQ(r.out, "Error: cannot open output file\r\n") << c.name;
+    EXPECT_EQ(r.out, "Error: cannot open output file" +
+                         (c.name_alone ? " " + td.at(c.prefix) + "UTILS" : std::string()) + "\r\n")
+        << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), before) << c.name;
     EXPECT_EQ(td.mode("out/UTILS"), mode_before) << c.name;

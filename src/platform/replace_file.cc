@@ -120,6 +120,17 @@ void take_owner(int fd, uid_t uid, gid_t gid) {
   }
 }
 
+// Why `path` could not be created.  A name too long, or one a directory
+// has, is the name's own fault only when its directory can be written: a
+// listing prefix too long for any path spoils every listing alike.
+failure create_failure(const std::string& path, int err) {
+  failure why = failure::system("create", path, err);
+  if (why.what() != failure::kind::bad_name) return why;
+  std::string dir = dir_of(path);
+  if (access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0) return why;
+  return failure::system(failure::kind::other, "create", path, err);
+}
+
 }  // namespace
 
 replace_file::replace_file(std::string path, std::string temp, int fd,
@@ -135,14 +146,22 @@ replace_file::replace_file(std::string path, std::string temp, int fd,
 // would not.  A link is followed first, so that the rename replaces the
 // file it points to and the link stays.  The temporary file is hidden and
 // beside the file replaced, so the rename never crosses file systems.
-std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
+std::unique_ptr<replace_file> replace_file::create(const std::string& path, failure* why) {
+  failure ignored;
+  if (!why) why = &ignored;
   std::string target;
   struct stat st;
   bool exists;
-  if (!follow_links(path, &target, &st, &exists)) return nullptr;
+  if (!follow_links(path, &target, &st, &exists)) {
+    *why = create_failure(path, errno);
+    return nullptr;
+  }
   kept_attributes kept = {0, false, 0, 0};
   if (exists) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return nullptr;
+    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) {
+      *why = create_failure(target, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+      return nullptr;
+    }
     kept = {static_cast<int>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
   } else {
     kept.mode = static_cast<int>(new_file_mode());
@@ -155,9 +174,13 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal, sig);
   sigprocmask(SIG_BLOCK, &fatal, &old);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int err = errno;
   if (fd >= 0) set_pending(temp);
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *why = create_failure(temp, err);
+    return nullptr;
+  }
   return std::unique_ptr<replace_file>(
       new replace_file(std::move(target), std::move(temp), fd, kept));
 }

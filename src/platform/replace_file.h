@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/failure.h"
 
 class replace_file {
  public:
@@ -21,8 +22,10 @@ class replace_file {
   // writable, a directory has its name, an existing file of that name is
   // read-only (no write permission bit at all, which stops root as well),
   // the links loop, or a link is one the kernel would not follow either
-  // (another user's, in a sticky directory anyone may write).
-  static std::unique_ptr<replace_file> create(const std::string& path);
+  // (another user's, in a sticky directory anyone may write).  The reason
+  // goes to `why`: kind bad_name when the name alone is at fault (too long,
+  // or a directory's) and its directory can be written.
+  static std::unique_ptr<replace_file> create(const std::string& path, failure* why = nullptr);
 
   // Removes the temporary file unless commit() succeeded.
   ~replace_file();
