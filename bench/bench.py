@@ -17,7 +17,9 @@ side by side.  Rows: 10,000 to 1,000,000 lines; one 20,000-file and one
 50,000-file directory against 200-file ones, every name found ignoring
 case; ISO 9660 images of 200 and 2,000 directories against the trees they
 were made from (where genisoimage is installed); a nested tree converted
-with -r against the same lists in a flat one.  Everything made is removed.
+with -r against the same lists in a flat one; disc images shaped to make
+the run follow them (hostile_images.py), each within 5 s and 64 MiB.
+Everything made is removed.
 
     bench.py TIMED_RUN ZENTRAF [--quick] [--storage disk,ram]
              [--sizes 10000,100000,1000000] [--runs 5]
@@ -36,6 +38,7 @@ import time
 sys.dont_write_bytecode = True  # nothing left behind in the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_tree  # noqa: E402
+import hostile_images  # noqa: E402
 
 TIMER = None  # timed_run, given on the command line
 CHILD = None  # the timed_run running, waited for before the clean-up
@@ -566,6 +569,7 @@ def main():
         jobs += case_blind_rows(storages, binary, runs, args.quick, verdicts)
         jobs += image_rows(storages, binary, runs, args.quick, verdicts)
         jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
+        hostile_images.rows(storages[0].scratch, binary, spawn, verdicts.check)
 
         worst = max(jobs, key=lambda j: j.rss)
         verdicts.check(worst.rss <= PEAK_KIB, "peak memory of every run: %.1f "
