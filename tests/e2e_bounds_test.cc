@@ -48,12 +48,6 @@ run_result bounded_run(const test_dir& td, const std::vector<std::string>& args,
   return r;
 }
 
-// A directory whose FILES.BBS names FOO.ZIP.
-void make_foo_dir(const test_dir& td, const std::string& dir) {
-  make_foo(td, dir);
-  td.write(dir + "/FILES.BBS", "FOO.ZIP          Test archive\r\n");
-}
-
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

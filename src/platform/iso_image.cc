@@ -66,13 +66,6 @@ std::string_view shown_name(std::string_view recorded) {
   return dos_name(recorded);
 }
 
-// A name that is one directory entry: nothing a path could take for
-// itself, its parent or a separator.
-bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 // The "." and ".." records are known by their one byte 0 or 1, which
 // counts only as the first and second record of the directory.
 int dot_record(std::string_view recorded, size_t position) {
@@ -101,8 +94,10 @@ bool folds_alike(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::shared_ptr<const iso_dir> damaged() {
-  errno = EIO;
+std::shared_ptr<const iso_dir> damaged(failure* why, const std::string& path, uint64_t block,
+                                       const char* what) {
+  *why = failure::image(failure::kind::damaged, "read directory", path,
+                        std::string(what) + " at block " + std::to_string(block));
   return nullptr;
 }
 
@@ -130,8 +125,8 @@ void iso_dir::each_entry(F f) const {
 // directories as on a tree.  A file recorded in sections (the multi-extent
 // flag on all but the last) is one entry; its sections must lie apart, as
 // a file's data does, so that reading it costs no more than its blocks.
-bool iso_dir::check_and_index() {
-  size_t records = 0, entries = 0;
+bool iso_dir::check(size_t* bad_at) {
+  size_t records = 0;
   bool sections_open = false;
   std::string_view sections_name;
   std::vector<iso_extent> sections;
@@ -147,6 +142,7 @@ bool iso_dir::check_and_index() {
       const char* rec = &records_[block + off];
       size_t len = u8(rec);
       if (len == 0) break;
+      *bad_at = block + off;
       if (off + len > block_size || len < rec_name + 1 || rec_name + u8(rec + rec_name_len) > len)
         return false;
       std::string_view recorded = recorded_name(rec);
@@ -165,17 +161,20 @@ bool iso_dir::check_and_index() {
         sections_open = true;
         sections_name = recorded;
         sections.assign(1, extent_of(rec));
-        ++entries;
+        ++entries_;
       } else {
-        ++entries;
+        ++entries_;
       }
       off += len;
     }
   }
-  if (records == 0 || sections_open) return false;
+  *bad_at = records_.size() - 1;  // the damage is in how the directory ends
+  return records != 0 && !sections_open;
+}
 
+void iso_dir::index() {
   size_t want = 16;
-  while (want < 2 * entries) want *= 2;
+  while (want < 2 * entries_) want *= 2;
   slots_.assign(want, 0);
   bool continued = false;
   each_entry([&](uint32_t place, size_t position, const char* rec) {
@@ -193,7 +192,6 @@ bool iso_dir::check_and_index() {
     std::string_view name = dos_name(recorded);
     if (plain_name(name)) insert(place, name);
   });
-  return true;
 }
 
 // Open addressing with linear probing over the distinct folded names: a
@@ -215,9 +213,15 @@ void iso_dir::insert(uint32_t place, std::string_view name) {
   slot = place + 1;
 }
 
-std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent self) {
+std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent self,
+                                        size_t* bad_block) {
   std::unique_ptr<iso_dir> d(new iso_dir(std::move(records), self));
-  if (!d->check_and_index()) return nullptr;
+  size_t bad_at = 0;
+  if (!d->check(&bad_at)) {
+    *bad_block = bad_at / block_size;
+    return nullptr;
+  }
+  d->index();
   return d;
 }
 
@@ -291,20 +295,21 @@ namespace {
 // part that belongs to the file is given.
 class iso_file : public byte_source {
  public:
-  iso_file(std::shared_ptr<const iso_image> image, std::vector<iso_extent> extents)
-      : image_(std::move(image)), extents_(std::move(extents)) {}
+  iso_file(std::shared_ptr<const iso_image> image, std::vector<iso_extent> extents,
+           std::string path)
+      : image_(std::move(image)), extents_(std::move(extents)), path_(std::move(path)) {}
 
-  long read(char* buf, size_t size) override {
+  long read(char* buf, size_t size, failure* why) override {
     if (pos_ == end_) {
       while (left_ == 0 && next_ < extents_.size()) {
         lsn_ = extents_[next_].lsn;
         left_ = extents_[next_].size;
         ++next_;
       }
-      if (failed_) return -1;
+      if (failed_) return unreadable(why);
       if (left_ == 0 || size == 0) return 0;
-      if (size >= block_size) return fetch(buf, size / block_size);
-      long got = fetch(block_, 1);
+      if (size >= block_size) return fetch(buf, size / block_size, why);
+      long got = fetch(block_, 1, why);
       if (got < 0) return -1;
       pos_ = 0;
       end_ = static_cast<size_t>(got);
@@ -316,15 +321,21 @@ class iso_file : public byte_source {
   }
 
  private:
+  long unreadable(failure* why) const {
+    *why = failure::image(failure::kind::damaged, "read", path_,
+                          "unreadable data at block " + std::to_string(lsn_));
+    return -1;
+  }
+
   // Reads up to `blocks` blocks of the extent into `buf`: the count of
   // the file's bytes among them, or -1 when the read fails.
-  long fetch(char* buf, size_t blocks) {
+  long fetch(char* buf, size_t blocks, failure* why) {
     blocks = static_cast<size_t>(
         std::min<uint64_t>({blocks, run_blocks, (left_ + block_size - 1) / block_size}));
     size_t need = static_cast<size_t>(std::min<uint64_t>(left_, blocks * block_size));
     if (!image_->read_blocks(lsn_, blocks, need, buf)) {
       failed_ = true;
-      return -1;
+      return unreadable(why);
     }
     lsn_ += static_cast<uint32_t>(blocks);
     left_ -= need;
@@ -333,6 +344,7 @@ class iso_file : public byte_source {
 
   std::shared_ptr<const iso_image> image_;
   std::vector<iso_extent> extents_;
+  std::string path_;
   size_t next_ = 0;         // the extent after the one being read
   uint32_t lsn_ = 0;        // next block of it
   uint64_t left_ = 0;       // its bytes not read yet
@@ -366,13 +378,13 @@ iso_image::iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso
 // Only the primary volume descriptor is read: DOS sees the primary ISO
 // 9660 names even on a disc that also carries Joliet or Rock Ridge ones.
 // Everything used of it lies at fixed places inside its block.
-std::shared_ptr<iso_image> iso_image::open(const std::string& file) {
+std::shared_ptr<iso_image> iso_image::open(const std::string& file, failure* why) {
   std::unique_ptr<block_reader> blocks = block_reader::open(file);
-  if (!blocks) return nullptr;
   char block[block_size];
-  if (!blocks->read(blocks->first() + pvd_block, 1, block_size, block) || block[0] != 1 ||
-      memcmp(block + 1, "CD001", 5) != 0) {
-    errno = ENOTDIR;
+  if (!blocks || !blocks->read(blocks->first() + pvd_block, 1, block_size, block) ||
+      block[0] != 1 || memcmp(block + 1, "CD001", 5) != 0) {
+    *why = failure::image(failure::kind::other, "open image", file,
+                          "not a disc image zentraf reads");
     return nullptr;
   }
   iso_extent root = extent_of(block + pvd_root_record);
@@ -414,7 +426,8 @@ bool iso_image::claim(iso_extent where, uint64_t owner) {
 // that the path's directories stay within their bound.  Those deeper than
 // `depth` in the chain are let go first: the new one replaces them.
 std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t owner,
-                                                   size_t depth) {
+                                                   size_t depth, const std::string& path,
+                                                   failure* why) {
   uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
   uint64_t above = 0;
   for (size_t i = 0; i < depth && i < chain_.size(); ++i) {
@@ -422,15 +435,19 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
     for (size_t j = 0; j < i && !again; ++j) again = chain_[j].dir == chain_[i].dir;
     if (!again) above += blocks_of(chain_[i].where);
   }
-  if (blocks == 0 || above + blocks > max_path_blocks || !blocks_->holds(where.lsn, blocks) ||
-      !claim(where, owner))
-    return damaged();
+  if (blocks == 0 || !blocks_->holds(where.lsn, blocks))
+    return damaged(why, path, where.lsn, "directory extent out of bounds");
+  if (above + blocks > max_path_blocks)
+    return damaged(why, path, where.lsn, "directory too large");
+  if (!claim(where, owner))
+    return damaged(why, path, where.lsn, "directory sharing blocks with another");
   chain_.resize(std::min(chain_.size(), depth));
   std::vector<char> records(static_cast<size_t>(blocks) * block_size);
   if (!read_blocks(where.lsn, static_cast<size_t>(blocks), records.size(), records.data()))
-    return damaged();
-  std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where);
-  if (!d) return damaged();
+    return damaged(why, path, where.lsn, "unreadable directory");
+  size_t bad_block = 0;
+  std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where, &bad_block);
+  if (!d) return damaged(why, path, where.lsn + bad_block, "damaged directory record");
   return std::shared_ptr<const iso_dir>(std::move(d));
 }
 
@@ -439,9 +456,13 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
 // directory once and never goes back to the root for it.  A component
 // spelt otherwise that names the same directory keeps it, and a record
 // leading back to a directory on the path (a loop) gets that one.
-std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
+std::string iso_image::path_of(std::string_view inner) const {
+  return inner.empty() ? file_ : file_ + "/" + std::string(inner);
+}
+
+std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
   if (chain_.empty()) {
-    std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0);
+    std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0, file_, why);
     if (!root) return nullptr;
     chain_.push_back({"", root_, std::move(root)});
   }
@@ -462,7 +483,7 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
       }
     }
     if (!found) {
-      errno = ENOENT;
+      *why = failure::system("read directory", path_of(path), ENOENT);
       return nullptr;
     }
     iso_extent where = found_.extents.front();
@@ -476,7 +497,7 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
       if (chain_[i].where.lsn == where.lsn && chain_[i].where.size == where.size) d = chain_[i].dir;
     if (!d) {
       uint64_t owner = uint64_t{chain_[depth - 1].where.lsn} << 32 | place;
-      d = read_dir(where, owner, depth);
+      d = read_dir(where, owner, depth, path_of(path), why);
       if (!d) return nullptr;
     }
     chain_.resize(depth);
@@ -485,18 +506,18 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
   return chain_[depth].dir;
 }
 
-std::unique_ptr<byte_source> iso_image::open_file(std::string_view path) {
+std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure* why) {
   size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::string_view parent = slash == std::string_view::npos ? "" : path.substr(0, slash);
-  std::shared_ptr<const iso_dir> d = dir(parent);
+  std::shared_ptr<const iso_dir> d = dir(parent, why);
   if (!d) return nullptr;
   d->lookup(name, &hits_);
   for (uint32_t at : hits_) {
     d->entry(at, &found_);
     if (!(found_.attrib & FA_DIREC))
-      return std::make_unique<iso_file>(shared_from_this(), found_.extents);
+      return std::make_unique<iso_file>(shared_from_this(), found_.extents, path_of(path));
   }
-  errno = ENOENT;
+  *why = failure::system("open", path_of(path), ENOENT);
   return nullptr;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/block_reader.h"
-#include "platform/dos.h"
+#include "platform/dos_rules.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 
 // One stretch of an entry's data: its first block and its length in bytes.
 struct iso_extent {
@@ -43,8 +45,10 @@ class iso_dir {
   // Checks `records`, the directory's blocks, and indexes them; null when
   // they are damaged: a record that does not fit where it stands, a file's
   // sections broken apart, repeated or overlapping, or no record at all.
+  // Then `bad_block` is the block of the directory where the damage lies.
   // `self` is where the directory lies, which its "." entry reports.
-  static std::unique_ptr<iso_dir> build(std::vector<char> records, iso_extent self);
+  static std::unique_ptr<iso_dir> build(std::vector<char> records, iso_extent self,
+                                        size_t* bad_block);
 
   // Sets `hits` to the places of the entries matching the DOS wildcard
   // `pattern` ignoring ASCII case, in disc order; for a literal name its
@@ -62,7 +66,8 @@ class iso_dir {
 
  private:
   iso_dir(std::vector<char> records, iso_extent self) : records_(std::move(records)), self_(self) {}
-  bool check_and_index();
+  bool check(size_t* bad_at);
+  void index();
   size_t slot_of(std::string_view name) const;
   void insert(uint32_t place, std::string_view name);
   template <typename F>
@@ -70,6 +75,7 @@ class iso_dir {
 
   std::vector<char> records_;
   iso_extent self_;
+  size_t entries_ = 0;           // the entries the records hold
   std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name, 0 when free
 };
 
@@ -77,9 +83,9 @@ class iso_dir {
 // one thread.
 class iso_image : public std::enable_shared_from_this<iso_image> {
  public:
-  // Opens `file`; null, errno ENOTDIR, when it holds no ISO 9660 volume
-  // that can be read.
-  static std::shared_ptr<iso_image> open(const std::string& file);
+  // Opens `file`; null, the reason in `why` (kind other, "not a disc image
+  // zentraf reads"), when it holds no ISO 9660 volume that can be read.
+  static std::shared_ptr<iso_image> open(const std::string& file, failure* why);
 
   const std::string& file() const { return file_; }
   // A number no other image opened by this process has: with an entry's
@@ -87,13 +93,15 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   uint64_t device() const { return device_; }
 
   // The directory at `path` in the image ("" is the root; each component
-  // is matched ignoring ASCII case).  Null with errno ENOENT when there is
-  // no such directory, EIO when the image is damaged there.
-  std::shared_ptr<const iso_dir> dir(std::string_view path);
+  // is matched ignoring ASCII case).  Null with the reason in `why`:
+  // ENOENT (kind absent) when there is no such directory, kind damaged
+  // with the block where the image is damaged.
+  std::shared_ptr<const iso_dir> dir(std::string_view path, failure* why);
 
-  // The file at `path` in the image, open for reading; null with errno
-  // ENOENT when there is no such file, EIO when its directory is damaged.
-  std::unique_ptr<byte_source> open_file(std::string_view path);
+  // The file at `path` in the image, open for reading; null with the
+  // reason in `why`: ENOENT when there is no such file, kind damaged when
+  // its directory is.
+  std::unique_ptr<byte_source> open_file(std::string_view path, failure* why);
 
   // Reads `count` blocks from block `lsn` into `buf`; false if they lie
   // outside the image, or it ends before `need` bytes arrived, or the
@@ -102,7 +110,10 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
 
  private:
   iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
-  std::shared_ptr<const iso_dir> read_dir(iso_extent where, uint64_t owner, size_t depth);
+  std::shared_ptr<const iso_dir> read_dir(iso_extent where, uint64_t owner, size_t depth,
+                                          const std::string& path, failure* why);
+  // The image's path joined with `inner`, as a failure names it.
+  std::string path_of(std::string_view inner) const;
   bool claim(iso_extent where, uint64_t owner);
 
   // A directory on the way to the one asked for last, reached from its
