@@ -429,12 +429,7 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
                                                    size_t depth, const std::string& path,
                                                    failure* why) {
   uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
-  uint64_t above = 0;
-  for (size_t i = 0; i < depth && i < chain_.size(); ++i) {
-    bool again = false;  // a loop meets a directory of the path again
-    for (size_t j = 0; j < i && !again; ++j) again = chain_[j].dir == chain_[i].dir;
-    if (!again) above += blocks_of(chain_[i].where);
-  }
+  uint64_t above = depth == 0 ? 0 : chain_[depth - 1].path_blocks;
   if (blocks == 0 || !blocks_->holds(where.lsn, blocks))
     return damaged(why, path, where.lsn, "directory extent out of bounds");
   if (above + blocks > max_path_blocks)
@@ -464,7 +459,7 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
   if (chain_.empty()) {
     std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0, file_, why);
     if (!root) return nullptr;
-    chain_.push_back({"", root_, std::move(root)});
+    chain_.push_back({"", root_, std::move(root), blocks_of(root_)});
   }
   size_t depth = 0;
   for (std::string_view part : components(path)) {
@@ -493,15 +488,17 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
       continue;
     }
     std::shared_ptr<const iso_dir> d;
-    for (size_t i = 0; i < depth && i < chain_.size() && !d; ++i)
+    for (size_t i = 0; i < depth && !d; ++i)
       if (chain_[i].where.lsn == where.lsn && chain_[i].where.size == where.size) d = chain_[i].dir;
+    uint64_t path_blocks = chain_[depth - 1].path_blocks;  // a loop adds nothing
     if (!d) {
       uint64_t owner = uint64_t{chain_[depth - 1].where.lsn} << 32 | place;
       d = read_dir(where, owner, depth, path_of(path), why);
       if (!d) return nullptr;
+      path_blocks += blocks_of(where);
     }
     chain_.resize(depth);
-    chain_.push_back({std::string(part), where, std::move(d)});
+    chain_.push_back({std::string(part), where, std::move(d), path_blocks});
   }
   return chain_[depth].dir;
 }

@@ -123,6 +123,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
     std::string name;
     iso_extent where;
     std::shared_ptr<const iso_dir> dir;
+    uint64_t path_blocks;  // of the distinct directories from the root to here
   };
 
   // The blocks a directory read so far stands on, and the record that led
