@@ -399,14 +399,15 @@ TEST(image_records, records_leading_back_show_the_same_identity) {
 
 // Names that fold alike: a literal lookup finds them all, its own spelling
 // first and the others in disc order, wherever in the directory they
-// stand; thousands alike cost no more than one name.  A file's sections
-// count as the one entry.
+// stand; of thousands alike only the first 64, so that such a disc cannot
+// make each lookup cost thousands.  A file's sections count as the one
+// entry.
 TEST(image_records, names_alike_found_own_spelling_first) {
   search_context ctx;
   test_dir td;
   crafted_image img(200);
   std::vector<record> records = {{"readme.txt;1", 21, 1}, {"README.TXT;1", 21, 2}};
-  for (int i = 0; i < 3000; ++i) records.push_back({"A;1", 21, 1});
+  for (uint32_t i = 0; i < 3000; ++i) records.push_back({"A;1", 21, i});
   records.push_back({"ReadMe.Txt;1", 21, 3, more_sections});
   records.push_back({"ReadMe.Txt;1", 22, 4});
   records.push_back({"B;1", 21, 5});
@@ -426,10 +427,13 @@ TEST(image_records, names_alike_found_own_spelling_first) {
       {"/D/C", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(search(ctx, iso + c.path, 0), c.want) << c.path;
-  std::string all_a = search(ctx, iso + "/D/a", 0);
-  EXPECT_EQ(all_a.size(), 3000 * 5 - 1);  // "A=01" and a space each
-  EXPECT_EQ(all_a.find_first_not_of("A=01 "), std::string::npos);
   ffblk blk;
+  std::string sizes;
+  for (int done = findfirst(ctx, iso + "/D/a", &blk, 0); done == 0; done = findnext(&blk))
+    sizes += std::to_string(blk.ff_fsize) + " ";
+  std::string want;
+  for (int i = 0; i < 64; ++i) want += std::to_string(i) + " ";
+  EXPECT_EQ(sizes, want);
   ASSERT_EQ(findfirst(ctx, iso + "/D/readme.txt", &blk, 0), 0);
   ASSERT_EQ(findnext(&blk), 0);
   ASSERT_EQ(findnext(&blk), 0);

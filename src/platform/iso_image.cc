@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ISO 9660 images: the volume descriptor and the directory records taken
-// apart field by field at the places the standard gives them, every field
-// checked before it is used; directories listed as DOS lists a CD-ROM, file
-// data read block by block.
+// apart field by field at their fixed places, every field checked before
+// it is used; directories listed as DOS lists a CD-ROM, file data read
+// block by block.
 #include "platform/iso_image.h"
 
 #include <algorithm>
@@ -39,6 +39,11 @@ constexpr size_t rec_extent = 2, rec_size = 10, rec_time = 18, rec_flags = 25, r
 // never read here: in the directory's copy of its records it holds the
 // place + 1 of the record before it whose name folds alike, 0 for none.
 constexpr size_t rec_alike = 28;
+// A literal lookup reports at most this many entries whose names fold
+// alike, the first in disc order: a disc DOS reads holds no two, and a
+// disc of a million would otherwise make every lookup of that name cost a
+// million.
+constexpr size_t max_alike = 64;
 constexpr uint8_t flag_hidden = 0x01, flag_directory = 0x02, flag_more_sections = 0x80;
 
 uint8_t u8(const char* p) { return static_cast<uint8_t>(*p); }
@@ -120,11 +125,10 @@ void iso_dir::each_entry(F f) const {
   }
 }
 
-// Checks every record, then indexes the first record of each entry DOS
-// shows.  The "." and ".." records, first and second, become hidden
-// directories as on a tree.  A file recorded in sections (the multi-extent
-// flag on all but the last) is one entry; its sections must lie apart, as
-// a file's data does, so that reading it costs no more than its blocks.
+// Checks every record, counting the entries; false with `bad_at` at the
+// damage.  A file recorded in sections (the multi-extent flag on all but
+// the last) is one entry; its sections must lie apart, as a file's data
+// does, so that reading it costs no more than its blocks.
 bool iso_dir::check(size_t* bad_at) {
   size_t records = 0;
   bool sections_open = false;
@@ -172,6 +176,9 @@ bool iso_dir::check(size_t* bad_at) {
   return records != 0 && !sections_open;
 }
 
+// Indexes the first record of each entry DOS shows.  The "." and ".."
+// records, first and second, become hidden directories as on a tree; a
+// name that is no plain entry is not indexed, and no search reports it.
 void iso_dir::index() {
   size_t want = 16;
   while (want < 2 * entries_) want *= 2;
@@ -192,6 +199,34 @@ void iso_dir::index() {
     std::string_view name = dos_name(recorded);
     if (plain_name(name)) insert(place, name);
   });
+  for (uint32_t& slot : slots_) slot = in_disc_order(slot);
+}
+
+// The record linked from the one at `place` + 1, as place + 1.
+uint32_t iso_dir::alike_after(uint32_t p) const {
+  uint32_t next;
+  memcpy(&next, &records_[p - 1 + rec_alike], sizeof next);
+  return next;
+}
+
+void iso_dir::link_alike(uint32_t p, uint32_t next) {
+  memcpy(&records_[p - 1 + rec_alike], &next, sizeof next);
+}
+
+// Turns the list of names alike that starts at `last` (place + 1 of the
+// last in disc order) around, cut after max_alike; returns its new start.
+uint32_t iso_dir::in_disc_order(uint32_t last) {
+  uint32_t first = 0;
+  for (uint32_t p = last; p != 0;) {
+    uint32_t before = alike_after(p);
+    link_alike(p, first);
+    first = p;
+    p = before;
+  }
+  size_t n = 1;
+  for (uint32_t p = first; p != 0; p = alike_after(p), ++n)
+    if (n == max_alike) link_alike(p, 0);
+  return first;
 }
 
 // Open addressing with linear probing over the distinct folded names: a
@@ -208,8 +243,7 @@ size_t iso_dir::slot_of(std::string_view name) const {
 
 void iso_dir::insert(uint32_t place, std::string_view name) {
   uint32_t& slot = slots_[slot_of(name)];
-  uint32_t before = slot;
-  memcpy(&records_[place + rec_alike], &before, sizeof before);
+  link_alike(place + 1, slot);
   slot = place + 1;
 }
 
@@ -225,16 +259,14 @@ std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent se
   return d;
 }
 
+// The names alike in disc order, those spelt as `name` first: two walks
+// of a list of at most max_alike.
 void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
   hits->clear();
-  for (uint32_t p = slots_[slot_of(name)]; p != 0;) {
-    hits->push_back(p - 1);
-    memcpy(&p, &records_[p - 1 + rec_alike], sizeof p);
-  }
-  std::reverse(hits->begin(), hits->end());  // disc order
-  std::stable_partition(hits->begin(), hits->end(), [&](uint32_t place) {
-    return shown_name(recorded_name(&records_[place])) == name;
-  });
+  uint32_t first = slots_[slot_of(name)];
+  for (bool exact : {true, false})
+    for (uint32_t p = first; p != 0; p = alike_after(p))
+      if ((shown_name(recorded_name(&records_[p - 1])) == name) == exact) hits->push_back(p - 1);
 }
 
 // A literal name goes through the hash table, as every FILES.BBS line is

@@ -55,7 +55,8 @@ class iso_dir {
   // own spelling comes first.  `hits` keeps its room: a lookup allocates
   // nothing once it has grown.
   void find(std::string_view pattern, std::vector<uint32_t>* hits) const;
-  // The same for a literal name: one probe of the hash table.
+  // The same for a literal name: one probe of the hash table, and at most
+  // the first 64 entries whose names fold alike.
   void lookup(std::string_view name, std::vector<uint32_t>* hits) const;
 
   // Decodes the entry at `place` (from find or lookup) into `e`.
@@ -70,6 +71,9 @@ class iso_dir {
   void index();
   size_t slot_of(std::string_view name) const;
   void insert(uint32_t place, std::string_view name);
+  uint32_t alike_after(uint32_t p) const;
+  void link_alike(uint32_t p, uint32_t next);
+  uint32_t in_disc_order(uint32_t last);
   template <typename F>
   void each_entry(F f) const;
 
