@@ -1,15 +1,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Disc images shaped to make a run follow them in memory or time.
 
-Each is an ISO 9660 image written field by field: a directory of 600,000
-records, the largest directory the image layer accepts (32 MiB of the
-shortest records a disc can hold), one of 99 MB that it refuses, a list in
-64 sections over one sparse 4 GiB extent, 4,000 root records alternating
-between two overlapping directories of 24 MiB, and a disc of 50,000
-directories walked with -r.  Every run must end within 5 s and 64 MiB.
+Each is an ISO 9660 image written field by field: the largest directory
+the image layer accepts (8 MiB of the shortest records a disc can hold),
+one of 600,000 records and one of 99 MB that it refuses, a list in 64
+sections over one sparse 4 GiB extent, 4,000 root records alternating
+between two overlapping directories of 6 MiB, and a disc of 50,000
+directories walked with -r.  Every run must end within 5 s, under an
+address-space limit of 64 MiB (prlimit --as), which counts the libraries
+mapped as well as what the run allocates.
 """
 
 import os
+import shutil
 import struct
 
 BLOCK = 2048
@@ -121,7 +124,7 @@ def sections(path):
 
 
 def alternating(path):
-    a, blocks = 100, 24 * 1024 * 1024 // BLOCK - 100
+    a, blocks = 100, 6 * 1024 * 1024 // BLOCK
     img = Image(a + blocks + 4)
     lst = a + blocks + 2
     img.put(lst, b"A.ZIP            A file\r\n")
@@ -149,12 +152,12 @@ def many_directories(path, dirs=50000):
 
 
 CASES = [
-    ("one directory of 600,000 records", lambda p: big_directory(p, 10000), []),
-    ("the largest directory taken, 32 MiB of records",
-     lambda p: big_directory(p, 32 * 1024 * 1024 // BLOCK - 1), []),
+    ("the largest directory taken, 8 MiB of records",
+     lambda p: big_directory(p, 8 * 1024 * 1024 // BLOCK - 1), []),
+    ("one directory of 600,000 records, refused", lambda p: big_directory(p, 10000), []),
     ("a directory of 99 MB, refused", lambda p: big_directory(p, 445500 // 9), []),
     ("a list in 64 sections over one sparse 4 GiB extent", sections, []),
-    ("4,000 records between two overlapping 24 MiB directories", alternating, []),
+    ("4,000 records between two overlapping 6 MiB directories", alternating, []),
     ("50,000 directories of a block, with -r", many_directories, ["-r"]),
 ]
 
@@ -163,20 +166,26 @@ def rows(scratch, binary, spawn, check):
     """Makes each image in `scratch`, converts it once with `binary`
     (through `spawn`, which gives wall time, peak KiB and exit status) and
     checks it against the bounds with `check(ok, text)`."""
-    print("\nhostile images (one run each, within %.0f s and %d MiB):"
-          % (MAX_SECONDS, MAX_KIB // 1024))
+    prlimit = shutil.which("prlimit")
+    if not prlimit:
+        print("\nhostile images: skipped, prlimit (util-linux) is not installed")
+        return
+    print("\nhostile images (one run each, within %.0f s, address space limited "
+          "to %d MiB):" % (MAX_SECONDS, MAX_KIB // 1024))
     for name, make, options in CASES:
         image = os.path.join(scratch, "hostile.iso")
         out = os.path.join(scratch, "hostile-out")
         os.makedirs(out, exist_ok=True)
         make(image)
-        wall, rss, code = spawn([binary, "-q"] + options + [image, out + "/", "17"],
+        wall, rss, code = spawn([prlimit, "--as=%d" % (MAX_KIB * 1024), binary, "-q"] +
+                                options + [image, out + "/", "17"],
                                 os.path.join(scratch, "hostile.screen"))
         apparent = os.path.getsize(image)
         print("  %-58s %6.2f s %6.1f MiB  exit %d  (%d MB image)"
               % (name, wall, rss / 1024, code, apparent // 1000000))
-        check(wall <= MAX_SECONDS and rss < MAX_KIB and code in (0, 2),
-              "%s: %.2f s, %.1f MiB, exit %d (<= %.0f s, < %d MiB)"
+        check(wall <= MAX_SECONDS and code in (0, 2),
+              "%s: %.2f s, %.1f MiB resident, exit %d (<= %.0f s, exit 0 or 2 "
+              "within %d MiB of address space)"
               % (name, wall, rss / 1024, code, MAX_SECONDS, MAX_KIB // 1024))
         os.unlink(image)
         for f in os.listdir(out):

@@ -62,9 +62,8 @@ void repeat_block(crafted_image& img, uint32_t lsn, uint32_t n) {
 }
 
 // Directories of many records: each converts, or is refused, within 64 MiB.
-// The largest accepted holds the shortest records there are, a million
-// of them; one past what the image layer takes is refused before it is
-// read.
+// The largest accepted holds the shortest records there are, a quarter
+// of a million of them; larger ones are refused before they are read.
 TEST(bounds, image_directories_of_many_records) {
   const uint32_t dir_lsn = 40;
   struct {
@@ -72,8 +71,9 @@ TEST(bounds, image_directories_of_many_records) {
     uint32_t blocks;  // of the directory BIG
     bool accepted;
   } cases[] = {
-      {"600,000 records", 600000 / 60, true},
-      {"largest accepted", 32 * 1024 * 1024 / block - 1, true},
+      {"largest accepted", 8 * 1024 * 1024 / block - 1, true},
+      {"one block more", 8 * 1024 * 1024 / block, false},
+      {"600,000 records", 600000 / 60, false},
       {"99 MB", 445500 / 9, false},
   };
   for (const auto& c : cases) {
@@ -133,15 +133,15 @@ TEST(bounds, list_in_sections_over_one_extent) {
   EXPECT_EQ(td.list("out"), "GOOD");
 }
 
-// 4,000 root records that alternate between two directories of 24 MiB
-// whose blocks overlap: the walk would read 24 MiB again for each.  The
+// 4,000 root records that alternate between two directories of 6 MiB
+// whose blocks overlap: the walk would read 6 MiB again for each.  The
 // first record of the pair is the directory; the second, which leads
 // into its blocks, is refused as damage; every record leading to the
 // first again finds it read.
 TEST(bounds, records_alternating_between_overlapping_directories) {
   test_dir td;
   td.mkdir("out");
-  const uint32_t a = 100, blocks = 24 * 1024 * 1024 / block - 100;
+  const uint32_t a = 100, blocks = 6 * 1024 * 1024 / block;
   crafted_image img(a + blocks + 4);
   img.data(a + blocks + 2, "A.ZIP            A file\r\n");
   img.directory(a, crafted_image::root_lsn, {{"FILES.BBS;1", a + blocks + 2, 25}});

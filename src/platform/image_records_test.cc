@@ -96,9 +96,9 @@ TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
 // is; `damage` then spoils what lies there.
 TEST(image_records, damaged_directory_fails_with_eio) {
   search_context ctx;
-  // The directories of one path hold 32 MiB of records together; the root
+  // The directories of one path hold 8 MiB of records together; the root
   // here takes one block of it.
-  const uint32_t max_dir = 32 * 1024 * 1024 / block - 1;
+  const uint32_t max_dir = 8 * 1024 * 1024 / block - 1;
   struct {
     const char* name;
     uint32_t lsn, size;

@@ -18,12 +18,14 @@ namespace {
 
 constexpr size_t run_blocks = 32;  // one read of file data: 64 KiB
 
-// The directories on one path together hold at most 32 MiB of records,
-// which is up to a million entries, far more than any CD-ROM
+// The directories on one path together hold at most 8 MiB of records,
+// which is a quarter of a million entries, far more than any CD-ROM
 // directory has; what they cost in memory beside their records is a
-// fraction of that.  A directory that would take the path above it is
-// taken for damage, refused before anything of that size is read.
-constexpr uint64_t max_path_blocks = 32 * 1024 * 1024 / block_size;
+// quarter of that at most, so that a run stays within 64 MiB of address
+// space, of which the libraries take two thirds.  A directory that would
+// take the path above it is taken for damage, refused before anything of
+// that size is read.
+constexpr uint64_t max_path_blocks = 8 * 1024 * 1024 / block_size;
 
 // The volume descriptor in block 16 of the volume: its type in byte 0,
 // "CD001" after it, and the root's directory record at byte 156.
