@@ -205,7 +205,8 @@ struct find_state {
 
   // Image: its directory, held for the entries matched.
   std::shared_ptr<const iso_dir> image_dir;
-  std::vector<const iso_entry*> image_hits;
+  std::vector<uint32_t> image_hits;  // places in image_dir
+  iso_entry image_entry;             // the one reported last
   uint64_t image_device = 0;
 
   // Makes the state as a new one has it, keeping the room of its strings
@@ -221,7 +222,7 @@ struct find_state {
     refreshed = false;
     if (unreachable) unreachable = failure();
     image_dir.reset();
-    image_hits.clear();
+    image_hits.clear();  // image_entry keeps its room; every search fills it anew
     image_device = 0;
   }
 };
@@ -257,6 +258,7 @@ namespace {
 // What the search of one directory needs to report an entry.
 struct entry_info {
   uint8_t attrib;
+  bool link;  // a symbolic link, `st` its target's
   struct stat st;
 };
 
@@ -267,7 +269,8 @@ struct entry_info {
 // stat'ed.
 bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* e) {
   if (fstatat(dirfd, path, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISLNK(e->st.st_mode)) {
+  e->link = S_ISLNK(e->st.st_mode);
+  if (e->link) {
     struct stat target;
     if (fstatat(dirfd, path, &target, 0) == 0) e->st = target;
   }
@@ -296,6 +299,7 @@ bool reportable(uint8_t entry_attrib, const find_state& s) {
 
 void fill(ffblk* blk, std::string_view name, const entry_info& e) {
   blk->ff_attrib = e.attrib;
+  blk->ff_link = e.link;
   blk->ff_fsize = static_cast<int64_t>(e.st.st_size);
   blk->ff_name.assign(name);
   blk->ff_dev = static_cast<uint64_t>(e.st.st_dev);
@@ -436,9 +440,11 @@ int next_on_tree(ffblk* blk) {
 int next_in_image(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   while (s.next < s.image_hits.size()) {
-    const iso_entry& e = *s.image_hits[s.next++];
+    iso_entry& e = s.image_entry;
+    s.image_dir->entry(s.image_hits[s.next++], &e);
     if (!reportable(e.attrib, s)) continue;
     blk->ff_attrib = e.attrib;
+    blk->ff_link = false;
     blk->ff_fsize = e.size;
     blk->ff_name = e.name;
     blk->ff_fdate = e.fdate;
@@ -455,7 +461,10 @@ int search_image_dir(std::shared_ptr<const iso_dir> dir, uint64_t device, ffblk*
   find_state& s = *blk->ff_reserved;
   s.image_dir = std::move(dir);
   s.image_device = device;
-  s.image_hits = s.wildcard ? s.image_dir->find(s.pattern) : s.image_dir->lookup(s.pattern);
+  if (s.wildcard)
+    s.image_dir->find(s.pattern, &s.image_hits);
+  else
+    s.image_dir->lookup(s.pattern, &s.image_hits);
   return next_in_image(blk);
 }
 
