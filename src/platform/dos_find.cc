@@ -317,11 +317,10 @@ std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// A plain loop: find_first_of would look up each character in the set.
+// Two scans for one character each: find_first_of would look up each
+// character of the pattern in the set.
 bool has_wildcard(std::string_view pattern) {
-  for (char c : pattern)
-    if (c == '*' || c == '?') return true;
-  return false;
+  return pattern.find('*') != std::string_view::npos || pattern.find('?') != std::string_view::npos;
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
