@@ -628,6 +628,9 @@ def auto_rows(storages, binary, runs, quick, verdicts):
                        "%.2f, the same listings (<= %.1f)"
                        % (DESC_COL, s.name, ratio, AUTO_VS_FIXED))
         jobs += [auto, fixed]
+    return jobs
+
+
 class ArchiveTree:
     """A scratch disc made only of archives: `dirs` directories of
     `per_dir` archives each, three in four ZIP (deflated, FILE_ID.DIZ first
