@@ -268,8 +268,12 @@ iso_image::iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso
 // 9660 names even on a disc that also carries Joliet or Rock Ridge ones.
 // Everything used of it lies at fixed places inside its block.
 std::shared_ptr<iso_image> iso_image::open(const std::string& file) {
-  std::unique_ptr<block_reader> blocks = block_reader::open(file);
-  if (!blocks) return nullptr;
+  failure why;
+  std::unique_ptr<block_reader> blocks = block_reader::open(file, &why);
+  if (!blocks) {
+    errno = ENOTDIR;
+    return nullptr;
+  }
   char block[block_size];
   auto pvd = reinterpret_cast<const iso9660_pvd_t*>(block);
   if (!blocks->read(blocks->first() + ISO_PVD_SECTOR, 1, block_size, block) ||
