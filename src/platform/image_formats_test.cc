@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Raw disc images (BIN/CUE, cdrdao TOC) read through libcdio give what the
+// Raw disc images (BIN/CUE, cdrdao TOC, bare raw sectors) give what the
 // ISO image they were made from gives: each is made here from an ISO
-// authored with genisoimage, every 2048-byte block wrapped in the 2352-byte
-// sector a CD-ROM records it in.
+// authored with genisoimage, every 2048-byte block wrapped in the sector a
+// CD-ROM records it in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +84,7 @@ class raw_disc : public ::testing::Test {
     iso = td.read("cd.iso");
     td.write("mode1.bin", raw_sectors(iso, 1));
     td.write("mode2.bin", raw_sectors(iso, 2));
+    td.write("mode2.2336", mode2_sectors_2336(iso));
   }
 
   test_dir td;
@@ -114,6 +115,10 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
       {"cdrdao TOC, MODE1", "t1.toc", toc_file(td.at("mode1.bin"), "MODE1_RAW"), nullptr, ""},
       {"cdrdao TOC, MODE2 Form 1", "t2.toc", toc_file(td.at("mode2.bin"), "MODE2_RAW"), nullptr,
        ""},
+      {"cdrdao TOC, MODE2", "t3.toc", toc_file(td.at("mode2.2336"), "MODE2"), nullptr, ""},
+      {"cdrdao TOC, MODE2_FORM1", "t4.toc", toc_file(td.at("cd.iso"), "MODE2_FORM1"), nullptr, ""},
+      {"raw sectors without a cue sheet", "lone.bin", raw_sectors(iso, 1), nullptr, ""},
+      {"raw sectors under another name", "raw.img", raw_sectors(iso, 2), nullptr, ""},
   };
   for (const auto& c : cases) {
     td.write(c.file, c.bytes);
@@ -128,7 +133,7 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
 }
 
 // Files that are no image zentraf reads fail as any other file does, with
-// ENOTDIR, and never hang the program on a FIFO or crash it in libcdio.
+// ENOTDIR, and never hang the program on a FIFO.
 TEST_F(raw_disc, unreadable_formats_are_no_directory) {
   ASSERT_EQ(mkfifo(td.at("fifo").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(td.at("piped.bin").c_str(), 0644), 0);
@@ -144,12 +149,8 @@ TEST_F(raw_disc, unreadable_formats_are_no_directory) {
       {"TOC naming a FIFO unquoted", "g.toc",
        "CD_ROM\nTRACK MODE1_RAW\nDATAFILE " + td.at("fifo") + "\n"},
       {"TOC naming a device", "d.toc", toc_file("/dev/zero", "MODE1_RAW")},
-      // libcdio 2.1.0 divides by zero on these modes.
-      {"TOC of MODE2", "m.toc", toc_file(td.at("mode2.bin"), "MODE2")},
-      {"TOC of MODE2_FORM1", "n.toc", toc_file(td.at("mode2.bin"), "MODE2_FORM1")},
-      {"raw sectors without a cue sheet", "lone.bin", raw_sectors(iso, 1)},
-      {"raw sectors under another name", "raw.img", raw_sectors(iso, 1)},
-      {"raw sectors named as a Nero image", "raw.nrg", raw_sectors(iso, 1)},
+      {"TOC whose mode is not the file's", "m.toc", toc_file(td.at("mode2.bin"), "MODE2")},
+      {"raw sectors of audio", "audio.bin", std::string(40 * 2352, '\x55')},
   };
   for (const auto& c : cases) {
     td.write(c.file, c.bytes);
