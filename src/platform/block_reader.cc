@@ -90,6 +90,7 @@ struct opened {
   int fd = -1;
   struct stat st {};
   std::string reason;
+  bool missing = false;  // there is no such file
 };
 
 // Opens `path` for reading when it is a regular file.  It is stat'ed
@@ -100,6 +101,7 @@ opened open_regular(const std::string& path) {
   opened f;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
+    f.missing = errno == ENOENT;
     f.reason = std::strerror(errno);
     return f;
   }
@@ -196,12 +198,39 @@ std::unique_ptr<block_reader> track_reader(opened f, track_layout t, const std::
   return reader;
 }
 
+// The one entry of the directory of `path` spelt like its last component
+// ignoring ASCII case, "" when there is none or more than one.  Sheets
+// written on systems that ignore case often spell their files otherwise
+// than the files are named once unpacked ("GAME.BIN" for "game.bin").
+std::string spelt_otherwise(const std::string& path) {
+  std::string dir = dir_of(path), want = folded(std::string_view(path).substr(dir.size()));
+  std::string found;
+  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (folded(e->d_name) != want) continue;
+      if (!found.empty()) {
+        found.clear();
+        break;
+      }
+      found = dir + e->d_name;
+    }
+    closedir(d);
+  }
+  return found;
+}
+
 // The data track a sheet found, in the file it names.
 std::unique_ptr<block_reader> from_sheet(const std::string& sheet, const struct stat& sheet_st,
                                          const char* what, const sheet_track& track,
                                          std::string* why) {
   std::string path = named_by(sheet, track.file);
   opened f = open_regular(path);
+  if (f.missing) {
+    if (std::string other = spelt_otherwise(path); !other.empty()) {
+      opened g = open_regular(other);
+      if (g.fd >= 0) f = g;
+    }
+  }
   if (f.fd >= 0 && same_file(f.st, sheet_st)) {
     close(f.fd);
     f = {};

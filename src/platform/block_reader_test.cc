@@ -46,6 +46,9 @@ TEST(block_reader, reads_the_track_a_sheet_or_the_content_gives) {
         {"s/x.cue", "FILE \"../d/a b.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                     "TRACK 02 MODE2/2352\nINDEX 01 00:00:10\n"}},
        "s/x.cue"},
+      {"a sheet spelling its file in another case",
+       {{"game.bin", raw_sectors(iso, 1)}, {"GAME.CUE", cue_sheet("GAME.BIN", "MODE1/2352")}},
+       "GAME.CUE"},
       {"a TOC", {{"t/cd.raw", audio + raw_sectors(iso, 1)},
                  {"t/cd.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"cd.raw\" #23520\n"}},
        "t/cd.toc"},
