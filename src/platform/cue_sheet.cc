@@ -115,6 +115,9 @@ class cue_parser {
     return false;
   }
 
+  // A track stays open across a FILE line: a sheet that keeps each
+  // track's pregap at the end of the file before names the next file
+  // between the track's INDEX 00 and its INDEX 01.
   bool file(std::string_view rest, std::string* why) {
     std::string name = file_name(rest);
     if (name.empty() || name.find('\0') != std::string::npos)
@@ -122,7 +125,6 @@ class cue_parser {
     sheet_->files.push_back(std::move(name));
     mark_frame_ = mark_byte_ = 0;
     running_sector_ = 0;
-    mode_ = nullptr;
     return true;
   }
 
@@ -137,8 +139,7 @@ class cue_parser {
     first_index_ = true;
     if (mode_->data && !data_found_) {
       data_found_ = true;
-      data_file_ = sheet_->files.size();
-      sheet_->data = {track_number_, sheet_->files.back(), {mode_->sector, mode_->data_at, 0, UINT64_MAX}};
+      sheet_->data = {track_number_, "", {mode_->sector, mode_->data_at, 0, UINT64_MAX}};
     }
     return true;
   }
@@ -153,13 +154,14 @@ class cue_parser {
     mark_byte_ += (frame - mark_frame_) * running_sector_;
     mark_frame_ = frame;
     running_sector_ = mode_->sector;
-    bool in_data_file = data_found_ && sheet_->files.size() == data_file_;
-    if (in_data_file && first_index_ && data_started_ && !data_ended_) {
+    if (data_started_ && !data_ended_ && first_index_ && sheet_->files.size() == data_file_) {
       sheet_->data.layout.end = mark_byte_;  // the next track of the file begins
       data_ended_ = true;
     }
-    if (in_data_file && track_number_ == sheet_->data.number && number == 1 && !data_started_) {
+    if (data_found_ && !data_started_ && track_number_ == sheet_->data.number && number == 1) {
+      sheet_->data.file = sheet_->files.back();  // the file INDEX 01 stands in
       sheet_->data.layout.start = mark_byte_;
+      data_file_ = sheet_->files.size();
       data_started_ = true;
     }
     first_index_ = false;
@@ -176,7 +178,7 @@ class cue_parser {
   uint64_t mark_byte_ = 0;            // and its byte
   uint32_t running_sector_ = 0;       // the sector size from it on
   bool data_found_ = false, data_started_ = false, data_ended_ = false;
-  size_t data_file_ = 0;  // files.size() while the data track's file is read
+  size_t data_file_ = 0;  // files.size() while the file of its INDEX 01 is read
 };
 
 }  // namespace

@@ -44,6 +44,12 @@ TEST(cue_sheet, finds_the_first_data_track) {
        "FILE \"t2.bin\" BINARY\n TRACK 02 MODE2/2336\n  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n"
        "FILE \"t3.bin\" BINARY\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n",
        2, "t2.bin", 2336, 8, 350400, to_end},
+      // Each pregap at the end of the file before: INDEX 01 in the next file.
+      {"pregaps appended to the file before",
+       "FILE \"01.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE1/2352\n"
+       "  INDEX 00 00:20:00\nFILE \"02.bin\" BINARY\n  INDEX 01 00:00:00\n TRACK 03 AUDIO\n"
+       "  INDEX 00 00:30:00\nFILE \"03.bin\" BINARY\n  INDEX 01 00:00:00\n",
+       2, "02.bin", 2352, 16, 0, 2250 * 2352},
   };
   for (const auto& c : cases) {
     parsed_cue sheet;
