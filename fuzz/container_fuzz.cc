@@ -49,7 +49,11 @@ std::string raw_disc() {
     std::string s(2352, '\0');
     memset(&s[1], 0xff, 10);
     s[15] = 1;
-    if (i == 16) memcpy(&s[16], "\x01" "CD001\x01", 7);
+    if (i == 16)
+      memcpy(&s[16],
+             "\x01"
+             "CD001\x01",
+             7);
     out += s;
   }
   return out;
@@ -101,14 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 5) {
     case 0: {
       parsed_cue sheet;
-      if (parse_cue(rest, &sheet, &why)) check_track(sheet.data);
-      else if (why.empty()) abort();
+      if (parse_cue(rest, &sheet, &why))
+        check_track(sheet.data);
+      else if (why.empty())
+        abort();
       break;
     }
     case 1: {
       sheet_track t;
-      if (parse_toc(rest, &t, &why)) check_track(t);
-      else if (why.empty()) abort();
+      if (parse_toc(rest, &t, &why))
+        check_track(t);
+      else if (why.empty())
+        abort();
       break;
     }
     case 2:

@@ -93,7 +93,8 @@ TEST_F(containers, each_gives_the_listings_of_its_iso) {
       {"that .bin opened itself",
        {{"Game (USA) (Track 1).bin", m1}, {"Game (USA).cue", track1 + "MODE1/2352" + index}},
        "Game (USA) (Track 1).bin"},
-      {"upper-case .CUE", {{"cd2.bin", m1}, {"cd2.CUE", cue_sheet("cd2.bin", "MODE1/2352")}},
+      {"upper-case .CUE",
+       {{"cd2.bin", m1}, {"cd2.CUE", cue_sheet("cd2.bin", "MODE1/2352")}},
        "cd2.CUE"},
       {"sheet in another directory than its data",
        {{"data/cd3.bin", m2}, {"sheets/cd3.cue", cue_sheet("../data/cd3.bin", "MODE2/2352")}},
@@ -102,20 +103,24 @@ TEST_F(containers, each_gives_the_listings_of_its_iso) {
        {{"m (Track 1).bin", m1},
         {"m (Track 2).bin", audio},
         {"m (Track 3).bin", audio},
-        {"m.cue", "FILE \"m (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                  "FILE \"m (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
-                  "    INDEX 01 00:02:00\nFILE \"m (Track 3).bin\" BINARY\n  TRACK 03 AUDIO\n"
-                  "    INDEX 01 00:00:00\n"}},
+        {"m.cue",
+         "FILE \"m (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+         "FILE \"m (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+         "    INDEX 01 00:02:00\nFILE \"m (Track 3).bin\" BINARY\n  TRACK 03 AUDIO\n"
+         "    INDEX 01 00:00:00\n"}},
        "m.cue"},
       {"cooked blocks", {{"c.bin", iso}, {"c.cue", cue_sheet("c.bin", "MODE1/2048")}}, "c.cue"},
-      {"MODE2/2336", {{"x.bin", mode2_sectors_2336(iso)}, {"x.cue", cue_sheet("x.bin", "MODE2/2336")}},
+      {"MODE2/2336",
+       {{"x.bin", mode2_sectors_2336(iso)}, {"x.cue", cue_sheet("x.bin", "MODE2/2336")}},
        "x.cue"},
       {"lines ending in CR alone",
-       {{"mac.bin", m1}, {"mac.cue", "FILE \"mac.bin\" BINARY\r  TRACK 01 MODE1/2352\r    INDEX 01 00:00:00\r"}},
+       {{"mac.bin", m1},
+        {"mac.cue", "FILE \"mac.bin\" BINARY\r  TRACK 01 MODE1/2352\r    INDEX 01 00:00:00\r"}},
        "mac.cue"},
       {"CDTEXTFILE naming a FIFO, never opened",
-       {{"t.bin", m1}, {"t.cue", "CDTEXTFILE \"" + td.at("fifo/text.cdt") + "\"\n" +
-                                     cue_sheet("t.bin", "MODE1/2352")}},
+       {{"t.bin", m1},
+        {"t.cue",
+         "CDTEXTFILE \"" + td.at("fifo/text.cdt") + "\"\n" + cue_sheet("t.bin", "MODE1/2352")}},
        "t.cue"},
       {".toc run from another directory, MODE1_RAW",
        {{"disc/cd.bin", m1}, {"disc/cd.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"cd.bin\"\n"}},
@@ -125,16 +130,21 @@ TEST_F(containers, each_gives_the_listings_of_its_iso) {
        "disc/cd.toc"},
       {"bare raw .bin, MODE1", {{"lone.bin", m1}}, "lone.bin"},
       {"bare raw .bin, MODE2", {{"lone.bin", m2}}, "lone.bin"},
-      {"CloneCD .img", {{"clone.img", m1}, {"clone.ccd", "[CloneCD]\nVersion=3\n"}, {"clone.sub", ""}},
+      {"CloneCD .img",
+       {{"clone.img", m1}, {"clone.ccd", "[CloneCD]\nVersion=3\n"}, {"clone.sub", ""}},
        "clone.img"},
-      {"CloneCD .ccd given", {{"clone.img", m2}, {"clone.ccd", "[CloneCD]\nVersion=3\n"}},
+      {"CloneCD .ccd given",
+       {{"clone.img", m2}, {"clone.ccd", "[CloneCD]\nVersion=3\n"}},
        "clone.ccd"},
-      {".mdf of 2448-byte sectors, MODE1", {{"a.mdf", raw_sectors_2448(iso, 1)}, {"a.mds", "MEDIA DESCRIPTOR"}},
+      {".mdf of 2448-byte sectors, MODE1",
+       {{"a.mdf", raw_sectors_2448(iso, 1)}, {"a.mds", "MEDIA DESCRIPTOR"}},
        "a.mdf"},
       {".mdf of 2448-byte sectors, MODE2, .mds given",
-       {{"a.mdf", raw_sectors_2448(iso, 2)}, {"a.mds", "MEDIA DESCRIPTOR"}}, "a.mds"},
+       {{"a.mdf", raw_sectors_2448(iso, 2)}, {"a.mds", "MEDIA DESCRIPTOR"}},
+       "a.mds"},
       {"Nero image with its pregap and its footer",
-       {{"n.nrg", std::string(307200, '\0') + iso + nero_footer(307200 + iso.size())}}, "n.nrg"},
+       {{"n.nrg", std::string(307200, '\0') + iso + nero_footer(307200 + iso.size())}},
+       "n.nrg"},
       {"Nero image of raw sectors",
        {{"r.nrg", std::string(150 * 2352, '\0') + m2 + nero_footer(150 * 2352 + m2.size())}},
        "r.nrg"},
@@ -157,7 +167,8 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
   std::string tracks = "FILE \"cd.bin\" BINARY\n";
   for (int i = 1; i <= 120; ++i) {
     char line[64];
-    snprintf(line, sizeof line, "  TRACK %02d MODE1/2352\n    INDEX 01 00:%02d:00\n", i % 100, i % 60);
+    snprintf(line, sizeof line, "  TRACK %02d MODE1/2352\n    INDEX 01 00:%02d:00\n", i % 100,
+             i % 60);
     tracks += line;
   }
   std::string toc_tracks;
@@ -171,7 +182,8 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
       {"120 tracks", {"a.cue", tracks}},
       {"lines ending in CR alone, huge INDEX",
        {"b.cue", "FILE \"cd.bin\" BINARY\r  TRACK 01 MODE1/2352\r    INDEX 01 4294967295:00:00\r"}},
-      {"huge INDEX", {"c.cue", "FILE cd.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 4294967295:00:00\n"}},
+      {"huge INDEX",
+       {"c.cue", "FILE cd.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 4294967295:00:00\n"}},
       {"CDTEXTFILE naming a FIFO", {"d.cue", "CDTEXTFILE \"" + fifo + "\"\n"}},
       {"FILE naming a FIFO", {"e.cue", cue_sheet(fifo, "MODE1/2352")}},
       {"FILE naming the sheet itself", {"f.cue", cue_sheet("f.cue", "MODE1/2352")}},

@@ -44,8 +44,7 @@ size_t pread_full(int fd, uint64_t at, size_t len, char* buf) {
 // pread; a raw one a run of sectors at a time, the data copied out of each.
 class sector_blocks : public block_reader {
  public:
-  sector_blocks(int fd, track_layout t, uint32_t blocks)
-      : block_reader(0, blocks), fd_(fd), t_(t) {
+  sector_blocks(int fd, track_layout t, uint32_t blocks) : block_reader(0, blocks), fd_(fd), t_(t) {
     if (!plain()) scratch_.resize(size_t{run_sectors} * t_.sector);
   }
   ~sector_blocks() override { close(fd_); }
@@ -57,8 +56,8 @@ class sector_blocks : public block_reader {
     size_t got = 0;  // bytes of data given, one after another
     if (plain()) {
       uint64_t at = t_.start + uint64_t{lsn} * block_size;
-      got = pread_full(fd_, at, static_cast<size_t>(std::min<uint64_t>(size_t{count} * block_size, t_.end - at)), buf);
-      return got >= need;
+      size_t len = static_cast<size_t>(std::min<uint64_t>(size_t{count} * block_size, t_.end - at));
+      return pread_full(fd_, at, len, buf) >= need;
     }
     for (uint32_t done = 0; done < count && got == size_t{done} * block_size;) {
       uint32_t n = std::min(count - done, run_sectors);
@@ -68,7 +67,7 @@ class sector_blocks : public block_reader {
       for (uint32_t i = 0; i < n; ++i) {
         size_t from = size_t{i} * t_.sector + t_.data_at;
         size_t k = from < arrived ? std::min(block_size, arrived - from) : 0;
-        memcpy(buf + size_t{done + i} * block_size, scratch_.data() + from, k);
+        if (k) memcpy(buf + size_t{done + i} * block_size, scratch_.data() + from, k);
         got += k;
         if (k < block_size) break;
       }
@@ -106,8 +105,8 @@ opened open_regular(const std::string& path) {
     return f;
   }
   if (!S_ISREG(st.st_mode)) {
-    f.reason = S_ISDIR(st.st_mode)    ? "it is a directory"
-               : S_ISFIFO(st.st_mode) ? "it is a FIFO"
+    f.reason = S_ISDIR(st.st_mode)                          ? "it is a directory"
+               : S_ISFIFO(st.st_mode)                       ? "it is a FIFO"
                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device"
                                                             : "it is not a regular file";
     return f;
@@ -177,9 +176,12 @@ std::unique_ptr<block_reader> track_reader(opened f, track_layout t, const std::
                                            std::string* why) {
   uint64_t size = static_cast<uint64_t>(f.st.st_size);
   std::string reason;
-  if (t.start >= size) reason = what + " starts past the end of its file";
-  else if (t.end != UINT64_MAX && t.end > size) reason = what + " ends past the end of its file";
-  else if (t.end <= t.start) reason = what + " is empty";
+  if (t.start >= size)
+    reason = what + " starts past the end of its file";
+  else if (t.end != UINT64_MAX && t.end > size)
+    reason = what + " ends past the end of its file";
+  else if (t.end <= t.start)
+    reason = what + " is empty";
   if (!reason.empty()) {
     close(f.fd);
     *why = reason;
@@ -240,8 +242,8 @@ std::unique_ptr<block_reader> from_sheet(const std::string& sheet, const struct 
     *why = std::string(what) + " names " + track.file + ", which cannot be opened: " + f.reason;
     return nullptr;
   }
-  return track_reader(f, track.layout,
-                      "track " + std::to_string(track.number) + " of " + what, why);
+  return track_reader(f, track.layout, "track " + std::to_string(track.number) + " of " + what,
+                      why);
 }
 
 std::unique_ptr<block_reader> open_cue(const std::string& file, const struct stat& st,
@@ -337,8 +339,10 @@ std::unique_ptr<block_reader> block_reader::open(const std::string& file, failur
     if (ext == "cue" || !sheet.empty()) {
       close(f.fd);
       struct stat st = f.st;
-      if (!sheet.empty() && stat(sheet.c_str(), &st) != 0) reason = std::strerror(errno);
-      else reader = open_cue(sheet.empty() ? file : sheet, st, &reason);
+      if (!sheet.empty() && stat(sheet.c_str(), &st) != 0)
+        reason = std::strerror(errno);
+      else
+        reader = open_cue(sheet.empty() ? file : sheet, st, &reason);
     } else if (ext == "toc") {
       close(f.fd);
       reader = open_toc(file, f.st, &reason);

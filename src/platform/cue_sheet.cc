@@ -17,11 +17,10 @@ struct track_mode {
 };
 
 constexpr track_mode track_modes[] = {
-    {"mode1/2048", 2048, 0, true},   {"mode1/2352", 2352, 16, true},
-    {"mode2/2336", 2336, 8, true},   {"mode2/2352", 2352, 24, true},
-    {"mode2/2048", 2048, 0, true},   {"audio", 2352, 0, false},
-    {"cdg", 2448, 0, false},         {"mode2/2324", 2324, 0, false},
-    {"cdi/2336", 2336, 0, false},    {"cdi/2352", 2352, 0, false},
+    {"mode1/2048", 2048, 0, true},  {"mode1/2352", 2352, 16, true}, {"mode2/2336", 2336, 8, true},
+    {"mode2/2352", 2352, 24, true}, {"mode2/2048", 2048, 0, true},  {"audio", 2352, 0, false},
+    {"cdg", 2448, 0, false},        {"mode2/2324", 2324, 0, false}, {"cdi/2336", 2336, 0, false},
+    {"cdi/2352", 2352, 0, false},
 };
 
 const track_mode* find_mode(std::string_view name) {

@@ -19,8 +19,9 @@ TEST(cue_sheet, finds_the_first_data_track) {
     uint32_t sector, data_at;
     uint64_t start, end;
   } cases[] = {
-      {"quoted name with spaces", "FILE \"Game (USA) (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
-                                  "    INDEX 01 00:00:00\n",
+      {"quoted name with spaces",
+       "FILE \"Game (USA) (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+       "    INDEX 01 00:00:00\n",
        1, "Game (USA) (Track 1).bin", 2352, 16, 0, to_end},
       {"bare name with spaces, lower case, CR alone",
        "file Game Disc.bin binary\rtrack 1 mode2/2352\rindex 01 00:00:00\r", 1, "Game Disc.bin",
@@ -30,7 +31,8 @@ TEST(cue_sheet, finds_the_first_data_track) {
       {"byte-order mark, CR LF, lines passed over",
        "\xef\xbb\xbfREM GENRE Misc\r\nCATALOG 0000000000000\r\nPERFORMER \"Someone\"\r\n"
        "TITLE \"Disc \"One\"\r\nSONGWRITER x\r\nCDTEXTFILE \"text.cdt\"\r\n"
-       "FILE \"a.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    FLAGS DCP\r\n    ISRC ABCDE1234567\r\n"
+       "FILE \"a.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    FLAGS DCP\r\n    ISRC "
+       "ABCDE1234567\r\n"
        "    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n    POSTGAP 00:02:00\r\n",
        1, "a.iso", 2048, 0, 0, to_end},
       // Audio of 300 sectors of 2352 bytes, then data of 150 of 2048.
@@ -67,9 +69,10 @@ TEST(cue_sheet, finds_the_first_data_track) {
 TEST(cue_sheet, lists_every_file_it_names) {
   parsed_cue sheet;
   std::string why;
-  ASSERT_TRUE(parse_cue("FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
-                        "FILE b.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
-                        &sheet, &why))
+  ASSERT_TRUE(
+      parse_cue("FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                "FILE b.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+                &sheet, &why))
       << why;
   EXPECT_EQ(sheet.files, (std::vector<std::string>{"a.bin", "b.wav"}));
 }

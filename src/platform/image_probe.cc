@@ -7,8 +7,8 @@ namespace {
 
 constexpr uint32_t descriptor_block = 16;  // the primary volume descriptor
 constexpr uint64_t pregap_sectors = 150;   // two seconds before a disc's data
-constexpr char sync[12] = {0, '\xff', '\xff', '\xff', '\xff', '\xff',
-                           '\xff', '\xff', '\xff', '\xff', '\xff', 0};
+// A raw sector's sync: a zero, ten 0xff, a zero (the string's own end).
+constexpr char sync[12] = "\0\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff";
 
 // True when the `len` bytes at `at` could be read whole into `buf`.
 bool read_whole(const read_at& read, uint64_t size, uint64_t at, size_t len, char* buf) {
@@ -69,7 +69,7 @@ std::string other_format(std::string_view head) {
     const char* reason;
   } formats[] = {
       {"\x1f\x8b", "gzip-compressed data: gunzip it first"},
-      {"\xfd" "7zXZ", "xz-compressed data: unxz it first"},
+      {"\xfd\x37zXZ", "xz-compressed data: unxz it first"},
       {"BZh", "bzip2-compressed data: bunzip2 it first"},
       {"\x28\xb5\x2f\xfd", "zstd-compressed data: unzstd it first"},
       {"MComprHD", "a CHD image: convert it with chdman extractcd first"},

@@ -32,8 +32,7 @@ TEST(image_probe, finds_the_track_by_its_content) {
       {"plain after Nero's pregap", std::string(307200, '\0') + iso, 2048, 0, 307200},
       {"raw MODE1", raw_sectors(iso, 1), 2352, 16, 0},
       {"raw MODE2 Form 1", raw_sectors(iso, 2), 2352, 24, 0},
-      {"raw after a pregap", std::string(150 * 2352, '\0') + raw_sectors(iso, 1), 2352, 16,
-       352800},
+      {"raw after a pregap", std::string(150 * 2352, '\0') + raw_sectors(iso, 1), 2352, 16, 352800},
       {"raw with subchannel, MODE1", raw_sectors_2448(iso, 1), 2448, 16, 0},
       {"raw with subchannel, MODE2", raw_sectors_2448(iso, 2), 2448, 24, 0},
       {"MODE2 without sync", mode2_sectors_2336(iso), 2336, 8, 0},
@@ -78,7 +77,11 @@ TEST(image_probe, names_formats_to_convert_first) {
     const char* reason;
   } cases[] = {
       {"gzip", "\x1f\x8b\x08\x00", "gzip-compressed data: gunzip it first"},
-      {"xz", std::string("\xfd" "7zXZ\0", 6), "xz-compressed data: unxz it first"},
+      {"xz",
+       std::string("\xfd"
+                   "7zXZ\0",
+                   6),
+       "xz-compressed data: unxz it first"},
       {"CHD", "MComprHD\0\0\0\x7c", "a CHD image: convert it with chdman extractcd first"},
       {"zip", "PK\x03\x04", "a zip archive: unpack the image from it first"},
       {"text", "FILE \"x.bin\"", ""},

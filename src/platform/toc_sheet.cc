@@ -71,9 +71,9 @@ struct toc_mode {
 // The modes cdrdao writes and what each sector holds in the file.  MODE2
 // keeps the 8-byte subheader before the data of a CD-ROM XA sector.
 constexpr toc_mode toc_modes[] = {
-    {"audio", 2352, 0, false},      {"mode0", 2336, 0, false},
-    {"mode1", 2048, 0, true},       {"mode1_raw", 2352, 16, true},
-    {"mode2", 2336, 8, true},       {"mode2_form1", 2048, 0, true},
+    {"audio", 2352, 0, false},       {"mode0", 2336, 0, false},
+    {"mode1", 2048, 0, true},        {"mode1_raw", 2352, 16, true},
+    {"mode2", 2336, 8, true},        {"mode2_form1", 2048, 0, true},
     {"mode2_form2", 2324, 0, false}, {"mode2_form_mix", 2336, 8, true},
     {"mode2_raw", 2352, 24, true},
 };
@@ -213,8 +213,8 @@ class toc_parser {
   bool zero(std::string* why) {
     ++at_;
     if (at_ < t_.size() && find_zero_mode()) ++at_;
-    auto len = at_ < t_.size() ? position_bytes(t_[at_].text, data_->layout.sector, 4)
-                               : std::nullopt;
+    auto len =
+        at_ < t_.size() ? position_bytes(t_[at_].text, data_->layout.sector, 4) : std::nullopt;
     if (!len) return fail("ZERO in the TOC needs a length", why);
     ++at_;
     if (data_->file.empty()) silence_ += *len / data_->layout.sector;

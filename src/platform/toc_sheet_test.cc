@@ -20,21 +20,23 @@ TEST(toc_sheet, finds_the_first_data_track) {
   } cases[] = {
       {"MODE1_RAW", "CD_ROM\n\nTRACK MODE1_RAW\nDATAFILE \"cd.bin\"\n", 1, "cd.bin", 2352, 16, 0,
        to_end},
-      {"MODE2_RAW with length", "CD_ROM_XA\nTRACK MODE2_RAW\nDATAFILE \"cd.bin\" 00:10:00 // 1764000 bytes\n",
-       1, "cd.bin", 2352, 24, 0, 1764000},
-      {"MODE1 with subchannel", "TRACK MODE1 RW_RAW\nDATAFILE \"cd.img\"\n", 1, "cd.img", 2144, 0, 0,
-       to_end},
+      {"MODE2_RAW with length",
+       "CD_ROM_XA\nTRACK MODE2_RAW\nDATAFILE \"cd.bin\" 00:10:00 // 1764000 bytes\n", 1, "cd.bin",
+       2352, 24, 0, 1764000},
+      {"MODE1 with subchannel", "TRACK MODE1 RW_RAW\nDATAFILE \"cd.img\"\n", 1, "cd.img", 2144, 0,
+       0, to_end},
       {"MODE2", "TRACK MODE2\nDATAFILE \"m2.bin\"\n", 1, "m2.bin", 2336, 8, 0, to_end},
-      {"MODE2_FORM1, lower case", "track mode2_form1\ndatafile \"f1.bin\"\n", 1, "f1.bin", 2048, 0, 0,
-       to_end},
+      {"MODE2_FORM1, lower case", "track mode2_form1\ndatafile \"f1.bin\"\n", 1, "f1.bin", 2048, 0,
+       0, to_end},
       {"offset, START, escapes, comments and CD_TEXT",
        "// made by hand\nCD_ROM\nCD_TEXT { LANGUAGE_MAP { 0 : EN }\n"
        "  LANGUAGE 0 { TITLE \"a } \\\"b\\\" \\303\\251\" } }\n"
        "TRACK MODE1_RAW\nNO COPY\nISRC \"ABCDE1234567\"\nDATAFILE \"my \\\"disc\\\".bin\" #4704\n"
        "START 00:00:02\n",
        1, "my \"disc\".bin", 2352, 16, 4704 + 2 * 2352, to_end},
-      {"data after audio, PREGAP", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" 0 02:00:00\n"
-                                   "TRACK MODE1\nPREGAP 00:02:00\nDATAFILE \"d.iso\"\n",
+      {"data after audio, PREGAP",
+       "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" 0 02:00:00\n"
+       "TRACK MODE1\nPREGAP 00:02:00\nDATAFILE \"d.iso\"\n",
        2, "d.iso", 2048, 0, 0, to_end},
       {"FILE with a start in a data track", "TRACK MODE1_RAW\nFILE \"all.bin\" 00:01:00 00:20:00\n",
        1, "all.bin", 2352, 16, 75 * 2352, 75 * 2352 + 1500 * 2352},
@@ -77,7 +79,8 @@ TEST(toc_sheet, refuses_what_no_disc_holds) {
        "a bad #offset in the TOC"},
       {"begins in silence", "TRACK MODE1\nZERO 00:04:00\nDATAFILE \"x\"\nSTART 00:02:00\n",
        "the TOC's data track begins in silence"},
-      {"FIFO statement", "TRACK MODE1\nFIFO \"/tmp/f\" 100\n", "the data track is read from a FIFO"},
+      {"FIFO statement", "TRACK MODE1\nFIFO \"/tmp/f\" 100\n",
+       "the data track is read from a FIFO"},
       {"larger than 64 KiB", big, "the TOC is larger than 64 KiB"},
   };
   for (const auto& c : cases) {
