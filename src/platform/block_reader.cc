@@ -227,6 +227,13 @@ std::unique_ptr<block_reader> from_sheet(const std::string& sheet, const struct 
                                          std::string* why) {
   std::string path = named_by(sheet, track.file);
   opened f = open_regular(path);
+  // A sheet made on Windows may give the whole path the file had there
+  // ("C:\Games\cd.bin"): its last component is looked for beside the sheet.
+  size_t backslash = track.file.rfind('\\');
+  if (f.missing && backslash != std::string::npos && backslash + 1 < track.file.size()) {
+    path = dir_of(sheet) + track.file.substr(backslash + 1);
+    if (opened g = open_regular(path); !g.missing) f = g;
+  }
   if (f.missing) {
     if (std::string other = spelt_otherwise(path); !other.empty()) {
       opened g = open_regular(other);
