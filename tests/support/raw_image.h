@@ -47,8 +47,7 @@ inline std::string cue_sheet(const std::string& bin, const char* track) {
   return "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 " + track + "\r\n    INDEX 01 00:00:00\r\n";
 }
 
-// cdrdao names its data file relative to the current directory; the test
-// gives it whole.
+// A TOC naming `bin` (relative to the TOC's directory, or whole).
 inline std::string toc_file(const std::string& bin, const char* mode) {
   return std::string(mode[4] == '2' ? "CD_ROM_XA" : "CD_ROM") + "\n\nTRACK " + mode +
          "\nDATAFILE \"" + bin + "\"\n";
