@@ -193,6 +193,9 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
       {"TOC naming a FIFO", {"j.toc", toc_file(fifo, "MODE1_RAW")}},
       {"TOC of 120 tracks", {"k.toc", toc_tracks}},
       {"crafted Nero footer", {"l.nrg", nero}},
+      {"crafted Nero footer named as a TOC", {"l.toc", nero}},
+      {"crafted Nero footer named as a cue sheet", {"l.cue", nero}},
+      {"crafted Nero footer named as a .bin", {"l.bin", nero}},
       {"compressed image", {"m.iso.gz", "\x1f\x8b\x08" + iso}},
   };
   td.write("hostile/cd.bin", m1);
