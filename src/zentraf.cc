@@ -7,12 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "areas_file.h"
+#include "dos_names.h"
 #include "files_bbs.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
@@ -28,6 +29,7 @@ const char usage_text[] =
 const char options_text[] =
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
+    "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n";
@@ -46,6 +48,17 @@ struct settings {
   std::string cd_drv;  // the root followed by "/"
   std::string pcbdir;  // listing file prefix
   int desc_col = 0;
+  std::string areas;   // the areas file, "" for none
+};
+
+// One directory of the walk, in the order the walk takes them: one to
+// convert, or one whose directories could not be read, with its message.
+struct walk_step {
+  std::string rel;           // below the root; for one unreadable, "" or ending in "/"
+  std::string error = {};    // the message of one unreadable
+  bool has_list = false;     // with -r, whether it holds a list
+  std::string listing = {};  // its listing's name
+  std::string title = {};    // with --areas, what the disc calls it
 };
 
 // What one run carries from directory to directory.
@@ -55,14 +68,16 @@ struct run {
   bool stopped = false;  // a listing could not be created or written
   size_t listings = 0;   // listings written
   std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
-  std::map<std::string, std::string> listing_of;    // listing name -> directory
+  std::vector<area> areas;  // with --areas, one for each listing written
 };
 
 enum class parsed { run, usage, help, version };
 parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
-void walk(run& r, const std::string& rel);
-bool convert_dir(run& r, const std::string& rel);
+void walk(run& r);
+bool convert_dir(run& r, const walk_step& step);
+bool areas_ready(run& r);
+void write_areas(run& r);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
@@ -90,12 +105,14 @@ int zentraf_main(int argc, char** argv) {
       break;
   }
   install_cleanup_handlers();
+  if (!areas_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
-  walk(r, "");
+  walk(r);
   if (r.status == exit_ok && r.listings == 0) {
     message("Error: nothing to convert in " + r.set.cd_drv + "\n");
     r.status = exit_undone;
   }
+  write_areas(r);
   return finish(r);
 }
 
@@ -135,7 +152,8 @@ parsed parse_args(int argc, char** argv, settings* set) {
   static const struct option longopts[] = {
       {"recursive", no_argument, nullptr, 'r'}, {"rows", required_argument, nullptr, 'R'},
       {"quiet", no_argument, nullptr, 'q'},     {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},   {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},   {"areas", required_argument, nullptr, 'A'},
+      {nullptr, 0, nullptr, 0},
   };
   opterr = 0;  // a wrong option gets the usage text, not getopt's own words
   optind = 1;
@@ -146,6 +164,7 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case 'q': set->quiet = true; break;
       case 'h': help = true; break;
       case 'V': version = true; break;
+      case 'A': set->areas = optarg; break;
       case 'R':
         if (!parse_rows(optarg, &set->rows)) return parsed::usage;
         break;
@@ -178,9 +197,10 @@ void mark_root(run& r) {
 // The subdirectories of `rel` (a path below the root, "" or ending in
 // "/") that the walk takes, in the order the directory holds them: plain
 // directories only, each once.  Read before any is converted, so that no
-// search stays open while a listing is written.  False, with a message,
-// when the directory cannot be read.
-bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) {
+// search stays open while a listing is written.  False, with the message
+// to give in `error`, when the directory cannot be read.
+bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
+               std::string* error) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
   int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
@@ -191,48 +211,83 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) 
     names->push_back(dir.ff_name);
   }
   if (errno != ENMFILE) {  // the search ended on an error, not the last entry
-    message("Error: cannot read directory " + path + "\n");
+    *error = "Error: cannot read directory " + path + "\n";
     r.status = exit_undone;
     return false;
   }
   return true;
 }
 
-// The walk: the directories of `rel` in the order it holds them, each
-// converted, and with -r each followed by the directories below it.
-void walk(run& r, const std::string& rel) {
+// True when the directory `rel` holds an entry named as its list, which
+// convert_dir() then opens or says why it cannot.  Its search reads the
+// directory into the index that list_dirs() then takes its names from.
+bool holds_list(run& r, const std::string& rel) {
+  ffblk list;
+  return findfirst(r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
+}
+
+// The first part of the walk: the directories of `rel` in the order it
+// holds them, and with -r each followed by the directories below it,
+// appended to `plan`.  Nothing is converted yet, because with -r a
+// directory's listing name depends on every other directory the run
+// converts; what this part has to say waits in the plan for its turn.
+void survey(run& r, const std::string& rel, std::vector<walk_step>* plan) {
   std::vector<std::string> names;
-  if (!list_dirs(r, rel, &names)) return;
-  for (const std::string& name : names) {
-    if (r.stopped) return;
-    if (convert_dir(r, rel + name) && r.set.recursive) walk(r, rel + name + "/");
+  std::string error;
+  if (!list_dirs(r, rel, &names, &error)) {
+    plan->push_back({rel, error});
+    return;
+  }
+  std::vector<std::string> titles;
+  if (!r.set.areas.empty()) titles = dir_titles(r.set.cd_drv + rel, names, rel.empty());
+  for (size_t i = 0; i < names.size(); ++i) {
+    walk_step step{rel + names[i]};
+    step.listing = names[i];
+    if (!titles.empty()) step.title = std::move(titles[i]);
+    if (r.set.recursive) step.has_list = holds_list(r, step.rel);
+    plan->push_back(std::move(step));
+    if (r.set.recursive) survey(r, rel + names[i] + "/", plan);
   }
 }
 
-// A directory's listing is named by its path below the root, each "/"
-// turned into "_", so that a nested layout lands in one listing directory.
-std::string listing_name(std::string rel) {
-  std::replace(rel.begin(), rel.end(), '/', '_');
-  return rel;
+// With -r, every listing gets a DOS name, given once all are known.
+void name_listings(std::vector<walk_step>* plan) {
+  std::vector<named_dir> dirs;
+  for (const walk_step& step : *plan)
+    if (step.error.empty()) dirs.push_back({step.rel, step.has_list});
+  std::vector<std::string> names = dos_names(dirs);
+  size_t next = 0;
+  for (walk_step& step : *plan)
+    if (step.error.empty()) step.listing = std::move(names[next++]);
 }
 
-// True unless another directory of this run already took the listing
-// name of `rel`; then that one keeps it and `rel` is not converted.
-bool claim_listing(run& r, const std::string& rel, const std::string& name) {
-  if (!r.set.recursive) return true;
-  auto [it, fresh] = r.listing_of.emplace(name, rel);
-  if (fresh) return true;
-  message("Error: " + r.set.cd_drv + rel + " would replace the listing of " + r.set.cd_drv +
-          it->second + "\n");
-  r.status = exit_undone;
-  return false;
+// The walk: the directories in walk order, each converted, or its message
+// given.  Below a directory that turns out unreadable nothing is
+// converted, so that it is not reported twice.  With -r a directory
+// without a list is passed over at once, as convert_dir() would pass it
+// over in silence, rather than read again.
+void walk(run& r) {
+  std::vector<walk_step> plan;
+  survey(r, "", &plan);
+  if (r.set.recursive) name_listings(&plan);
+  for (size_t i = 0; i < plan.size() && !r.stopped; ++i) {
+    const walk_step& step = plan[i];
+    if (!step.error.empty()) {
+      message(step.error);
+      continue;
+    }
+    if ((r.set.recursive && !step.has_list) || convert_dir(r, step)) continue;
+    std::string below = step.rel + "/";
+    while (i + 1 < plan.size() && plan[i + 1].rel.starts_with(below)) ++i;
+  }
 }
 
 // Converts the directory `rel` (a path below the root) into its listing
 // file.  A listing that cannot be created or written stops the run.
 // Returns false when the directory itself cannot be read, so that the walk
 // does not go below it (and say so twice).
-bool convert_dir(run& r, const std::string& rel) {
+bool convert_dir(run& r, const walk_step& step) {
+  const std::string& rel = step.rel;
   std::string dir_path = r.set.cd_drv + rel + "/";
   std::string filename = dir_path + "FILES.BBS";
   std::unique_ptr<text_in> fileptr = text_in::open(filename);
@@ -249,9 +304,12 @@ bool convert_dir(run& r, const std::string& rel) {
     return true;
   }
 
-  std::string name = listing_name(rel);
-  if (!claim_listing(r, rel, name)) return true;
-  std::string filename2 = r.set.pcbdir + name;
+  if (step.listing.empty()) {
+    message("Error: no DOS name is left for the listing of " + dir_path + "\n");
+    r.status = exit_undone;
+    return true;
+  }
+  std::string filename2 = r.set.pcbdir + step.listing;
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
   if (!fileptr2) {
     message("Error: cannot open output file\n");
@@ -278,7 +336,35 @@ bool convert_dir(run& r, const std::string& rel) {
     return true;
   }
   ++r.listings;
+  if (!r.set.areas.empty())
+    r.areas.push_back({filename2, rel, step.title, out.entries, out.offline});
   return true;
+}
+
+// Before anything is converted, whether the areas file can be created at
+// all, so that a mistyped path does not cost a whole disc's run.
+bool areas_ready(run& r) {
+  if (r.set.areas.empty() || replace_file::create(r.set.areas)) return true;
+  message("Error: cannot open output file " + r.set.areas + "\n");
+  r.status = exit_undone;
+  return false;
+}
+
+// Replaces the areas file once the walk is over.  A run that stopped, or
+// found nothing to convert, leaves the old one in place, as it must not
+// pass for a disc converted.
+void write_areas(run& r) {
+  if (r.set.areas.empty() || r.stopped || r.listings == 0) return;
+  switch (write_areas_file(r.set.areas, r.areas)) {
+    case areas_written::ok: return;
+    case areas_written::not_created:
+      message("Error: cannot open output file " + r.set.areas + "\n");
+      break;
+    case areas_written::not_written:
+      message("Error: cannot write output file " + r.set.areas + "\n");
+      break;
+  }
+  r.status = exit_undone;
 }
 
 // Ends the run with its status.  A screen that could not be written does
