@@ -77,7 +77,9 @@ void read_all(const std::string& path) {
   failure why;
   std::unique_ptr<block_reader> r = block_reader::open(path, &why);
   if (!r) {
-    if (why.what() != failure::kind::damaged || why.why().empty()) abort();
+    if ((why.what() != failure::kind::damaged && why.what() != failure::kind::other) ||
+        why.why().empty())
+      abort();
     return;
   }
   std::vector<char> buf(32 * block_size);

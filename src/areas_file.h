@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_find.h"
+
 // What the areas file says of one listing written.
 struct area {
   std::string listing;  // its path as written: the prefix and the name
@@ -32,7 +34,8 @@ constexpr size_t max_title_source = size_t{1} << 20;
 // DIRS.TXT (when `is_root`), and the directory's FILES.BBS, 00_INDEX.TXT
 // and 00-INDEX.TXT.  A source that cannot be read gives what it gave
 // before it failed: a title is a comfort, and the listings matter more.
-std::vector<std::string> dir_titles(const std::string& dir_path,
+// The sources are opened through the run's `search`.
+std::vector<std::string> dir_titles(search_context& search, const std::string& dir_path,
                                     const std::vector<std::string>& names, bool is_root);
 
 // If `line` names a directory with a title, `NAME  <DIR>  title` or

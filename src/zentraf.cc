@@ -4,19 +4,20 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "areas_file.h"
 #include "dos_names.h"
 #include "files_bbs.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
 #include "platform/dos_rules.h"
+#include "platform/dos_screen.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -69,6 +70,8 @@ struct run {
   size_t listings = 0;   // listings written
   std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
   std::vector<area> areas;  // with --areas, one for each listing written
+  search_context search;    // every search of the run, and the caches they share
+  text_buffers buffers;     // the buffers of the list and listing closed last
 };
 
 enum class parsed { run, usage, help, version };
@@ -117,6 +120,10 @@ int zentraf_main(int argc, char** argv) {
 }
 
 bool parse_desc_col(const char* arg, int* desc_col) {
+  if (std::string_view(arg) == "auto") {
+    *desc_col = desc_col_auto;
+    return true;
+  }
   const char* p = arg;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
@@ -180,37 +187,32 @@ parsed parse_args(int argc, char** argv, settings* set) {
   return parsed::run;
 }
 
-// A directory name that can stand in a listing's name: nothing that could
-// climb out of the listing directory or into another one.
-bool safe_component(std::string_view name) {
-  return !name.empty() && name[0] != '.' && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 // The root counts as walked into, so that a link or record leading back to
 // it is passed over like any directory met again.
 void mark_root(run& r) {
   ffblk self;
-  if (findfirst(r.set.cd_drv + ".", &self, FA_DIREC | FA_HIDDEN) == 0)
+  if (findfirst(r.search, r.set.cd_drv + ".", &self, FA_DIREC | FA_HIDDEN) == 0)
     r.visited.insert({self.ff_dev, self.ff_ino});
 }
 
 // The subdirectories of `rel` (a path below the root, "" or ending in
 // "/") that the walk takes, in the order the directory holds them: plain
 // directories only, each once.  Read before any is converted, so that no
-// search stays open while a listing is written.  False, with the message
+// search stays open while a listing is written.  A name is taken only if
+// it can stand in a path and in a listing's name.  False, with the message
 // to give in `error`, when the directory cannot be read.
 bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
                std::string* error) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
-  int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
-                                    : findfirst(path + "*.*", &dir, FA_DIREC, FA_DIREC);
+  int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
-    if (dir.ff_attrib != FA_DIREC || !safe_component(dir.ff_name)) continue;
+    if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;
     names->push_back(dir.ff_name);
   }
-  if (errno != ENMFILE) {  // the search ended on an error, not the last entry
+  // Too deep a path, or a search that ended on an error, not the last entry.
+  if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
     *error = "Error: cannot read directory " + path + "\n";
     r.status = exit_undone;
     return false;
@@ -220,10 +222,11 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
 
 // True when the directory `rel` holds an entry named as its list, which
 // convert_dir() then opens or says why it cannot.  Its search reads the
-// directory into the index that list_dirs() then takes its names from.
+// directory into the run's index, which list_dirs() then takes its names
+// from.
 bool holds_list(run& r, const std::string& rel) {
   ffblk list;
-  return findfirst(r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
+  return findfirst(r.search, r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
 }
 
 // The first part of the walk: the directories of `rel` in the order it
@@ -239,7 +242,7 @@ void survey(run& r, const std::string& rel, std::vector<walk_step>* plan) {
     return;
   }
   std::vector<std::string> titles;
-  if (!r.set.areas.empty()) titles = dir_titles(r.set.cd_drv + rel, names, rel.empty());
+  if (!r.set.areas.empty()) titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
   for (size_t i = 0; i < names.size(); ++i) {
     walk_step step{rel + names[i]};
     step.listing = names[i];
@@ -290,14 +293,15 @@ bool convert_dir(run& r, const walk_step& step) {
   const std::string& rel = step.rel;
   std::string dir_path = r.set.cd_drv + rel + "/";
   std::string filename = dir_path + "FILES.BBS";
-  std::unique_ptr<text_in> fileptr = text_in::open(filename);
+  failure why;
+  std::unique_ptr<text_in> fileptr = text_in::open(r.search, filename, &why, &r.buffers);
   if (!fileptr) {
-    if (errno == EIO) {  // a damaged directory of an image
+    if (why.what() == failure::kind::damaged) {  // a damaged directory of an image
       message("Error: cannot read directory " + dir_path + "\n");
       r.status = exit_undone;
       return false;
     }
-    if (!r.set.recursive || (errno != ENOENT && errno != ENMFILE)) {
+    if (!r.set.recursive || why.what() != failure::kind::absent) {
       message("Error: cannot open input file " + filename + "\n");
       message("Skipping to next directory.\n");
     }
@@ -310,7 +314,7 @@ bool convert_dir(run& r, const walk_step& step) {
     return true;
   }
   std::string filename2 = r.set.pcbdir + step.listing;
-  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
+  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, &why, &r.buffers);
   if (!fileptr2) {
     message("Error: cannot open output file\n");
     r.status = exit_undone;
@@ -320,7 +324,7 @@ bool convert_dir(run& r, const walk_step& step) {
 
   listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
   write_header(out);
-  convert_entries(*fileptr, out, dir_path, r.set.desc_col);
+  convert_entries(r.search, *fileptr, out, dir_path, r.set.desc_col);
 
   if (fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
@@ -329,7 +333,7 @@ bool convert_dir(run& r, const walk_step& step) {
     r.status = exit_undone;
     return true;
   }
-  if (!fileptr2->commit()) {
+  if (!fileptr2->commit(&why)) {
     message("Error: cannot write output file " + filename2 + "\n");
     r.status = exit_undone;
     r.stopped = true;
@@ -344,7 +348,8 @@ bool convert_dir(run& r, const walk_step& step) {
 // Before anything is converted, whether the areas file can be created at
 // all, so that a mistyped path does not cost a whole disc's run.
 bool areas_ready(run& r) {
-  if (r.set.areas.empty() || replace_file::create(r.set.areas)) return true;
+  failure why;
+  if (r.set.areas.empty() || replace_file::create(r.set.areas, &why)) return true;
   message("Error: cannot open output file " + r.set.areas + "\n");
   r.status = exit_undone;
   return false;

@@ -13,5 +13,6 @@ int zentraf_main(int argc, char** argv);
 constexpr int desc_col_auto = -1;
 
 // Reads a number as C's atoi would (leading white space, one sign, digits;
-// no digits gives 0).  False for one that is negative or above 32767.
+// no digits gives 0), or "auto" as desc_col_auto.  False for a number that
+// is negative or above 32767.
 bool parse_desc_col(const char* arg, int* desc_col);

@@ -29,6 +29,9 @@ TEST(parse_desc_col, reads_like_atoi_and_refuses_what_no_column_can_be) {
       {"99999999999999999999999", false, 0},
       {"-1", false, 0},
       {" -17", false, 0},
+      {"auto", true, desc_col_auto},
+      {"AUTO", true, 0},
+      {"auto17", true, 0},
   };
   for (const auto& c : cases) {
     int col = -99;

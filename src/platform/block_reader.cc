@@ -270,8 +270,9 @@ std::unique_ptr<block_reader> open_toc(const std::string& file, const struct sta
   return from_sheet(file, st, "the TOC", track, why);
 }
 
-// A file read by its content alone.
-std::unique_ptr<block_reader> by_content(opened f, std::string* why) {
+// A file read by its content alone; `no_image` is set when nothing in it
+// is a track we read.
+std::unique_ptr<block_reader> by_content(opened f, std::string* why, bool* no_image) {
   uint64_t size = static_cast<uint64_t>(f.st.st_size);
   int fd = f.fd;
   auto read = [fd](uint64_t at, size_t len, char* buf) { return pread_full(fd, at, len, buf); };
@@ -282,6 +283,7 @@ std::unique_ptr<block_reader> by_content(opened f, std::string* why) {
   std::string other = other_format(std::string_view(head, pread_full(fd, 0, sizeof head, head)));
   close(fd);
   *why = other.empty() ? "not a disc image zentraf reads" : other;
+  *no_image = true;
   return nullptr;
 }
 
@@ -320,12 +322,12 @@ std::string sheet_naming(const std::string& bin, const struct stat& bin_st) {
 // A CloneCD or Alcohol sheet describes the image of its own name beside
 // it, whose content tells its layout.
 std::unique_ptr<block_reader> open_companion(const std::string& sheet, const char* ext,
-                                             std::string* why) {
+                                             std::string* why, bool* no_image) {
   std::string stem = without_extension(sheet);
   std::string reason;
   for (std::string path : {stem + folded(ext), stem + ext}) {
     opened f = open_regular(path);
-    if (f.fd >= 0) return by_content(f, why);
+    if (f.fd >= 0) return by_content(f, why, no_image);
     if (reason.empty()) reason = f.reason;
   }
   *why = "its image " + stem + folded(ext) + " cannot be opened: " + reason;
@@ -334,12 +336,17 @@ std::unique_ptr<block_reader> open_companion(const std::string& sheet, const cha
 
 }  // namespace
 
+// A file that is no image at all (not a regular file, no track found in
+// it) is refused as kind other, as any file that is no directory is; a
+// container that is refused, or its sheet, as damaged.
 std::unique_ptr<block_reader> block_reader::open(const std::string& file, failure* why) {
   std::string reason;
+  bool no_image = false;
   std::unique_ptr<block_reader> reader;
   opened f = open_regular(file);
   if (f.fd < 0) {
     reason = f.reason;
+    no_image = true;
   } else {
     std::string ext = extension(file);
     std::string sheet = ext == "bin" ? sheet_naming(file, f.st) : "";
@@ -355,11 +362,13 @@ std::unique_ptr<block_reader> block_reader::open(const std::string& file, failur
       reader = open_toc(file, f.st, &reason);
     } else if (ext == "ccd" || ext == "mds") {
       close(f.fd);
-      reader = open_companion(file, ext == "ccd" ? "IMG" : "MDF", &reason);
+      reader = open_companion(file, ext == "ccd" ? "IMG" : "MDF", &reason, &no_image);
     } else {
-      reader = by_content(f, &reason);
+      reader = by_content(f, &reason, &no_image);
     }
   }
-  if (!reader && why) *why = failure::image(failure::kind::damaged, "open image", file, reason);
+  if (!reader && why)
+    *why = failure::image(no_image ? failure::kind::other : failure::kind::damaged, "open image",
+                          file, reason);
   return reader;
 }

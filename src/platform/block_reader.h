@@ -39,10 +39,11 @@ class block_reader {
   // Opens the data track of `file`: a .cue or .toc by what the sheet says,
   // a .ccd or .mds by the image file beside it, a .bin by the cue sheet
   // beside it that names it, and anything else (a .bin without a sheet
-  // too) by its content.  Null with `why` set when it is none of these, or
-  // the sheet or the file it names is refused; `why` is then
-  // failure::kind::damaged with the reason in words.  Nothing is opened
-  // that could block: a FIFO or a device is refused by its stat.
+  // too) by its content.  Null with `why` set, the reason in words: kind
+  // other when the file is no image at all (not a regular file, no track
+  // found in its content), kind damaged when a sheet or the file it names
+  // is refused.  Nothing is opened that could block: a FIFO or a device is
+  // refused by its stat.
   static std::unique_ptr<block_reader> open(const std::string& file, failure* why);
 
   // The blocks of the data track: [first(), end()).  The volume

@@ -79,7 +79,8 @@ TEST(block_reader, reads_the_track_a_sheet_or_the_content_gives) {
   }
 }
 
-// Each refusal says why, in words a sysop can act on.
+// Each refusal says why, in words a sysop can act on; a file that is no
+// image at all is told apart from a container that is refused.
 TEST(block_reader, refusals_carry_their_reason) {
   const std::string iso = crafted_image(24).bytes;
   test_dir td;
@@ -88,10 +89,12 @@ TEST(block_reader, refusals_carry_their_reason) {
   ASSERT_EQ(mkfifo(td.at("fifo.bin").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(td.at("fifo.cue").c_str(), 0644), 0);
   std::string gz = "\x1f\x8b\x08";
+  constexpr failure::kind no_image = failure::kind::other;
   const struct {
     const char* name;
     file sheet;
     std::string why;
+    failure::kind kind = failure::kind::damaged;  // a container refused
   } cases[] = {
       {"data file a FIFO",
        {"a.cue", cue_sheet("fifo.bin", "MODE1/2352")},
@@ -122,8 +125,9 @@ TEST(block_reader, refusals_carry_their_reason) {
       {"TOC naming a FIFO",
        {"i.toc", toc_file("fifo.bin", "MODE1_RAW")},
        "the TOC names fifo.bin, which cannot be opened: it is a FIFO"},
-      {"gzip", {"cd.iso.gz", gz + iso}, "gzip-compressed data: gunzip it first"},
-      {"no image", {"notes.txt", std::string(40000, 'x')}, "not a disc image zentraf reads"},
+      {"gzip", {"cd.iso.gz", gz + iso}, "gzip-compressed data: gunzip it first", no_image},
+      {"no image", {"notes.txt", std::string(40000, 'x')}, "not a disc image zentraf reads",
+       no_image},
       {"CloneCD sheet without its image",
        {"lone.ccd", "[CloneCD]\n"},
        "its image " + td.at("lone.img") + " cannot be opened: No such file or directory"},
@@ -132,13 +136,14 @@ TEST(block_reader, refusals_carry_their_reason) {
     td.write(c.sheet.name, c.sheet.bytes);
     failure why;
     EXPECT_EQ(block_reader::open(td.at(c.sheet.name), &why), nullptr) << c.name;
-    EXPECT_EQ(why.what(), failure::kind::damaged) << c.name;
+    EXPECT_EQ(why.what(), c.kind) << c.name;
     EXPECT_EQ(why.path(), td.at(c.sheet.name)) << c.name;
     EXPECT_EQ(why.why(), c.why) << c.name;
   }
   failure why;
   EXPECT_EQ(block_reader::open(td.at("fifo.cue"), &why), nullptr);
   EXPECT_EQ(why.why(), "it is a FIFO");
+  EXPECT_EQ(why.what(), no_image);
 }
 
 }  // namespace

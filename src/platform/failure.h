@@ -16,7 +16,7 @@ class failure {
     absent,    // no such file or directory (ENOENT, ENOTDIR on the way)
     no_more,   // a search that ran and found no (more) entries
     bad_name,  // the name itself cannot be used (too long, a directory has it)
-    damaged,   // an image that is damaged there, or no image we read
+    damaged,   // an image that is damaged there, or a medium that failed (EIO)
     other,     // anything else: permission, I/O, a loop of links, ...
   };
 
