@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "areas_file.h"
+#include "dir_lists.h"
 #include "dos_names.h"
-#include "files_bbs.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
@@ -31,6 +31,10 @@ const char options_text[] =
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
+    "      --lists LIST the list files to look for, comma-separated, the first\n"
+    "                   one found is read (default FILES.BBS)\n"
+    "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
+    "      --all-files  a directory without a list gets a listing of all its files\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n";
@@ -50,6 +54,7 @@ struct settings {
   std::string pcbdir;  // listing file prefix
   int desc_col = 0;
   std::string areas;   // the areas file, "" for none
+  list_choice lists;
 };
 
 // One directory of the walk, in the order the walk takes them: one to
@@ -160,6 +165,8 @@ parsed parse_args(int argc, char** argv, settings* set) {
       {"recursive", no_argument, nullptr, 'r'}, {"rows", required_argument, nullptr, 'R'},
       {"quiet", no_argument, nullptr, 'q'},     {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},   {"areas", required_argument, nullptr, 'A'},
+      {"lists", required_argument, nullptr, 'L'}, {"diz", no_argument, nullptr, 'D'},
+      {"all-files", no_argument, nullptr, 'F'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;  // a wrong option gets the usage text, not getopt's own words
@@ -172,6 +179,11 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case 'h': help = true; break;
       case 'V': version = true; break;
       case 'A': set->areas = optarg; break;
+      case 'D': set->lists.diz = true; break;
+      case 'F': set->lists.all_files = true; break;
+      case 'L':
+        if (!parse_list_names(optarg, &set->lists.names)) return parsed::usage;
+        break;
       case 'R':
         if (!parse_rows(optarg, &set->rows)) return parsed::usage;
         break;
@@ -220,13 +232,12 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
   return true;
 }
 
-// True when the directory `rel` holds an entry named as its list, which
-// convert_dir() then opens or says why it cannot.  Its search reads the
-// directory into the run's index, which list_dirs() then takes its names
-// from.
+// True when the directory `rel` holds an entry named as one of its lists,
+// which convert_dir() then opens or says why it cannot, or with
+// --all-files a file to list.  Its search reads the directory into the
+// run's index, which list_dirs() then takes its names from.
 bool holds_list(run& r, const std::string& rel) {
-  ffblk list;
-  return findfirst(r.search, r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
+  return dir_holds_list(r.search, r.set.cd_drv + rel + "/", r.set.lists);
 }
 
 // The first part of the walk: the directories of `rel` in the order it
@@ -292,10 +303,14 @@ void walk(run& r) {
 bool convert_dir(run& r, const walk_step& step) {
   const std::string& rel = step.rel;
   std::string dir_path = r.set.cd_drv + rel + "/";
-  std::string filename = dir_path + "FILES.BBS";
-  failure why;
-  std::unique_ptr<text_in> fileptr = text_in::open(r.search, filename, &why, &r.buffers);
-  if (!fileptr) {
+  dir_list list = open_dir_list(r.search, dir_path, r.set.lists.names, &r.buffers);
+  const std::string& filename = list.path;
+  std::unique_ptr<text_in>& fileptr = list.in;
+  failure why = list.why;
+  std::vector<ffblk> all_files;
+  if (!fileptr && r.set.lists.all_files && why.what() == failure::kind::absent)
+    find_all_files(r.search, dir_path, r.set.lists.names, &all_files, &why);
+  if (!fileptr && all_files.empty()) {
     if (why.what() == failure::kind::damaged) {  // a damaged directory of an image
       message("Error: cannot read directory " + dir_path + "\n");
       r.status = exit_undone;
@@ -324,9 +339,12 @@ bool convert_dir(run& r, const walk_step& step) {
 
   listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
   write_header(out);
-  convert_entries(r.search, *fileptr, out, dir_path, r.set.desc_col);
+  if (fileptr)
+    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
+  else
+    convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
 
-  if (fileptr->failed()) {
+  if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
     // previous listing stays in place instead.
     message("Error: cannot read input file " + filename + "\n");
