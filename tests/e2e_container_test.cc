@@ -189,6 +189,8 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
       {"FILE naming the sheet itself", {"f.cue", cue_sheet("f.cue", "MODE1/2352")}},
       {"FILE naming a directory", {"g.cue", cue_sheet("../fifo", "MODE1/2352")}},
       {"FILE naming a missing file", {"h.cue", cue_sheet("gone.bin", "MODE1/2352")}},
+      {"FILE naming a disc by an absolute path elsewhere",
+       {"n.cue", cue_sheet(td.at("elsewhere/far.bin"), "MODE1/2352")}},
       {"sheet larger than 64 KiB", {"i.cue", big}},
       {"TOC naming a FIFO", {"j.toc", toc_file(fifo, "MODE1_RAW")}},
       {"TOC of 120 tracks", {"k.toc", toc_tracks}},
@@ -199,6 +201,7 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
       {"compressed image", {"m.iso.gz", "\x1f\x8b\x08" + iso}},
   };
   td.write("hostile/cd.bin", m1);
+  td.write("elsewhere/far.bin", m1);
   int n = 0;
   for (const auto& c : cases) {
     std::string out = "out" + std::to_string(++n);
