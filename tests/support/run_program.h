@@ -28,6 +28,9 @@ struct run_options {
   // past the limit fails with EFBIG as on a full disk.  Negative: no limit.
   long long fsize_limit = -1;
 
+  // The program's current directory; empty: this process's own.
+  std::string cwd;
+
   // Drop to this group and user before exec (needs root).  Negative: stay.
   int uid = -1;
   int gid = -1;
