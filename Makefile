@@ -33,8 +33,8 @@ check:
 	$(INSTALL_DEPS) build test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && status=0 && ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml || status=$$?; \
-	  $(CURDIR)/scripts/skipped-tests ctest-junit.xml; exit $$status
+	cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml; \
+	  status=$$?; $(CURDIR)/scripts/skipped-tests ctest-junit.xml; exit $$status; }
 
 # A stripped Release build, packaged: $(PACKAGE_BUILD)/zentraf_<version>_<arch>.deb
 package:
