@@ -35,7 +35,8 @@ TEST(walk, usage_for_wrong_arguments) {
   make_foo_dir(td, "cd/UTILS");
   td.mkdir("out");
   std::string cd = td.at("cd"), out = td.at("out") + "/";
-  const std::string column = "the description column must be a whole number from 0 to 32767 or 'auto', not ";
+  const std::string column =
+      "the description column must be a whole number from 0 to 32767 or 'auto', not ";
   struct {
     const char* name;
     std::vector<std::string> args;
@@ -290,7 +291,8 @@ TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   td.write("out/BAD", "old listing");
   run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
   const std::string bad_out =
-      screen_head + "Error: cannot read input file " + td.at("cd") + "/BAD/FILES.BBS: Input/output error\r\n";
+      screen_head + "Error: cannot read input file " + td.at("cd") +
+      "/BAD/FILES.BBS: Input/output error\r\n";
   std::string want_out;
   for (const auto& name : td.readdir_order("cd"))
     want_out += name == "BAD" ? bad_out : screen_head + foo_listing;
