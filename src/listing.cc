@@ -89,6 +89,7 @@ void write_entry(listing_out& out, const file_line& file, std::string_view desc)
   line += "  ";
   append_rows(&line, desc, out.rows);
   emit_piece(out);
+  ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
@@ -102,6 +103,8 @@ void write_offline_entry(listing_out& out, std::string_view name, std::string_vi
   line += "  ";
   append_rows(&line, desc, out.rows);
   emit_piece(out);
+  ++out.entries;
+  ++out.offline;
 }
 
 // Each row ends at the last space among its first 46 characters, and that

@@ -37,6 +37,8 @@ struct listing_out {
   text_out* file;
   size_t rows = max_rows;
   std::string piece = {};  // the entry being formed, its room kept for the next
+  size_t entries = 0;      // entries written so far
+  size_t offline = 0;      // of them, those written off-line
 };
 
 // What an entry line shows of a file the directory holds: its name as the

@@ -75,6 +75,18 @@ TEST(listing, offline_entry_with_its_rows) {
   EXPECT_EQ(w.file.rfind("Second"), w.file.rfind('\n') + 1 + 33);
 }
 
+TEST(listing, counts_the_entries_written) {
+  captured screen, file;
+  listing_out out{screen.out(), file.out()};
+  write_header(out);
+  EXPECT_EQ(out.entries, 0u);
+  write_entry(out, {"FOO.ZIP", 1, 1, 1, 93}, "A description long enough to take two rows of the listing");
+  write_offline_entry(out, "GONE.ZIP", "");
+  write_entry(out, {"BAR.ZIP", 2, 1, 1, 93}, "");
+  EXPECT_EQ(out.entries, 3u);
+  EXPECT_EQ(out.offline, 1u);
+}
+
 // A description of `len` letters with spaces at the given positions,
 // counted from 1 as a reader counts characters.
 std::string spaced(size_t len, std::vector<size_t> spaces) {

@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "areas_file.h"
+#include "dos_names.h"
 #include "files_bbs.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
@@ -31,6 +32,7 @@ const char help_text[] =
     "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
+    "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -53,6 +55,17 @@ struct settings {
   std::string cd_drv;  // the root followed by "/"
   std::string pcbdir;  // listing file prefix
   int desc_col = 0;
+  std::string areas;   // the areas file, "" for none
+};
+
+// One directory of the walk, in the order the walk takes them: one to
+// convert, or one whose directories could not be read, with its message.
+struct walk_step {
+  std::string rel;           // below the root; for one unreadable, "" or ending in "/"
+  std::string error = {};    // the message of one unreadable
+  bool has_list = false;     // with -r, whether it holds a list
+  std::string listing = {};  // its listing's name
+  std::string title = {};    // with --areas, what the disc calls it
 };
 
 // What one run carries from directory to directory.
@@ -61,7 +74,7 @@ struct run {
   int status = exit_ok;
   size_t listings = 0;   // listings written
   std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
-  std::map<std::string, std::string> listing_of;    // listing name -> directory
+  std::vector<area> areas;  // with --areas, one for each listing written
 };
 
 // What became of one directory of the walk.
@@ -81,8 +94,10 @@ struct parsed {
 };
 parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
-bool walk(run& r, const std::string& rel);
-outcome convert_dir(run& r, const std::string& rel);
+bool walk(run& r);
+outcome convert_dir(run& r, const walk_step& step);
+bool areas_ready(run& r);
+void write_areas(run& r);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
@@ -139,11 +154,14 @@ int zentraf_main(int argc, char** argv) {
     case parsed::run:
       break;
   }
+
   install_cleanup_handlers();
+  if (!areas_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
-  walk(r, "");
+  bool whole = walk(r);
   if (r.status == exit_ok && r.listings == 0)
     report(r, severity::error, "Error: nothing to convert in " + r.set.cd_drv + "\n");
+  if (whole) write_areas(r);
   return finish(r);
 }
 
@@ -195,6 +213,7 @@ std::string bad_option(char** argv, int opt) {
 }
 
 const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
+const char areas_wanted[] = "--areas takes the name of the file to write";
 
 // Options stand before the three arguments ("+": the first argument ends
 // them, so a column such as -1 is never taken for one), "--" ends them too.
@@ -202,7 +221,8 @@ parsed parse_args(int argc, char** argv, settings* set) {
   static const struct option longopts[] = {
       {"recursive", no_argument, nullptr, 'r'}, {"rows", required_argument, nullptr, 'R'},
       {"quiet", no_argument, nullptr, 'q'},     {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},   {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},   {"areas", required_argument, nullptr, 'A'},
+      {nullptr, 0, nullptr, 0},
   };
   opterr = 0;  // our own words, not getopt's ("+:": ':' for a missing value)
   optind = 1;
@@ -213,11 +233,13 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case 'q': set->quiet = true; break;
       case 'h': help = true; break;
       case 'V': version = true; break;
+      case 'A': set->areas = optarg; break;
       case 'R':
         if (!parse_rows(optarg, &set->rows))
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
-      case ':': return {parsed::usage, std::string(rows_wanted) + ", and none was given"};
+      case ':': return {parsed::usage, std::string(optopt == 'A' ? areas_wanted : rows_wanted) +
+                                       ", and none was given"};
       default: return {parsed::usage, bad_option(argv, optopt)};
     }
   }
@@ -250,9 +272,10 @@ void mark_root(run& r) {
 // The subdirectories of `rel` (a path below the root, "" or ending in
 // "/") that the walk takes, in the order the directory holds them: plain
 // directories only, each once.  Read before any is converted, so that no
-// search stays open while a listing is written.  False, with a message,
-// when the directory cannot be read.
-bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) {
+// search stays open while a listing is written.  False, with the message
+// to give in `error` in the walk's turn, when the directory cannot be read.
+bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
+               std::string* error) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
   int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
@@ -263,43 +286,78 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names) 
     names->push_back(dir.ff_name);
   }
   if (errno != ENMFILE) {  // the search ended on an error, not the last entry
-    report(r, severity::error,
-           because("Error: cannot read directory " + path, failure::system("search", path, errno)));
+    *error = because("Error: cannot read directory " + path, failure::system("search", path, errno));
     return false;
   }
   return true;
 }
 
-// The walk: the directories of `rel` in the order it holds them, each
-// converted, and with -r each followed by the directories below it.  False
-// when the run must stop.
-bool walk(run& r, const std::string& rel) {
+// True when the directory `rel` holds an entry named as its list, which
+// convert_dir() then opens or says why it cannot.  Its search reads the
+// directory into the index that list_dirs() then takes its names from.
+bool holds_list(run& r, const std::string& rel) {
+  ffblk list;
+  return findfirst(r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
+}
+
+// The first part of the walk: the directories of `rel` in the order it
+// holds them, and with -r each followed by the directories below it,
+// appended to `plan`.  Nothing is converted yet, because with -r a
+// directory's listing name depends on every other directory the run
+// converts; what this part has to say waits in the plan for its turn.
+void survey(run& r, const std::string& rel, std::vector<walk_step>* plan) {
   std::vector<std::string> names;
-  if (!list_dirs(r, rel, &names)) return true;
-  for (const std::string& name : names) {
-    outcome done = convert_dir(r, rel + name);
+  std::string error;
+  if (!list_dirs(r, rel, &names, &error)) {
+    plan->push_back({rel, error});
+    return;
+  }
+  std::vector<std::string> titles;
+  if (!r.set.areas.empty()) titles = dir_titles(r.set.cd_drv + rel, names, rel.empty());
+  for (size_t i = 0; i < names.size(); ++i) {
+    walk_step step{rel + names[i]};
+    step.listing = names[i];
+    if (!titles.empty()) step.title = std::move(titles[i]);
+    if (r.set.recursive) step.has_list = holds_list(r, step.rel);
+    plan->push_back(std::move(step));
+    if (r.set.recursive) survey(r, rel + names[i] + "/", plan);
+  }
+}
+
+// With -r, every listing gets a DOS name, given once all are known.
+void name_listings(std::vector<walk_step>* plan) {
+  std::vector<named_dir> dirs;
+  for (const walk_step& step : *plan)
+    if (step.error.empty()) dirs.push_back({step.rel, step.has_list});
+  std::vector<std::string> names = dos_names(dirs);
+  size_t next = 0;
+  for (walk_step& step : *plan)
+    if (step.error.empty()) step.listing = std::move(names[next++]);
+}
+
+// The walk: the directories in walk order, each converted, or its message
+// given.  Below a directory that turns out unreadable nothing is
+// converted, so that it is not reported twice.  With -r a directory
+// without a list is passed over at once, as convert_dir() would pass it
+// over in silence, rather than read again.  False when the run stopped.
+bool walk(run& r) {
+  std::vector<walk_step> plan;
+  survey(r, "", &plan);
+  if (r.set.recursive) name_listings(&plan);
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const walk_step& step = plan[i];
+    if (!step.error.empty()) {
+      report(r, severity::error, step.error);
+      continue;
+    }
+    if (r.set.recursive && !step.has_list) continue;
+    outcome done = convert_dir(r, step);
     if (done == outcome::stop) return false;
-    if (done != outcome::unreadable && r.set.recursive && !walk(r, rel + name + "/")) return false;
+    if (done != outcome::unreadable) continue;
+    std::string below = step.rel + "/";
+    while (i + 1 < plan.size() && plan[i + 1].rel.starts_with(below)) ++i;
   }
   return true;
-}
-
-// A directory's listing is named by its path below the root, each "/"
-// turned into "_", so that a nested layout lands in one listing directory.
-std::string listing_name(std::string rel) {
-  std::replace(rel.begin(), rel.end(), '/', '_');
-  return rel;
-}
-
-// True unless another directory of this run already took the listing
-// name of `rel`; then that one keeps it and `rel` is not converted.
-bool claim_listing(run& r, const std::string& rel, const std::string& name) {
-  if (!r.set.recursive) return true;
-  auto [it, fresh] = r.listing_of.emplace(name, rel);
-  if (fresh) return true;
-  report(r, severity::error, "Error: " + r.set.cd_drv + rel + " would replace the listing of " +
-                                 r.set.cd_drv + it->second + "\n");
-  return false;
 }
 
 // The FILES.BBS of `filename` could not be opened.  A directory without
@@ -324,7 +382,8 @@ outcome no_list(run& r, const std::string& filename, const failure& why) {
 // file.  A listing that cannot be created or written stops the run; a
 // directory that cannot be read is not gone below, so that the walk does
 // not say so twice.
-outcome convert_dir(run& r, const std::string& rel) {
+outcome convert_dir(run& r, const walk_step& step) {
+  const std::string& rel = step.rel;
   std::string dir_path = r.set.cd_drv + rel + "/";
   std::string filename = dir_path + "FILES.BBS";
   std::unique_ptr<text_in> fileptr = text_in::open(filename);
@@ -337,9 +396,11 @@ outcome convert_dir(run& r, const std::string& rel) {
     return no_list(r, filename, why);
   }
 
-  std::string name = listing_name(rel);
-  if (!claim_listing(r, rel, name)) return outcome::failed;
-  std::string filename2 = r.set.pcbdir + name;
+  if (step.listing.empty()) {
+    report(r, severity::error, "Error: no DOS name is left for the listing of " + dir_path + "\n");
+    return outcome::failed;
+  }
+  std::string filename2 = r.set.pcbdir + step.listing;
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
   if (!fileptr2) {
     report(r, severity::error, because("Error: cannot open output file " + filename2,
@@ -364,7 +425,36 @@ outcome convert_dir(run& r, const std::string& rel) {
     return outcome::stop;
   }
   ++r.listings;
+  if (!r.set.areas.empty())
+    r.areas.push_back({filename2, rel, step.title, out.entries, out.offline});
   return outcome::converted;
+}
+
+// Before anything is converted, whether the areas file can be created at
+// all, so that a mistyped path does not cost a whole disc's run.
+bool areas_ready(run& r) {
+  if (r.set.areas.empty() || replace_file::create(r.set.areas)) return true;
+  report(r, severity::error, because("Error: cannot open output file " + r.set.areas,
+                                     failure::system("create", r.set.areas, errno)));
+  return false;
+}
+
+// Replaces the areas file once a walk that did not stop is over.  A run
+// that found nothing to convert leaves the old one in place, as it must
+// not pass for a disc converted.
+void write_areas(run& r) {
+  if (r.set.areas.empty() || r.listings == 0) return;
+  switch (write_areas_file(r.set.areas, r.areas)) {
+    case areas_written::ok: return;
+    case areas_written::not_created:
+      report(r, severity::error, because("Error: cannot open output file " + r.set.areas,
+                                         failure::system("create", r.set.areas, errno)));
+      break;
+    case areas_written::not_written:
+      report(r, severity::error, because("Error: cannot write output file " + r.set.areas,
+                                         failure::system("write", r.set.areas, errno)));
+      break;
+  }
 }
 
 // Ends the run with its status.  A screen that could not be written does

@@ -56,9 +56,9 @@ TEST(disc, nested_tree_and_its_image_list_alike) {
   run_result image = zentraf({"-r", td.at("cd.iso"), td.at("from_image") + "/", "17"});
   ASSERT_EQ(tree.status, 0) << tree.out;
   ASSERT_EQ(image.status, 0) << image.out;
-  EXPECT_EQ(td.list("from_tree"), "CPM CPM_UTILS CPM_UTILS_DIRUTL MSDOS_GAMES_ARCADE");
+  EXPECT_EQ(td.list("from_tree"), "ARCADE CPM DIRUTL UTILS");
   EXPECT_EQ(listings(td, "from_image"), listings(td, "from_tree"));
-  EXPECT_EQ(td.read("from_tree/CPM_UTILS_DIRUTL"),
+  EXPECT_EQ(td.read("from_tree/DIRUTL"),
             listing_head + "\r\nFOO.ZIP          1234  01-15-93  Deep continued"
                            "\r\nGONE.ZIP            0  OFF-LINE  Not on the disc");
 }
@@ -159,6 +159,10 @@ TEST(disc, hostile_records) {
       {"a directory of 4 GiB", {{"HUGE", first_free + 10, 0xfffff800}}, false, 2,
        "Error: cannot read directory %/HUGE/"},
       {"a directory past the image's end", {{"PAST", 1000, 2048}}, false, 2,
+       "Error: cannot read directory %/PAST/"},
+      // With -r the walk reads the tree before it converts: the message
+      // still comes once, in its place.
+      {"a directory past the image's end, with -r", {{"PAST", 1000, 2048}}, true, 2,
        "Error: cannot read directory %/PAST/"},
       {"a record leading back to the root", {{"LOOP", crafted_image::root_lsn, 2048}}, true, 0,
        ""},

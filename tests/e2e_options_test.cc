@@ -36,6 +36,7 @@ const std::string help_text =
     "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
+    "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -79,6 +80,9 @@ TEST(options, table) {
       {"rows last, without its value", {"--rows"}, 1, refusal(rows + ", and none was given"),
        false},
       {"option after the arguments", {cd, out, "17", "-q"}, 1, usage_text, false},
+      {"areas without its file", {cd, out, "17", "--areas"}, 1, usage_text, false},
+      {"areas without its file, before the arguments", {"--areas"}, 1,
+       refusal("--areas takes the name of the file to write, and none was given"), false},
       {"quiet", {"-q", cd, out, "17"}, 0, "", true},
       {"rows 32767", {"--rows", "32767", cd, out, "17"}, 0, "\r\n" + listing, true},
       {"options ended by --", {"--", cd, out, "17"}, 0, "\r\n" + listing, true},
@@ -142,8 +146,9 @@ TEST(options, nothing_to_convert_is_a_failure) {
 }
 
 // A nested layout: lists at depths 1 to 3, a parent and its child both
-// with one, a level without, a dot directory, a link back up, and two
-// directories whose listings would share a name.
+// with one, a level without, a dot directory, a link back up, a name that
+// two converted directories share (and one that only a directory without
+// a list shares), and A_B beside A/B, whose joined paths were once alike.
 TEST(recursive, nested_tree) {
   test_dir td;
   make_foo_dir(td, "cd/CPM", "Top");
@@ -151,6 +156,8 @@ TEST(recursive, nested_tree) {
   make_foo_dir(td, "cd/CPM/UTILS/DIRUTL", "Deep");
   td.mkdir("cd/MSDOS/GAMES");  // no list at the first level
   make_foo_dir(td, "cd/MSDOS/GAMES/ARCADE", "Arcade");
+  make_foo_dir(td, "cd/MSDOS/UTILS", "Other utils");
+  td.mkdir("cd/OS2/ARCADE");  // no list: shares no name
   make_foo_dir(td, "cd/.hidden/X", "Hidden");
   make_foo_dir(td, "cd/A_B", "Flat");
   make_foo_dir(td, "cd/A/B", "Nested");
@@ -159,24 +166,17 @@ TEST(recursive, nested_tree) {
   td.mkdir("out");
 
   run_result r = zentraf({"-r", td.at("cd"), td.at("out") + "/", "17"});
-  // A_B and A/B: whichever the walk meets second is not converted.
-  std::vector<std::string> order = td.readdir_order("cd");
-  bool flat_first = std::find(order.begin(), order.end(), "A_B") <
-                    std::find(order.begin(), order.end(), "A");
-  std::string first = flat_first ? "A_B" : "A/B", second = flat_first ? "A/B" : "A_B";
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("Error: " + td.at("cd/" + second) + " would replace the listing of " +
-                       td.at("cd/" + first) + "\r\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("FILES.BBS"), std::string::npos) << "no message for a level without a list";
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "A_B CPM CPM_UTILS CPM_UTILS_DIRUTL MSDOS_GAMES_ARCADE");
+  EXPECT_EQ(td.list("out"), "ARCADE A_B B CPM DIRUTL UTILS~1 UTILS~2");
   EXPECT_EQ(td.read("out/CPM"), foo_listing("Top"));
-  EXPECT_EQ(td.read("out/CPM_UTILS"), foo_listing("Middle"));
-  EXPECT_EQ(td.read("out/CPM_UTILS_DIRUTL"), foo_listing("Deep"));
-  EXPECT_EQ(td.read("out/MSDOS_GAMES_ARCADE"), foo_listing("Arcade"));
-  EXPECT_EQ(td.read("out/A_B"), foo_listing(flat_first ? "Flat" : "Nested"));
+  EXPECT_EQ(td.read("out/UTILS~1"), foo_listing("Middle"));
+  EXPECT_EQ(td.read("out/DIRUTL"), foo_listing("Deep"));
+  EXPECT_EQ(td.read("out/ARCADE"), foo_listing("Arcade"));
+  EXPECT_EQ(td.read("out/UTILS~2"), foo_listing("Other utils"));
+  EXPECT_EQ(td.read("out/A_B"), foo_listing("Flat"));
+  EXPECT_EQ(td.read("out/B"), foo_listing("Nested"));
 }
 
 // Depth first, each level in the order its directory reports it: a

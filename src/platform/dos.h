@@ -102,6 +102,10 @@ class text_in {
   // True once a read of the underlying file failed.
   bool failed() const { return failed_; }
 
+  // Ends the text after `bytes` more bytes of the file, as if the file
+  // ended there, for a reader that must not take more from a disc.
+  void read_at_most(size_t bytes) { left_ = bytes; }
+
  private:
   bool fill();
 
@@ -111,6 +115,7 @@ class text_in {
   size_t end_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
+  size_t left_ = SIZE_MAX;  // bytes still to be read from the file
 };
 
 // A DOS text stream written to a file descriptor: every line feed goes out

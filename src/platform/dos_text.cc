@@ -121,13 +121,14 @@ std::unique_ptr<text_in> text_in::open(const std::string& path) {
 // Refills the buffer; false at the end of the text or after a failed read,
 // which ends the text for good.
 bool text_in::fill() {
-  if (at_end_) return false;
-  long n = source_->read(buf_.get(), in_buf_size);
+  if (at_end_ || left_ == 0) return false;
+  long n = source_->read(buf_.get(), std::min(in_buf_size, left_));
   if (n <= 0) {
     at_end_ = true;
     if (n < 0) failed_ = true;
     return false;
   }
+  left_ -= static_cast<size_t>(n);
   pos_ = 0;
   end_ = static_cast<size_t>(n);
   return true;

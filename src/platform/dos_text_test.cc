@@ -88,6 +88,26 @@ TEST(dos_text, huge_line_is_cut_and_the_next_one_read) {
   EXPECT_EQ(line, "next");
 }
 
+// The source fails once it is read to its end, so a read past the limit
+// would show as a failure.
+TEST(dos_text, read_at_most_ends_the_text_at_the_limit) {
+  const std::string bytes = "one\r\ntwo\r\nthree";
+  struct {
+    size_t limit;
+    const char* want;
+  } cases[] = {
+      {0, ""}, {1, "o|"}, {7, "one|tw|"}, {10, "one|two|"}, {bytes.size(), "one|two|three|"},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk : {size_t{1}, size_t{3}, size_t{65536}}) {
+      text_in in(std::make_unique<chunked_source>(bytes, chunk, true));
+      in.read_at_most(c.limit);
+      EXPECT_EQ(lines_of(in, 80), c.want) << c.limit << ", chunk " << chunk;
+      EXPECT_FALSE(in.failed()) << c.limit << ", chunk " << chunk;
+    }
+  }
+}
+
 TEST(dos_text, read_error_ends_the_text) {
   text_in in(std::make_unique<chunked_source>("one\r\ntwo", 4, true));
   EXPECT_EQ(lines_of(in, 80), "one|two|");

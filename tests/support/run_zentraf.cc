@@ -26,7 +26,7 @@ bool listing_prefix(const std::vector<std::string>& args, std::string* prefix) {
     if (options && a == "--") {
       options = false;
     } else if (options && a.size() > 1 && a[0] == '-') {
-      if (a == "--rows") ++i;
+      if (a == "--rows" || a == "--areas") ++i;
     } else {
       options = false;
       positional.push_back(a);

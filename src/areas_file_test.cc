@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Titles of directories from the lines a disc writes about them, and the
+// text of the areas file.
+#include "areas_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(areas_file, title_lines) {
+  const std::string long_title(200, 't');
+  struct {
+    const char* what;
+    std::string line;
+    bool ok;
+    const char* name;
+    std::string title;
+  } cases[] = {
+      {"a DIRS.TXT line", "beehive         <DIR>            Beehive BBS Files", true, "beehive",
+       "Beehive BBS Files"},
+      {"<DIR> in lower case", "UTILS <dir> Utilities", true, "UTILS", "Utilities"},
+      {"no <DIR>", "GAMES      Games for   DOS  ", true, "GAMES", "Games for DOS"},
+      {"tabs and control characters", "DOCS\t<DIR>\tText\tfiles\x01\x1b[2Jhere\x7f", true,
+       "DOCS", "Text files [2Jhere"},
+      {"a word that only starts like <DIR>", "X <DIRS> of old", true, "X", "<DIRS> of old"},
+      {"cut to its length", "LONG  " + long_title, true, "LONG", std::string(128, 't')},
+      {"no blank after the name", "NAME\x01title", false, "", ""},
+      {"indented", "  UTILS  Utilities", false, "", ""},
+      {"a name alone", "UTILS", false, "", ""},
+      {"a name and blanks", "UTILS   \t ", false, "", ""},
+      {"<DIR> and no title", "UTILS  <DIR>   ", false, "", ""},
+      {"empty", "", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string_view name;
+    std::string title;
+    ASSERT_EQ(title_line(c.line, &name, &title), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(name, c.name) << c.what;
+    EXPECT_EQ(title, c.title) << c.what;
+  }
+}
+
+// The root's DIRS.TXT comes first, then the directory's own lists in
+// turn; the first line naming a directory, in any case, wins.  Below the
+// root a DIRS.TXT says nothing.
+TEST(areas_file, titles_from_the_sources_in_turn) {
+  test_dir td;
+  td.write("cd/DIRS.TXT", "beehive   <DIR>   Beehive BBS Files\r\n"
+                          "BEEHIVE   <DIR>   A second line, not taken\r\n");
+  td.write("cd/files.bbs", "BEEHIVE   Not taken over DIRS.TXT\r\n"
+                           "UTILS     Utilities from the list\r\n");
+  td.write("cd/00_INDEX.TXT", "UTILS   Not taken over FILES.BBS\r\n"
+                              "GAMES   <DIR> Games from the index\r\n");
+  td.write("cd/00-INDEX.TXT", "Docs    Documents, the last source\r\n");
+  td.write("cd/SUB/DIRS.TXT", "INNER   Never read below the root\r\n");
+  std::vector<std::string> names = {"BEEHIVE", "utils", "GAMES", "DOCS", "NONE"};
+  EXPECT_EQ(dir_titles(td.at("cd") + "/", names, true),
+            (std::vector<std::string>{"Beehive BBS Files", "Utilities from the list",
+                                      "Games from the index", "Documents, the last source", ""}));
+  EXPECT_EQ(dir_titles(td.at("cd/SUB") + "/", {"INNER"}, false), std::vector<std::string>{""});
+}
+
+// Two directories whose names differ only in case (a tree can hold them)
+// both take the line that names them.
+TEST(areas_file, one_line_titles_every_spelling) {
+  test_dir td;
+  td.write("cd/FILES.BBS", "UTILS  Utilities\r\n");
+  EXPECT_EQ(dir_titles(td.at("cd") + "/", {"Utils", "UTILS"}, false),
+            (std::vector<std::string>{"Utilities", "Utilities"}));
+}
+
+// A line past the first MiB of a source is never read.
+TEST(areas_file, title_source_read_up_to_its_limit) {
+  test_dir td;
+  std::string filler;
+  while (filler.size() < max_title_source) filler += "FILLER.ZIP   " + std::string(60, 'f') + "\r\n";
+  td.write("cd/FILES.BBS", "EARLY  Found\r\n" + filler + "LATE  Not found\r\n");
+  EXPECT_EQ(dir_titles(td.at("cd") + "/", {"EARLY", "LATE"}, false),
+            (std::vector<std::string>{"Found", ""}));
+}
+
+TEST(areas_file, text) {
+  std::vector<area> areas = {
+      {"/bbs/cd1/CPM", "CPM", "CP/M software", 12, 3},
+      {"/bbs/cd1/DIRUTL", "cpm/utils/dirutl", "", 1, 0},
+      {"/bbs/cd1/a\tb", "x\ny/a\tb", "", 0, 0},
+  };
+  EXPECT_EQ(areas_text(areas),
+            "listing\tdirectory\ttitle\tentries\toffline\n"
+            "/bbs/cd1/CPM\t\\CPM\tCP/M software\t12\t3\n"
+            "/bbs/cd1/DIRUTL\t\\CPM\\UTILS\\DIRUTL\tcpm/utils/dirutl\t1\t0\n"
+            "/bbs/cd1/a b\t\\X Y\\A B\tx y/a b\t0\t0\n");
+  EXPECT_EQ(areas_text({}), "listing\tdirectory\ttitle\tentries\toffline\n");
+}
+
+}  // namespace
