@@ -17,7 +17,9 @@ side by side.  Rows: 10,000 to 1,000,000 lines; one 20,000-file and one
 50,000-file directory against 200-file ones, every name found ignoring
 case; ISO 9660 images of 200 and 2,000 directories against the trees they
 were made from (where genisoimage is installed); a nested tree converted
-with -r against the same lists in a flat one.  Everything made is removed.
+with -r against the same lists in a flat one; the same tree read with a
+column of auto against the column its lists are written for.  Everything
+made is removed.
 
     bench.py TIMED_RUN ZENTRAF [--quick] [--storage disk,ram]
              [--sizes 10000,100000,1000000] [--runs 5]
@@ -55,6 +57,8 @@ IMAGE_DIRS = 1.3           # image of 2,000 directories / of 200, per line
 IMAGE_VS_TREE = 1.0        # image / the tree it was made from, per line
 NESTED_VS_FLAT = 1.1       # -r on the nested tree / flat walk, per line;
                            # "at the same cost", with room for noise
+AUTO_VS_FIXED = 1.1        # a column of auto / the lists' own column, per line
+AUTO_LINES = 100000
 
 # Room a tree needs per FILES.BBS line: the list, the listing and the
 # screen copy.  In RAM each file's inode and name take memory besides.
@@ -198,12 +202,13 @@ class Job:
     `find` over the same tree (`with_find`)."""
 
     def __init__(self, storage, tree, binary, root=None, options=(),
-                 with_find=True, replacing=True):
+                 with_find=True, replacing=True, desc_col=DESC_COL):
         self.storage = storage
         self.tree = tree
         self.root = root or tree.root
         self.binary = binary
         self.options = list(options)
+        self.desc_col = desc_col
         self.with_find = with_find
         self.kinds = ("new", "replace") if replacing else ("new",)
         self.work = tempfile.mkdtemp(prefix="job-", dir=tree.base)
@@ -221,7 +226,7 @@ class Job:
         # finds them: freeing blocks that were never written costs nothing.
         os.sync()
         wall, rss, code = spawn([self.binary] + self.options +
-                                [self.root, self.listings + "/", DESC_COL],
+                                [self.root, self.listings + "/", self.desc_col],
                                 self.stdout)
         if code != 0:
             sys.exit("zentraf exited with status %d on %s" % (code, self.root))
@@ -512,6 +517,40 @@ def nested_rows(storages, binary, runs, quick, verdicts):
     return jobs
 
 
+def auto_rows(storages, binary, runs, quick, verdicts):
+    """One tree of column-17 lists read with a column of auto and with 17,
+    taking turns: what finding each list's layout costs.  Both must write
+    the same listings."""
+    lines = AUTO_LINES // 10 if quick else AUTO_LINES
+    print("\ncolumn auto against 17 on the same %s lines in %d directories:"
+          % (format(lines, ","), lines // LINES_PER_DIR))
+    print("  %-7s %-6s %8s %8s %6s %9s" % ("storage", "column", "new",
+                                           "replace", "ratio", "max RSS"))
+    jobs = []
+    for s in storages:
+        tree = Tree(s, "auto", make_tree.flat_layout(lines, lines // LINES_PER_DIR))
+        auto = Job(s, tree, binary, with_find=False, desc_col="auto")
+        fixed = Job(s, tree, binary, with_find=False)
+        measure([auto, fixed], rounds(runs, lines, quick))
+        for name in os.listdir(fixed.listings):
+            with open(os.path.join(fixed.listings, name), "rb") as a, \
+                    open(os.path.join(auto.listings, name), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit("auto and %s differ on listing %s" % (DESC_COL, name))
+        ratio = max(per_line_ratio(auto, fixed, "new"),
+                    per_line_ratio(auto, fixed, "replace"))
+        for job, shown in ((auto, "%5.2fx" % ratio), (fixed, "")):
+            print("  %-7s %-6s %7.3fs %7.3fs %6s %9s"
+                  % (s.name, job.desc_col, job.median("new"),
+                     job.median("replace"), shown, mib(job.rss)), flush=True)
+        tree.remove()
+        verdicts.check(ratio <= AUTO_VS_FIXED, "column auto / %s per line, %s: "
+                       "%.2f, the same listings (<= %.1f)"
+                       % (DESC_COL, s.name, ratio, AUTO_VS_FIXED))
+        jobs += [auto, fixed]
+    return jobs
+
+
 def on_signal(signum, _frame):
     sys.exit(128 + signum)  # through the clean-up below
 
@@ -566,6 +605,7 @@ def main():
         jobs += case_blind_rows(storages, binary, runs, args.quick, verdicts)
         jobs += image_rows(storages, binary, runs, args.quick, verdicts)
         jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
+        jobs += auto_rows(storages, binary, runs, args.quick, verdicts)
 
         worst = max(jobs, key=lambda j: j.rss)
         verdicts.check(worst.rss <= PEAK_KIB, "peak memory of every run: %.1f "

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a FILES.BBS through the line reader, the entry
-// loop and the wrapping.  The first byte picks the description column and
-// the most rows a description takes (0, no limit, among them).
+// loop and the wrapping.  The first byte picks the description column (63
+// for the column each list finds for itself) and the most rows a
+// description takes (0, no limit, among them).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,27 +13,13 @@
 #include <string>
 
 #include "listing.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 #include "files_bbs.h"
+#include "zentraf.h"
+#include "support/memory_source.h"
 
 namespace {
-
-class memory_source : public byte_source {
- public:
-  memory_source(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  long read(char* buf, size_t size) override {
-    // Short reads on purpose, so lines straddle the reader's buffer.
-    size_t n = std::min({size, size_ - at_, static_cast<size_t>(7)});
-    memcpy(buf, data_ + at_, n);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
 
 char dir[] = "/tmp/zentraf-fuzz-XXXXXX";
 
@@ -60,12 +47,14 @@ std::string make_cd_dir() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string cd_dir = make_cd_dir();
   static const int null_fd = open("/dev/null", O_WRONLY);
+  static search_context search;
   if (size == 0) return 0;
-  int desc_col = data[0] % 64;
+  int desc_col = data[0] % 64 == 63 ? desc_col_auto : data[0] % 64;
   size_t rows = data[0] / 64;  // 0 to 3
-  text_in in(std::make_unique<memory_source>(data + 1, size - 1));
+  text_in in(std::make_unique<memory_source>(
+      std::string(reinterpret_cast<const char*>(data) + 1, size - 1), 7));
   text_out screen(null_fd, false), file(null_fd, false);
   listing_out out{&screen, &file, rows};
-  convert_entries(in, out, cd_dir, desc_col);
+  convert_entries(search, in, out, cd_dir, desc_col);
   return 0;
 }

@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
+#include "support/raw_image.h"
 
 namespace {
 
@@ -40,28 +42,6 @@ void write_file(const std::string& path, const std::string& bytes) {
   close(fd);
 }
 
-// Each block in its raw sector: sync, header with the address and the
-// mode, for MODE2 the Form 1 subheader, the block, zero error codes.
-std::string raw_sectors(const std::string& image, int mode) {
-  auto bcd = [](size_t n) { return static_cast<char>((n / 10) << 4 | n % 10); };
-  std::string out;
-  for (size_t at = 0; at < image.size(); at += block) {
-    size_t frame = at / block + 150;
-    std::string sector(1, '\0');
-    sector += std::string(10, '\xff') + std::string(1, '\0');
-    sector += {bcd(frame / (60 * 75)), bcd(frame / 75 % 60), bcd(frame % 75),
-               static_cast<char>(mode)};
-    if (mode == 2) sector += std::string("\0\0\x08\0\0\0\x08\0", 8);
-    sector += image.substr(at, block);
-    sector.resize(2352, '\0');
-    out += sector;
-  }
-  return out;
-}
-
-// Writes the image under a name of its own, so that nothing the previous
-// input left open is taken for it; returns the path the conversion is
-// given.
 std::string write_image(const uint8_t* data, size_t size) {
   static unsigned serial = 0;
   static std::vector<std::string> previous;
@@ -86,8 +66,11 @@ std::string write_image(const uint8_t* data, size_t size) {
 
 // What a search may end with: no more entries, or a reason it could not
 // search.  Anything else is a fault of ours.
-void check_end(int err) {
-  if (err != ENMFILE && err != ENOENT && err != EIO && err != ENOTDIR) abort();
+// A search ends at its last entry, or on a failure the image layer
+// explains: never on a system error of its own making.
+void check_end(const failure& f) {
+  if (!f) abort();
+  if (f.sys_errno() != 0 && f.sys_errno() != ENOENT && f.sys_errno() != ENOTDIR) abort();
 }
 
 // A name the walk is handed must be one entry of its directory.
@@ -99,8 +82,9 @@ void check_name(const std::string& name) {
 
 // Reads the directory's FILES.BBS and looks up the name each line begins
 // with, as the entry loop does.
-void convert(const std::string& dir) {
-  std::unique_ptr<text_in> in = text_in::open(dir + "/FILES.BBS");
+void convert(search_context& ctx, const std::string& dir) {
+  failure why;
+  std::unique_ptr<text_in> in = text_in::open(ctx, dir + "/FILES.BBS", &why);
   if (!in) return;
   std::string line;
   for (size_t n = 0; n < max_lines && in->read_line(&line, 300); ++n) {
@@ -108,41 +92,43 @@ void convert(const std::string& dir) {
     if (name.empty() || name.find_first_of("/\\*?") != std::string::npos || name[0] == '.')
       continue;
     ffblk found;
-    if (findfirst(dir + "/" + name, &found, 0) == 0) {
+    if (findfirst(ctx, dir + "/" + name, &found, 0) == 0) {
       check_name(found.ff_name);
       if (found.ff_attrib & FA_DIREC) abort();
     } else {
-      check_end(errno);
+      check_end(found.ff_failure);
     }
   }
 }
 
 // The walk: a directory, then its subdirectories depth first, each once.
 void walk(const std::string& root) {
+  search_context ctx;
   std::set<std::pair<uint64_t, uint64_t>> seen;
   std::vector<std::pair<std::string, size_t>> todo = {{root, 0}};
   for (size_t visits = 0; !todo.empty() && visits < max_dirs; ++visits) {
     auto [dir, depth] = todo.back();
     todo.pop_back();
-    if (dir != root) convert(dir);
+    if (dir != root) convert(ctx, dir);
     std::vector<std::pair<std::string, size_t>> subs;
     ffblk blk;
-    int done = findfirst(dir + "/*.*", &blk, FA_DIREC);
+    int done = findfirst(ctx, dir + "/*.*", &blk, FA_DIREC);
     for (; done == 0; done = findnext(&blk)) {
       check_name(blk.ff_name);
       if (blk.ff_attrib != FA_DIREC || depth + 1 > max_depth) continue;
       if (seen.insert({blk.ff_dev, blk.ff_ino}).second)
         subs.push_back({dir + "/" + blk.ff_name, depth + 1});
     }
-    check_end(errno);
+    check_end(blk.ff_failure);
     todo.insert(todo.end(), subs.rbegin(), subs.rend());
   }
   // A few lookups the walk does not make: hidden entries, and a file read
   // to its end however it is recorded.
   ffblk blk;
-  for (int done = findfirst(root + "/*", &blk, FA_HIDDEN | FA_SYSTEM); done == 0;
+  for (int done = findfirst(ctx, root + "/*", &blk, FA_HIDDEN | FA_SYSTEM); done == 0;
        done = findnext(&blk)) {
-    if (std::unique_ptr<text_in> in = text_in::open(root + "/" + blk.ff_name)) {
+    failure why;
+    if (std::unique_ptr<text_in> in = text_in::open(ctx, root + "/" + blk.ff_name, &why)) {
       std::string line;
       for (size_t n = 0; n < 1000 && in->read_line(&line, 80); ++n) {
       }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos_rules.h"
 
 static std::string upper(std::string s) {
   for (char& c : s)

@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 #include "platform/dos_rules.h"
 #include "platform/replace_file.h"
 
@@ -48,9 +50,11 @@ void append_field(std::string* line, std::string_view text) {
 
 // Reads the title source `path`, up to its bound, and gives the titles it
 // holds to the directories of `wanted` (by folded name) that have none yet.
-void read_titles(const std::string& path, const std::map<std::string, std::vector<size_t>>& wanted,
+void read_titles(search_context& search, const std::string& path,
+                 const std::map<std::string, std::vector<size_t>>& wanted,
                  std::vector<std::string>* titles) {
-  std::unique_ptr<text_in> in = text_in::open(path);
+  failure why;
+  std::unique_ptr<text_in> in = text_in::open(search, path, &why);
   if (!in) return;
   in->read_at_most(max_title_source);
   std::string line, title;
@@ -66,15 +70,15 @@ void read_titles(const std::string& path, const std::map<std::string, std::vecto
 
 }  // namespace
 
-std::vector<std::string> dir_titles(const std::string& dir_path,
+std::vector<std::string> dir_titles(search_context& search, const std::string& dir_path,
                                     const std::vector<std::string>& names, bool is_root) {
   std::vector<std::string> titles(names.size());
   std::map<std::string, std::vector<size_t>> wanted;  // folded name -> its directories
   for (size_t i = 0; i < names.size(); ++i) wanted[folded(names[i])].push_back(i);
   if (wanted.empty()) return titles;
-  if (is_root) read_titles(dir_path + "DIRS.TXT", wanted, &titles);
+  if (is_root) read_titles(search, dir_path + "DIRS.TXT", wanted, &titles);
   for (const char* list : {"FILES.BBS", "00_INDEX.TXT", "00-INDEX.TXT"})
-    read_titles(dir_path + list, wanted, &titles);
+    read_titles(search, dir_path + list, wanted, &titles);
   return titles;
 }
 
@@ -113,9 +117,10 @@ std::string areas_text(const std::vector<area>& areas) {
   return text;
 }
 
-areas_written write_areas_file(const std::string& path, const std::vector<area>& areas) {
-  std::unique_ptr<replace_file> file = replace_file::create(path);
+areas_written write_areas_file(const std::string& path, const std::vector<area>& areas,
+                               failure* why) {
+  std::unique_ptr<replace_file> file = replace_file::create(path, why);
   if (!file) return areas_written::not_created;
   file->out().write_dos(areas_text(areas));  // as it stands: line feeds alone
-  return file->commit() ? areas_written::ok : areas_written::not_written;
+  return file->commit(why) ? areas_written::ok : areas_written::not_written;
 }

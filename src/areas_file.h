@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_find.h"
+#include "platform/failure.h"
+
 // What the areas file says of one listing written.
 struct area {
   std::string listing;  // its path as written: the prefix and the name
@@ -32,7 +35,8 @@ constexpr size_t max_title_source = size_t{1} << 20;
 // DIRS.TXT (when `is_root`), and the directory's FILES.BBS, 00_INDEX.TXT
 // and 00-INDEX.TXT.  A source that cannot be read gives what it gave
 // before it failed: a title is a comfort, and the listings matter more.
-std::vector<std::string> dir_titles(const std::string& dir_path,
+// The sources are opened through the run's `search`.
+std::vector<std::string> dir_titles(search_context& search, const std::string& dir_path,
                                     const std::vector<std::string>& names, bool is_root);
 
 // If `line` names a directory with a title, `NAME  <DIR>  title` or
@@ -53,5 +57,7 @@ std::string areas_text(const std::vector<area>& areas);
 // How writing the areas file went.
 enum class areas_written { ok, not_created, not_written };
 
-// Replaces the file `path` with areas_text(areas), whole or not at all.
-areas_written write_areas_file(const std::string& path, const std::vector<area>& areas);
+// Replaces the file `path` with areas_text(areas), whole or not at all;
+// when it could not, the reason is in `why`.
+areas_written write_areas_file(const std::string& path, const std::vector<area>& areas,
+                               failure* why);

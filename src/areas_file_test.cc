@@ -52,6 +52,7 @@ TEST(areas_file, title_lines) {
 // turn; the first line naming a directory, in any case, wins.  Below the
 // root a DIRS.TXT says nothing.
 TEST(areas_file, titles_from_the_sources_in_turn) {
+  search_context ctx;
   test_dir td;
   td.write("cd/DIRS.TXT", "beehive   <DIR>   Beehive BBS Files\r\n"
                           "BEEHIVE   <DIR>   A second line, not taken\r\n");
@@ -62,28 +63,30 @@ TEST(areas_file, titles_from_the_sources_in_turn) {
   td.write("cd/00-INDEX.TXT", "Docs    Documents, the last source\r\n");
   td.write("cd/SUB/DIRS.TXT", "INNER   Never read below the root\r\n");
   std::vector<std::string> names = {"BEEHIVE", "utils", "GAMES", "DOCS", "NONE"};
-  EXPECT_EQ(dir_titles(td.at("cd") + "/", names, true),
+  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", names, true),
             (std::vector<std::string>{"Beehive BBS Files", "Utilities from the list",
                                       "Games from the index", "Documents, the last source", ""}));
-  EXPECT_EQ(dir_titles(td.at("cd/SUB") + "/", {"INNER"}, false), std::vector<std::string>{""});
+  EXPECT_EQ(dir_titles(ctx, td.at("cd/SUB") + "/", {"INNER"}, false), std::vector<std::string>{""});
 }
 
 // Two directories whose names differ only in case (a tree can hold them)
 // both take the line that names them.
 TEST(areas_file, one_line_titles_every_spelling) {
+  search_context ctx;
   test_dir td;
   td.write("cd/FILES.BBS", "UTILS  Utilities\r\n");
-  EXPECT_EQ(dir_titles(td.at("cd") + "/", {"Utils", "UTILS"}, false),
+  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"Utils", "UTILS"}, false),
             (std::vector<std::string>{"Utilities", "Utilities"}));
 }
 
 // A line past the first MiB of a source is never read.
 TEST(areas_file, title_source_read_up_to_its_limit) {
+  search_context ctx;
   test_dir td;
   std::string filler;
   while (filler.size() < max_title_source) filler += "FILLER.ZIP   " + std::string(60, 'f') + "\r\n";
   td.write("cd/FILES.BBS", "EARLY  Found\r\n" + filler + "LATE  Not found\r\n");
-  EXPECT_EQ(dir_titles(td.at("cd") + "/", {"EARLY", "LATE"}, false),
+  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"EARLY", "LATE"}, false),
             (std::vector<std::string>{"Found", ""}));
 }
 

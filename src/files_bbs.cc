@@ -7,19 +7,20 @@
 #include <cstdint>
 #include <string>
 
+#include "list_dialect.h"
+#include "zentraf.h"
+
 namespace {
 
 constexpr size_t name_col = 0;  // the name field opens every line
 
-// A description longer than its rows can show is cut where the rows no
-// longer reach: each row takes at most 45 characters and the space it
-// breaks at.  Without a limit on the rows, a description is still cut at
-// 1 MiB, so that no list can make the program hold more.
-constexpr size_t unlimited_desc_keep = size_t{1} << 20;
-size_t desc_keep(size_t rows) { return rows == 0 ? unlimited_desc_keep : rows * (row_width + 1) + 1; }
-
-// Room in a read line for the indentation in front of a continuation text.
+// Room in a read line for the indentation in front of a continuation text,
+// and for the blanks and fields in front of a description found per line.
 constexpr size_t indent_room = 1024;
+
+// The most of a list read ahead to find its layout: every list a disc is
+// likely to carry, and little memory.
+constexpr size_t layout_hold = size_t{1} << 20;
 
 // The entry being read: its name as the list writes it, and its
 // description, carried on by the continuation lines that follow it.
@@ -29,7 +30,10 @@ struct pending_entry {
   std::string desc;
 };
 
-void write_file_entry(listing_out& out, std::string* path, size_t dir_size, const pending_entry& e);
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
+                      const pending_entry& e);
+int look_up(search_context& search, std::string* path, size_t dir_size, std::string_view name,
+            ffblk* found);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -88,20 +92,27 @@ void continue_desc(pending_entry* e, std::string_view text, size_t keep) {
 // Each line is one of: an entry line (a DOS name in its name field), a
 // continuation line (indented, right after an entry or its continuations),
 // or a line that is no entry (empty, a comment, a rule, a title, a name no
-// DOS file can carry), which ends the entry above it.  An entry is written
-// once its last continuation line has been read.
-void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col) {
+// DOS file can carry, a heading), which ends the entry above it.  An entry
+// is written once its last continuation line has been read.  A column of
+// desc_col_auto has the list's layout found from its first lines.
+void convert_entries(search_context& search, text_in& in, listing_out& out,
+                     const std::string& dir_path, int desc_col) {
   const size_t keep = desc_keep(out.rows);
-  const size_t line_keep = std::max(name_col + name_width, static_cast<size_t>(desc_col)) + keep + indent_room;
+  const bool find_layout = desc_col == desc_col_auto;
+  const size_t lead = find_layout ? name_col + name_width + indent_room
+                                  : std::max(name_col + name_width, static_cast<size_t>(desc_col));
+  list_lines lines(in, lead + keep + indent_room);
+  list_layout layout{list_kind::column, static_cast<size_t>(desc_col)};
+  if (find_layout) layout = lines.hold_layout(layout_hold);
   pending_entry e;
   std::string path = dir_path;  // the directory, then the name looked up
   auto close_entry = [&] {
-    if (e.open) write_file_entry(out, &path, dir_path.size(), e);
+    if (e.open) write_file_entry(search, out, &path, dir_path.size(), e);
     e.open = false;
   };
   std::string line;
-  while (!out.file->failed() && in.read_line(&line, line_keep)) {
+  ffblk heading_file;
+  while (!out.file->failed() && lines.next(&line)) {
     if (!line.empty() && is_blank(line[0])) {
       if (e.open) continue_desc(&e, continuation_text(line), keep);
       continue;  // indented with no entry above: a comment or a title
@@ -109,10 +120,12 @@ void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
     close_entry();
     std::string_view name = name_field(line);
     if (!is_dos_name(name) || is_rule(line)) continue;
+    // A drawn heading, unless the directory holds a file of that name.
+    if (is_heading(name) && look_up(search, &path, dir_path.size(), name, &heading_file) != 0) continue;
     e.open = true;
     e.name.assign(name);
     e.desc.clear();
-    append_text(&e.desc, until_nul(set_col(line, static_cast<size_t>(desc_col))), keep);
+    append_text(&e.desc, until_nul(desc_text(line, layout)), keep);
   }
   if (!out.file->failed()) close_entry();
 }
@@ -134,27 +147,25 @@ std::string_view find_sp(std::string_view text) {
 namespace {
 
 
-// Writes one entry.  The file is looked up in the CD-ROM directory, whose
-// path with its "/" stands in `path` for `dir_size` characters, and its
-// name, size and date are the directory's; a file the directory does not
-// hold is listed off-line.
-void write_file_entry(listing_out& out, std::string* path, size_t dir_size,
-                      const pending_entry& e) {
+// Looks `name` up in the CD-ROM directory, whose path with its "/" stands
+// in `path` for `dir_size` characters; findfirst's result.
+int look_up(search_context& search, std::string* path, size_t dir_size, std::string_view name,
+            ffblk* found) {
   path->resize(dir_size);
-  path->append(e.name);
+  path->append(name);
+  return findfirst(search, *path, found, 0);
+}
+
+// Writes one entry.  The file's name, size and date are the directory's;
+// a file the directory does not hold is listed off-line.
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
+                      const pending_entry& e) {
   ffblk found;
-  if (findfirst(*path, &found, 0) != 0) {
+  if (look_up(search, path, dir_size, e.name, &found) != 0) {
     write_offline_entry(out, e.name, e.desc);
     return;
   }
-  file_line file;
-  file.name = found.ff_name;
-  file.size = static_cast<uint64_t>(found.ff_fsize);
-  file.yr = ((found.ff_fdate >> 9) + 80) % 100;  // two digits, as the board reads them
-  file.mo = (found.ff_fdate >> 5) & 0x0F;
-  file.dy = found.ff_fdate & 0x1F;
-  write_entry(out, file, e.desc);
+  write_entry(out, {found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate}, e.desc);
 }
-
 
 }  // namespace

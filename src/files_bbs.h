@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "listing.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 
 // The entry loop: the lines of `in` become entries, each an entry line
 // followed by the continuation lines that carry on its description.  Files
 // are looked up in `dir_path` (ending in "/").  Stops early once the
-// listing file cannot be written.
-void convert_entries(text_in& in, listing_out& out, const std::string& dir_path,
-                     int desc_col);
+// listing file cannot be written.  The lookups are searches in `search`.
+void convert_entries(search_context& search, text_in& in, listing_out& out,
+                     const std::string& dir_path, int desc_col);
 
 // The name field of a FILES.BBS line: its first 12 characters cut at the
 // first space, tab or NUL.

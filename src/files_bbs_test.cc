@@ -10,6 +10,7 @@
 
 #include "platform/dos_rules.h"
 #include "support/captured_stream.h"
+#include "support/memory_source.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -58,23 +59,6 @@ TEST(name_field, cut_at_a_blank_and_checked_as_a_dos_name) {
   }
 }
 
-// A FILES.BBS held in memory, read in short pieces so that lines straddle
-// the reader's buffer.
-class memory_source : public byte_source {
- public:
-  explicit memory_source(std::string bytes) : bytes_(std::move(bytes)) {}
-  long read(char* buf, size_t size) override {
-    size_t n = std::min({size, bytes_.size() - at_, size_t{5}});
-    bytes_.copy(buf, n, at_);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t at_ = 0;
-};
-
 // The listing text the entry loop writes for `bbs`, with the files FOO.ZIP
 // (1234 bytes, 15 January 1993) and bar.txt (7 bytes, 2 March 2001) on the
 // disc.
@@ -84,10 +68,11 @@ std::string entries_of(const std::string& bbs, int desc_col = 13, size_t rows = 
   t.touch("FOO.ZIP", 1993, 1, 15);
   t.write("bar.txt", "bar bar");
   t.touch("bar.txt", 2001, 3, 2);
-  text_in in(std::make_unique<memory_source>(bbs));
+  text_in in(std::make_unique<memory_source>(bbs, 5));
   captured screen, file;
   listing_out out{screen.out(), file.out(), rows};
-  convert_entries(in, out, t.path() + "/", desc_col);
+  search_context search;
+  convert_entries(search, in, out, t.path() + "/", desc_col);
   std::string written = file.bytes();
   EXPECT_EQ(screen.bytes(), written) << bbs;
   return written;
@@ -143,15 +128,19 @@ TEST(convert_entries, lines_of_real_lists) {
   for (const auto& c : cases) EXPECT_EQ(entries_of(c.bbs), c.want) << c.what;
 }
 
+// 300 characters of "abcd " make six rows of nine words (44 characters,
+// the 46th being the next word's "a") and a seventh of six words and the
+// last space.
 TEST(convert_entries, rows_limit) {
   std::string words;
   while (words.size() < 300) words += "abcd ";
   words.resize(300);
-  std::vector<std::string_view> all = wrap_desc(words, 0);
-  ASSERT_EQ(all.size(), 7u);
+  const std::string nine = "abcd abcd abcd abcd abcd abcd abcd abcd abcd";
+  const std::string last = "abcd abcd abcd abcd abcd abcd ";
+  const std::string all[] = {nine, nine, nine, nine, nine, nine, last};
   auto rows_of = [&](size_t n) {
-    std::string want = foo + std::string(all[0]);
-    for (size_t i = 1; i < n; ++i) want += cont + std::string(all[i]);
+    std::string want = foo + all[0];
+    for (size_t i = 1; i < n; ++i) want += cont + all[i];
     return want;
   };
   const struct {
@@ -162,22 +151,23 @@ TEST(convert_entries, rows_limit) {
     EXPECT_EQ(entries_of("FOO.ZIP      " + words + "\n", 13, c.rows), c.want) << c.rows;
 }
 
+// The words "wFROM" to "wTO", one space between them.
+std::string words(int from, int to) {
+  std::string out;
+  for (int i = from; i <= to; ++i) out += (out.empty() ? "w" : " w") + std::to_string(i);
+  return out;
+}
+
 // A description carried on over many lines keeps every character its rows
-// can show.
+// can show.  "start" and 200 words of four characters: the first row ends
+// at its 45th character, a space behind it; every other row holds nine
+// words, and the last the three left.
 TEST(convert_entries, long_descriptions_are_not_cut_before_the_rows) {
   std::string bbs = "FOO.ZIP      start\n";
-  std::string desc = "start";
-  for (int i = 0; i < 200; ++i) {
-    std::string word = "w" + std::to_string(i);
-    bbs += "    | " + word + "\n";
-    desc += " " + word;
-  }
-  std::string want = foo;
-  bool first = true;
-  for (std::string_view row : wrap_desc(desc, 0)) {
-    want += (first ? "" : cont) + std::string(row);
-    first = false;
-  }
+  for (int i = 100; i < 300; ++i) bbs += "    | w" + std::to_string(i) + "\n";
+  std::string want = foo + "start " + words(100, 107);
+  for (int first = 108; first < 297; first += 9) want += cont + words(first, first + 8);
+  want += cont + words(297, 299);
   EXPECT_EQ(entries_of(bbs, 13, 0), want);
 }
 

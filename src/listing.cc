@@ -26,25 +26,23 @@ void append_right(std::string* line, std::string_view text, size_t width) {
   line->append(text);
 }
 
-// A date part in at least two digits, as "%02i" writes it.
+// A date part of at most 99 in two digits, as "%02i" writes it.
 char* two_digits(char* at, int value) {
-  if (value >= 0 && value < 100) {
-    *at++ = static_cast<char>('0' + value / 10);
-    *at++ = static_cast<char>('0' + value % 10);
-    return at;
-  }
-  return std::to_chars(at, at + 11, value).ptr;  // "-2147483648" at most
+  *at++ = static_cast<char>('0' + value / 10);
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
 }
 
-// MM-DD-YY.
-void append_date(std::string* line, int mo, int dy, int yr) {
-  char text[40];
-  char* at = two_digits(text, mo);
+// MM-DD-YY from a packed date, the fields as they stand (a month of 0 or
+// 15 is written so) and the year in two digits, as the board reads them.
+void append_date(std::string* line, uint16_t fdate) {
+  char text[date_width];
+  char* at = two_digits(text, (fdate >> 5) & 0x0F);
   *at++ = '-';
-  at = two_digits(at, dy);
+  at = two_digits(at, fdate & 0x1F);
   *at++ = '-';
-  at = two_digits(at, yr);
-  line->append(text, at);
+  two_digits(at, ((fdate >> 9) + 80) % 100);
+  line->append(text, date_width);
 }
 
 // The rows of `desc`: the first right behind the entry line, the others on
@@ -64,6 +62,10 @@ void append_rows(std::string* piece, std::string_view desc, size_t rows) {
 }
 
 }  // namespace
+
+constexpr size_t unlimited_desc_keep = size_t{1} << 20;
+
+size_t desc_keep(size_t rows) { return rows == 0 ? unlimited_desc_keep : rows * (row_width + 1) + 1; }
 
 void write_header(listing_out& out) {
   static constexpr std::string_view header =
@@ -85,7 +87,7 @@ void write_entry(listing_out& out, const file_line& file, std::string_view desc)
   line += ' ';
   append_right(&line, std::string_view(size_text, size_end - size_text), size_width);
   line += "  ";
-  append_date(&line, file.mo, file.dy, file.yr);
+  append_date(&line, file.fdate);
   line += "  ";
   append_rows(&line, desc, out.rows);
   emit_piece(out);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_text.h"
 
 // Columns of an entry line, counted from 0: the name, a space, the size
 // right-aligned, two spaces, the date, two spaces, the description.  A
@@ -42,12 +42,19 @@ struct listing_out {
 };
 
 // What an entry line shows of a file the directory holds: its name as the
-// directory spells it, its size, and its date (the year in two digits).
+// directory spells it, its size, and its date packed as the directory
+// search gives it (the listing shows the year in two digits).
 struct file_line {
   std::string_view name;
   uint64_t size;
-  int mo, dy, yr;
+  uint16_t fdate;
 };
+
+// How much of a description a reader need keep for `rows` rows (0: no
+// limit): each row takes at most 45 characters and the space it breaks at.
+// Without a limit a description is still cut at 1 MiB, so that no list
+// can make the program hold more.
+size_t desc_keep(size_t rows);
 
 // The header and rule lines; the screen copy has a line break in front.
 void write_header(listing_out& out);

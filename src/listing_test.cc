@@ -38,24 +38,26 @@ TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
     const char* what;
     const char* name;
     uint64_t size;
-    int mo, dy, yr;
+    int years_after_1980, mo, dy;  // the fields of the packed date
     const char* want;
   } cases[] = {
-      {"plain", "FOO.ZIP", 1234, 1, 15, 93, "\r\nFOO.ZIP          1234  01-15-93  "},
-      {"from 2000 on", "FOO.ZIP", 1, 3, 2, 1, "\r\nFOO.ZIP             1  03-02-01  "},
-      {"packed date 0", "FOO.ZIP", 0, 0, 0, 80, "\r\nFOO.ZIP             0  00-00-80  "},
-      {"nine-digit size", "BIG.ZIP", 123456789, 12, 31, 99,
+      {"plain", "FOO.ZIP", 1234, 13, 1, 15, "\r\nFOO.ZIP          1234  01-15-93  "},
+      {"from 2000 on", "FOO.ZIP", 1, 21, 3, 2, "\r\nFOO.ZIP             1  03-02-01  "},
+      {"packed date 0", "FOO.ZIP", 0, 0, 0, 0, "\r\nFOO.ZIP             0  00-00-80  "},
+      {"nine-digit size", "BIG.ZIP", 123456789, 19, 12, 31,
        "\r\nBIG.ZIP      123456789  12-31-99  "},
-      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 6, 1, 20,
+      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 40, 6, 1,
        "\r\nHUGE.ISO     5368709120  06-01-20  "},
-      {"full name field", "AAAAAAAA.ZIP", 7, 1, 1, 80, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
-      {"wider date parts", "FOO.ZIP", 7, 7, -4, 123, "\r\nFOO.ZIP             7  07--4-123  "},
-      {"long name", "a-long-file-name.tar.gz", 7, 1, 1, 80,
+      {"full name field", "AAAAAAAA.ZIP", 7, 0, 1, 1, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
+      {"fields beyond the calendar", "FOO.ZIP", 7, 127, 15, 31,
+       "\r\nFOO.ZIP             7  15-31-07  "},
+      {"long name", "a-long-file-name.tar.gz", 7, 0, 1, 1,
        "\r\na-long-file-name.tar.gz        7  01-01-80  "},
   };
   for (const auto& c : cases) {
+    auto fdate = static_cast<uint16_t>(c.years_after_1980 << 9 | c.mo << 5 | c.dy);
     written w = write_listing([&](listing_out& out) {
-      write_entry(out, {c.name, c.size, c.mo, c.dy, c.yr}, "");
+      write_entry(out, {c.name, c.size, fdate}, "");
     });
     EXPECT_EQ(w.file, c.want) << c.what;
     EXPECT_EQ(w.screen, c.want) << c.what;
@@ -80,9 +82,9 @@ TEST(listing, counts_the_entries_written) {
   listing_out out{screen.out(), file.out()};
   write_header(out);
   EXPECT_EQ(out.entries, 0u);
-  write_entry(out, {"FOO.ZIP", 1, 1, 1, 93}, "A description long enough to take two rows of the listing");
+  write_entry(out, {"FOO.ZIP", 1, (13 << 9) | (1 << 5) | 1}, "A description long enough to take two rows of the listing");
   write_offline_entry(out, "GONE.ZIP", "");
-  write_entry(out, {"BAR.ZIP", 2, 1, 1, 93}, "");
+  write_entry(out, {"BAR.ZIP", 2, (13 << 9) | (1 << 5) | 1}, "");
   EXPECT_EQ(out.entries, 3u);
   EXPECT_EQ(out.offline, 1u);
 }
@@ -158,7 +160,7 @@ TEST(write_entry, short_descriptions_whole_long_ones_wrapped) {
   };
   for (const auto& c : cases) {
     written w = write_listing([&](listing_out& out) {
-      write_entry(out, {"FOO.ZIP", 1234, 1, 15, 93}, c.desc);
+      write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, c.desc);  // 01-15-93
     });
     EXPECT_EQ(w.screen, line + c.want) << c.what;
     EXPECT_EQ(w.file, line + c.want) << c.what;

@@ -4,20 +4,21 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "areas_file.h"
 #include "dos_names.h"
 #include "files_bbs.h"
-#include "platform/dos.h"
+#include "platform/dos_find.h"
 #include "platform/dos_rules.h"
+#include "platform/dos_screen.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -75,6 +76,8 @@ struct run {
   size_t listings = 0;   // listings written
   std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
   std::vector<area> areas;  // with --areas, one for each listing written
+  search_context search;    // every search of the run, and the caches they share
+  text_buffers buffers;     // the buffers of the list and listing closed last
 };
 
 // What became of one directory of the walk.
@@ -255,38 +258,35 @@ parsed parse_args(int argc, char** argv, settings* set) {
   return {parsed::run};
 }
 
-// A directory name that can stand in a listing's name: nothing that could
-// climb out of the listing directory or into another one.
-bool safe_component(std::string_view name) {
-  return !name.empty() && name[0] != '.' && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 // The root counts as walked into, so that a link or record leading back to
 // it is passed over like any directory met again.
 void mark_root(run& r) {
   ffblk self;
-  if (findfirst(r.set.cd_drv + ".", &self, FA_DIREC | FA_HIDDEN) == 0)
+  if (findfirst(r.search, r.set.cd_drv + ".", &self, FA_DIREC | FA_HIDDEN) == 0)
     r.visited.insert({self.ff_dev, self.ff_ino});
 }
 
 // The subdirectories of `rel` (a path below the root, "" or ending in
 // "/") that the walk takes, in the order the directory holds them: plain
 // directories only, each once.  Read before any is converted, so that no
-// search stays open while a listing is written.  False, with the message
+// search stays open while a listing is written.  A name is taken only if
+// it can stand in a path and in a listing's name.  False, with the message
 // to give in `error` in the walk's turn, when the directory cannot be read.
 bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
                std::string* error) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
-  int done = path.size() > max_path ? (errno = ENAMETOOLONG, -1)
-                                    : findfirst(path + "*.*", &dir, FA_DIREC, FA_DIREC);
+  failure too_long = failure::system("search", path, ENAMETOOLONG);
+  int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
-    if (dir.ff_attrib != FA_DIREC || !safe_component(dir.ff_name)) continue;
+    if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;
     names->push_back(dir.ff_name);
   }
-  if (errno != ENMFILE) {  // the search ended on an error, not the last entry
-    *error = because("Error: cannot read directory " + path, failure::system("search", path, errno));
+  // Too deep a path, or a search that ended on an error, not the last entry.
+  if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
+    *error = because("Error: cannot read directory " + path,
+                     path.size() > max_path ? too_long : dir.ff_failure);
     return false;
   }
   return true;
@@ -294,10 +294,11 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
 
 // True when the directory `rel` holds an entry named as its list, which
 // convert_dir() then opens or says why it cannot.  Its search reads the
-// directory into the index that list_dirs() then takes its names from.
+// directory into the run's index, which list_dirs() then takes its names
+// from.
 bool holds_list(run& r, const std::string& rel) {
   ffblk list;
-  return findfirst(r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
+  return findfirst(r.search, r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
 }
 
 // The first part of the walk: the directories of `rel` in the order it
@@ -313,7 +314,7 @@ void survey(run& r, const std::string& rel, std::vector<walk_step>* plan) {
     return;
   }
   std::vector<std::string> titles;
-  if (!r.set.areas.empty()) titles = dir_titles(r.set.cd_drv + rel, names, rel.empty());
+  if (!r.set.areas.empty()) titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
   for (size_t i = 0; i < names.size(); ++i) {
     walk_step step{rel + names[i]};
     step.listing = names[i];
@@ -386,10 +387,10 @@ outcome convert_dir(run& r, const walk_step& step) {
   const std::string& rel = step.rel;
   std::string dir_path = r.set.cd_drv + rel + "/";
   std::string filename = dir_path + "FILES.BBS";
-  std::unique_ptr<text_in> fileptr = text_in::open(filename);
+  failure why;
+  std::unique_ptr<text_in> fileptr = text_in::open(r.search, filename, &why, &r.buffers);
   if (!fileptr) {
-    failure why = failure::system("open", filename, errno);
-    if (errno == EIO) {  // a damaged directory of an image
+    if (why.what() == failure::kind::damaged) {  // a damaged directory of an image
       report(r, severity::error, because("Error: cannot read directory " + dir_path, why));
       return outcome::unreadable;
     }
@@ -401,27 +402,24 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::failed;
   }
   std::string filename2 = r.set.pcbdir + step.listing;
-  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2);
+  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, &why, &r.buffers);
   if (!fileptr2) {
-    report(r, severity::error, because("Error: cannot open output file " + filename2,
-                                       failure::system("create", filename2, errno)));
+    report(r, severity::error, because("Error: cannot open output file " + filename2, why));
     return outcome::stop;
   }
 
   listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
   write_header(out);
-  convert_entries(*fileptr, out, dir_path, r.set.desc_col);
+  convert_entries(r.search, *fileptr, out, dir_path, r.set.desc_col);
 
   if (fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
     // previous listing stays in place instead.
-    report(r, severity::error, because("Error: cannot read input file " + filename,
-                                       failure::system("read", filename, EIO)));
+    report(r, severity::error, because("Error: cannot read input file " + filename, fileptr->error()));
     return outcome::failed;
   }
-  if (!fileptr2->commit()) {
-    report(r, severity::error, because("Error: cannot write output file " + filename2,
-                                       failure::system("write", filename2, errno)));
+  if (!fileptr2->commit(&why)) {
+    report(r, severity::error, because("Error: cannot write output file " + filename2, why));
     return outcome::stop;
   }
   ++r.listings;
@@ -433,9 +431,9 @@ outcome convert_dir(run& r, const walk_step& step) {
 // Before anything is converted, whether the areas file can be created at
 // all, so that a mistyped path does not cost a whole disc's run.
 bool areas_ready(run& r) {
-  if (r.set.areas.empty() || replace_file::create(r.set.areas)) return true;
-  report(r, severity::error, because("Error: cannot open output file " + r.set.areas,
-                                     failure::system("create", r.set.areas, errno)));
+  failure why;
+  if (r.set.areas.empty() || replace_file::create(r.set.areas, &why)) return true;
+  report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));
   return false;
 }
 
@@ -444,15 +442,14 @@ bool areas_ready(run& r) {
 // not pass for a disc converted.
 void write_areas(run& r) {
   if (r.set.areas.empty() || r.listings == 0) return;
-  switch (write_areas_file(r.set.areas, r.areas)) {
+  failure why;
+  switch (write_areas_file(r.set.areas, r.areas, &why)) {
     case areas_written::ok: return;
     case areas_written::not_created:
-      report(r, severity::error, because("Error: cannot open output file " + r.set.areas,
-                                         failure::system("create", r.set.areas, errno)));
+      report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));
       break;
     case areas_written::not_written:
-      report(r, severity::error, because("Error: cannot write output file " + r.set.areas,
-                                         failure::system("write", r.set.areas, errno)));
+      report(r, severity::error, because("Error: cannot write output file " + r.set.areas, why));
       break;
   }
 }

@@ -34,6 +34,7 @@ TEST(parse_desc_col, takes_a_whole_column_and_refuses_the_rest) {
       {" auto", false, 0},
       {"AUTO", false, 0},
       {"autox", false, 0},
+      {"auto17", false, 0},
       // Out of range.
       {"32768", false, 0},
       {"99999", false, 0},

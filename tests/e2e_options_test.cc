@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/foo_zip.h"
 #include "support/listing_text.h"
 #include "support/run_zentraf.h"
 #include "support/test_dir.h"
@@ -17,13 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// A directory `dir` of the tree whose FILES.BBS names FOO.ZIP (1234 bytes,
-// 15 January 1993) with the description `desc`.
-void make_foo_dir(const test_dir& td, const std::string& dir, const std::string& desc) {
-  td.write(dir + "/FOO.ZIP", std::string(1234, 'z'));
-  td.touch(dir + "/FOO.ZIP", 1993, 1, 15);
-  td.write(dir + "/FILES.BBS", "FOO.ZIP          " + desc + "\r\n");
-}
 std::string foo_listing(const std::string& desc) {
   return listing_head + "\r\nFOO.ZIP          1234  01-15-93  " + desc;
 }

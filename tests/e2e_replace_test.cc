@@ -9,23 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/foo_zip.h"
 #include "support/listing_text.h"
 #include "support/run_zentraf.h"
 #include "support/test_dir.h"
 
 namespace {
 
-// A CD-ROM directory cd/UTILS listing FOO.ZIP; `listing` is its listing.
-void make_utils(const test_dir& td) {
-  td.write("cd/UTILS/FOO.ZIP", std::string(1234, 'z'));
-  td.touch("cd/UTILS/FOO.ZIP", 1993, 1, 15);
-  td.write("cd/UTILS/FILES.BBS", "FOO.ZIP          Test archive\r\n");
-}
-const std::string listing = listing_head + "\r\nFOO.ZIP          1234  01-15-93  Test archive";
+// The listing of cd/UTILS as make_foo_dir makes it.
+const std::string listing = listing_head + foo_entry + "Test archive";
 
 TEST(replace, listing_that_is_a_link_has_its_target_replaced) {
   test_dir td;
-  make_utils(td);
+  make_foo_dir(td, "cd/UTILS");
   td.mkdir("out");
   td.write("area/UTILS.LST", "old\r\n");
   td.symlink("../area/UTILS.LST", "out/UTILS");
@@ -44,7 +40,7 @@ TEST(replace, listing_that_is_a_link_has_its_target_replaced) {
 TEST(replace, owner_group_and_mode_kept_as_root) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   test_dir td;
-  make_utils(td);
+  make_foo_dir(td, "cd/UTILS");
   td.write("out/UTILS", "old\r\n");
   ASSERT_EQ(chown(td.at("out/UTILS").c_str(), 65534, 65534), 0);
   td.chmod("out/UTILS", 0640);

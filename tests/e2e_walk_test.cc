@@ -21,13 +21,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// A CD-ROM directory `dir` whose FILES.BBS names FOO.ZIP; `foo_listing` is
-// what its listing holds after the header.
-void make_foo_dir(const test_dir& td, const std::string& dir,
-                  const std::string& bbs_name = "FILES.BBS") {
-  make_foo(td, dir);
-  td.write(dir + "/" + bbs_name, "FOO.ZIP          Test archive\r\n");
-}
+// What the listing of a directory make_foo_dir made holds after the header.
 const std::string foo_listing = foo_entry + "Test archive";
 
 TEST(walk, usage_for_wrong_arguments) {
@@ -147,7 +141,7 @@ TEST(walk, each_directory_once_in_directory_order) {
         make_foo_dir(td, "elsewhere/real");
         td.symlink(td.at("elsewhere/real"), "cd/LINKED");
       } else {
-        make_foo_dir(td, "cd/" + d, d == "DOCS" ? "files.bbs" : "FILES.BBS");
+        make_foo_dir(td, "cd/" + d, "Test archive", d == "DOCS" ? "files.bbs" : "FILES.BBS");
       }
     }
     if (c.extras) {

@@ -1,34 +1,249 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The DOS directory search over opendir/readdir and stat; a path into an
-// image file searches the image's directories instead.
+// The DOS directory search: on a tree, every search takes its candidates
+// from the index of its directory and runs one loop over them (candidate,
+// attributes, match, record); a path into an image file searches the
+// image's directories instead.
+#include "platform/dos_find.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_rules.h"
-#include "platform/image_path.h"
 #include "platform/iso_image.h"
 
-namespace {
+// The names of one tree directory as getdents gave them, for the searches
+// of that directory: every name once, in directory order, and an open
+// addressed hash over them by folded spelling, so that a literal lookup
+// costs no scan.  Beside each name it keeps two bytes (its d_type with a
+// flag, and its length) and its hash slots: under 16 bytes a name in all.
+// Names are folded while hashed and compared; no folded copy is kept.
+// The directory stays open, so that its entries are stat'ed relative to it.
+class dir_index {
+ public:
+  explicit dir_index(uint64_t basis) : basis_(basis) {}
+  ~dir_index() { close(); }
+  dir_index(const dir_index&) = delete;
+  dir_index& operator=(const dir_index&) = delete;
 
-bool has_wildcard(std::string_view pattern) {
-  for (char c : pattern)
-    if (c == '*' || c == '?') return true;
-  return false;
+  // The directory indexed, "" when none is.
+  const std::string& dir() const { return dir_; }
+  // The indexed directory, open: names are looked up relative to it.
+  int fd() const { return fd_; }
+
+  // True when the index holds `path` as `st` shows it now: the same
+  // directory, not changed since it was read.
+  bool fresh(const std::string& path, const struct stat& st) const {
+    return !dir_.empty() && dir_ == path && dev_ == st.st_dev && ino_ == st.st_ino &&
+           ctime_.tv_sec == st.st_ctim.tv_sec && ctime_.tv_nsec == st.st_ctim.tv_nsec;
+  }
+
+  // Reads `path` afresh; 0 or the errno telling why it cannot be read.
+  int build(const std::string& path) {
+    dir_.clear();
+    text_.clear();
+    slots_.clear();
+    count_ = 0;
+    close();
+    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail();
+    if (int err = read_names()) return fail(err);
+    hash_names();
+    dir_ = path;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    ctime_ = st.st_ctim;
+    return 0;
+  }
+
+  // Sets `out` to the names that fold like `exact`: `exact` itself first
+  // if the directory holds it, then the others in directory order.
+  void lookup(std::string_view exact, std::vector<std::string>* out) const {
+    out->clear();
+    if (slots_.empty()) return;
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
+      uint32_t rec = slots_[at];
+      std::string_view name = name_at(rec);
+      if (!folds_alike(name, exact)) continue;
+      out->emplace_back(name);
+      // The exact spelling goes to the front, the others keep their order.
+      if (name == exact)
+        for (size_t i = out->size() - 1; i > 0; --i) (*out)[i].swap((*out)[i - 1]);
+      if (!(text_[rec] & more_alike)) break;
+    }
+  }
+
+  // Calls `f` with every name and its d_type, in directory order.
+  template <typename F>
+  void each_name(F f) const {
+    for (size_t at = 0; at < text_.size();) {
+      std::string_view name = name_at(static_cast<uint32_t>(at));
+      f(name, static_cast<unsigned char>(text_[at] & ~more_alike));
+      at += name.size() + 2;
+    }
+  }
+
+ private:
+  static constexpr uint32_t none = UINT32_MAX;
+  // In a record's first byte beside the d_type (which is below 16): a name
+  // that folds alike lies further along the probe run, so a lookup that
+  // found this one goes on.
+  static constexpr char more_alike = '\x80';
+
+  // The name whose record starts at `at`: its d_type byte, its length
+  // byte (a Linux name has at most 255 bytes), then the name.
+  std::string_view name_at(uint32_t at) const {
+    return {text_.data() + at + 2, static_cast<unsigned char>(text_[at + 1])};
+  }
+
+  int fail(int err = errno) {
+    close();
+    return err;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // Every name in directory order, each as its d_type, its length and the
+  // name.
+  int read_names() {
+    alignas(struct dirent64) char buf[32768];
+    for (;;) {
+      ssize_t n = getdents64(fd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return 0;
+      for (ssize_t pos = 0; pos < n;) {
+        const auto* ent = reinterpret_cast<const struct dirent64*>(buf + pos);
+        pos += ent->d_reclen;
+        std::string_view name = ent->d_name;
+        if (name.size() > UINT8_MAX) return ENAMETOOLONG;
+        if (text_.size() + name.size() + 2 >= none) return ENOMEM;
+        text_ += static_cast<char>(ent->d_type & 0x7f);
+        text_ += static_cast<char>(name.size());
+        text_.append(name);
+        ++count_;
+      }
+    }
+  }
+
+  // FNV-1a of the folded spelling, from a start drawn once per context,
+  // so that no directory's names can be chosen to fall on one slot.
+  uint64_t hash(std::string_view name) const {
+    uint64_t h = basis_;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
+    return h ^ (h >> 29);
+  }
+
+  static bool folds_alike(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (folded_char(a[i]) != folded_char(b[i])) return false;
+    return true;
+  }
+
+  // Linear probing with every name in a slot of its own, filled at most
+  // two thirds and never full, so that every probe run ends.  Names that
+  // fold alike hash alike, so they lie along one probe run in the order
+  // they were put there: directory order; each but the last of them is
+  // flagged more_alike.  Fewer than 3 n + 2 slots for n names: with the
+  // two bytes of the record, under 16 bytes a name.
+  void hash_names() {
+    size_t want = 1;
+    while (want < count_ + count_ / 2 + 1) want *= 2;
+    slots_.assign(want, none);
+    size_t mask = want - 1;
+    each_name([&](std::string_view name, unsigned char) {
+      auto rec = static_cast<uint32_t>(name.data() - 2 - text_.data());
+      size_t at = hash(name) & mask;
+      for (; slots_[at] != none; at = (at + 1) & mask)
+        if (folds_alike(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
+      slots_[at] = rec;
+    });
+  }
+
+  uint64_t basis_;
+  std::string dir_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct timespec ctime_ = {};
+  int fd_ = -1;
+  std::string text_;             // the names' records, back to back
+  size_t count_ = 0;             // names in `text_`
+  std::vector<uint32_t> slots_;  // where a name's record starts, or none
+};
+
+// A search in progress: the candidates of a tree search, or the matches
+// in an image.
+struct find_state {
+  search_context* ctx = nullptr;
+  std::string dir;
+  std::string pattern;
+  int attrib = 0;
+  int required = 0;  // attributes an entry must hold all of
+  bool wildcard = false;
+
+  // Tree: the names still to try, from the index.
+  std::vector<std::string> names;
+  size_t next = 0;
+  bool refreshed = false;  // the index was read again for this search
+  failure unreachable;     // a listed name the search could not reach
+
+  // Image: its directory, held for the entries matched.
+  std::shared_ptr<const iso_dir> image_dir;
+  std::vector<const iso_entry*> image_hits;
+  uint64_t image_device = 0;
+};
+
+search_context::search_context()
+    : index_(std::make_unique<dir_index>(0xcbf29ce484222325u ^ std::random_device{}())) {}
+
+search_context::~search_context() { delete spare_; }
+
+// The state of the search finished last, made anew, or a new one.
+std::unique_ptr<find_state, find_state_free> new_find_state(search_context& ctx) {
+  find_state* state = ctx.spare_;
+  ctx.spare_ = nullptr;
+  if (!state) state = new find_state;
+  state->ctx = &ctx;
+  return std::unique_ptr<find_state, find_state_free>(state);
 }
+
+// A finished state is made anew in place, every member as a new one has
+// it, but its directory and names keep the room they had.
+void find_state_free::operator()(find_state* state) const {
+  search_context* ctx = state->ctx;
+  if (!ctx || ctx->spare_) {
+    delete state;
+    return;
+  }
+  std::string dir = std::move(state->dir);
+  std::vector<std::string> names = std::move(state->names);
+  state->~find_state();
+  new (state) find_state;
+  state->dir = std::move(dir);
+  state->dir.clear();
+  state->names = std::move(names);
+  state->names.clear();
+  ctx->spare_ = state;
+}
+
+namespace {
 
 // What the search of one directory needs to report an entry.
 struct entry_info {
@@ -39,7 +254,8 @@ struct entry_info {
 // Gives the DOS attributes of `name` in the directory open as `dirfd`
 // (AT_FDCWD with a full path).  A symbolic link counts as what it points
 // to; a broken one, like a device, pipe or socket, is a system entry that
-// the conversion never asks for.  False when the entry is gone.
+// the conversion never asks for.  False, errno set, when it cannot be
+// stat'ed.
 bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* e) {
   if (fstatat(dirfd, path, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(e->st.st_mode)) {
@@ -60,11 +276,13 @@ bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* 
 }
 
 // DOS reports hidden, system and label entries only when asked for each of
-// their bits, and directories only when asked for directories.
-bool reportable(uint8_t entry_attrib, int attrib) {
+// their bits, and directories only when asked for directories; the search
+// also asks for every bit of `required`.
+bool reportable(uint8_t entry_attrib, const find_state& s) {
   const uint8_t special = FA_HIDDEN | FA_SYSTEM | FA_LABEL;
-  if ((entry_attrib & special & ~attrib) != 0) return false;
-  return !(entry_attrib & FA_DIREC) || (attrib & FA_DIREC);
+  if ((entry_attrib & special & ~s.attrib) != 0) return false;
+  if ((entry_attrib & FA_DIREC) && !(s.attrib & FA_DIREC)) return false;
+  return (entry_attrib & s.required) == s.required;
 }
 
 void fill(ffblk* blk, std::string_view name, const entry_info& e) {
@@ -76,277 +294,18 @@ void fill(ffblk* blk, std::string_view name, const entry_info& e) {
   pack_dos_time(e.st.st_mtime, &blk->ff_fdate, &blk->ff_ftime);
 }
 
-// Names of one directory by their folded spelling, for literal lookups.
-// Every lookup goes through it, also when the exact spelling exists: a file
-// system that ignores case (a CD-ROM mounted by the kernel) finds FOO.ZIP
-// for foo.zip, and the listing must show the directory's own spelling.
-// Only the most recently used directory is kept, so memory stays that of
-// one directory however many are searched; the directory's identity and
-// change time tell when it must be read again.
-// Not thread-safe: the utility searches from one thread.
-class dir_index {
- public:
-  dir_index() = default;
-  ~dir_index() { close(); }
-  dir_index(const dir_index&) = delete;
-  dir_index& operator=(const dir_index&) = delete;
-
-  // The directory indexed, "" when none is.
-  const std::string& dir() const { return dir_; }
-  // The indexed directory, open: names are looked up relative to it.
-  int fd() const { return fd_; }
-
-  bool fresh(const std::string& path, const struct stat& st) const {
-    return !dir_.empty() && dir_ == path && dev_ == st.st_dev && ino_ == st.st_ino &&
-           ctime_.tv_sec == st.st_ctim.tv_sec && ctime_.tv_nsec == st.st_ctim.tv_nsec;
-  }
-
-  // Reads `path` afresh.  Returns 0 or the errno telling why it cannot be
-  // read.
-  int build(const std::string& path) {
-    dir_.clear();
-    entries_.clear();
-    text_.clear();
-    close();
-    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return errno;
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return fail();
-    if (int err = read_entries()) return fail(err);
-    hash_entries();
-    dir_ = path;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    ctime_ = st.st_ctim;
-    return 0;
-  }
-
-  // Sets `out` to the names that fold like `name`: `name` itself first if
-  // the directory holds it, then the others in readdir order.
-  void lookup(std::string_view exact, std::vector<std::string>* out) const {
-    out->clear();
-    uint32_t head = find(exact);
-    for (uint32_t i = head; i != none; i = entries_[i].next_alike)
-      if (name(i) == exact) out->emplace_back(exact);
-    for (uint32_t i = head; i != none; i = entries_[i].next_alike)
-      if (name(i) != exact) out->emplace_back(name(i));
-  }
-
-  // Calls `f` with every name and its d_type, in readdir order.
-  template <typename F>
-  void each_name(F f) const {
-    for (uint32_t i = 0; i < entries_.size(); ++i) f(name(i), entries_[i].type);
-  }
-
- private:
-  static constexpr uint32_t none = UINT32_MAX;
-
-  // One name: where it and its folded spelling stand in `text_`, and the
-  // next name that folds alike.  The first of such names also knows the
-  // last, so that a directory of many alike names is still read in linear
-  // time.
-  struct entry {
-    uint32_t at;
-    uint32_t size;
-    unsigned char type;  // d_type: what the directory says the entry is
-    uint32_t next_alike = none;
-    uint32_t last_alike = none;
-  };
-
-  std::string_view name(uint32_t i) const { return {text_.data() + entries_[i].at, entries_[i].size}; }
-  std::string_view folded_name(uint32_t i) const {
-    return {text_.data() + entries_[i].at + entries_[i].size, entries_[i].size};
-  }
-
-  int fail(int err = errno) {
-    close();
-    return err;
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
-  // Every name in readdir order, each followed by its folded spelling.
-  int read_entries() {
-    alignas(struct dirent64) char buf[32768];
-    for (;;) {
-      ssize_t n = getdents64(fd_, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      if (n == 0) return 0;
-      for (ssize_t pos = 0; pos < n;) {
-        const auto* ent = reinterpret_cast<const struct dirent64*>(buf + pos);
-        pos += ent->d_reclen;
-        std::string_view name = ent->d_name;
-        if (text_.size() + 2 * name.size() > UINT32_MAX || entries_.size() >= none) return ENOMEM;
-        entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size()),
-                            ent->d_type});
-        text_.append(name);
-        text_.append(name);
-        for (auto c = text_.end() - static_cast<std::ptrdiff_t>(name.size()); c != text_.end(); ++c)
-          *c = folded_char(*c);
-      }
-    }
-  }
-
-  // FNV-1a of the folded spelling, from a start drawn once per run, so
-  // that no directory's names can be chosen to fall on one slot.
-  static uint64_t hash(std::string_view name) {
-    static const uint64_t basis = 0xcbf29ce484222325u ^ std::random_device{}();
-    uint64_t h = basis;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
-    return h ^ (h >> 29);
-  }
-
-  static bool folds_to(std::string_view folded, std::string_view name) {
-    if (folded.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-      if (folded[i] != folded_char(name[i])) return false;
-    return true;
-  }
-
-  // Open addressing over the first name of each folded spelling.
-  void hash_entries() {
-    size_t want = 16;
-    while (want < 2 * entries_.size()) want *= 2;
-    slots_.assign(want, none);
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-      uint32_t& slot = slots_[slot_at(folded_name(i))];
-      if (slot == none) {
-        slot = i;
-        entries_[i].last_alike = i;
-        continue;
-      }
-      entry& head = entries_[slot];
-      entries_[head.last_alike].next_alike = i;
-      head.last_alike = i;
-    }
-  }
-
-  // The slot that holds the first name folding like `name`, or the empty
-  // one it would go in.
-  size_t slot_at(std::string_view name) const {
-    size_t mask = slots_.size() - 1;
-    size_t at = hash(name) & mask;
-    while (slots_[at] != none && !folds_to(folded_name(slots_[at]), name)) at = (at + 1) & mask;
-    return at;
-  }
-
-  uint32_t find(std::string_view name) const {
-    return slots_.empty() ? none : slots_[slot_at(name)];
-  }
-
-  std::string dir_;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-  struct timespec ctime_ = {};
-  int fd_ = -1;
-  std::string text_;  // names and folded names, back to back
-  std::vector<entry> entries_;
-  std::vector<uint32_t> slots_;
-};
-
-dir_index& cached_index() {
-  static dir_index index;
-  return index;
-}
-
-// The names to try for a literal pattern in directory `dir`: its own
-// spelling first, then the others that fold alike, in readdir order.  A
-// hit in the index costs no system call; a miss, another directory or
-// `rebuild` checks the directory and reads it again if it changed.
-// Returns 0 or the errno telling why the directory cannot be searched.
-int literal_names(const std::string& dir, const std::string& pattern, bool rebuild,
-                  std::vector<std::string>* out) {
-  dir_index& index = cached_index();
-  if (!rebuild && index.dir() == dir) {
-    index.lookup(pattern, out);
-    if (!out->empty()) return 0;
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (index.fresh(dir, st)) return 0;
-  }
-  if (int err = index.build(dir)) return err;
-  index.lookup(pattern, out);
-  return 0;
-}
-
-}  // namespace
-
-// A search in progress: a stream over readdir for a wildcard pattern, the
-// names a literal one still has to try, or the matches in an image.
-struct find_state {
-  std::string dir;
-  std::string pattern;
-  int attrib = 0;
-  int required = 0;  // attributes an entry must hold all of
-
-  DIR* stream = nullptr;  // wildcard search over readdir
-
-  // Literal search: the names still to try; or, with `listed`, a
-  // wildcard search's names taken from the index.
-  bool listed = false;
-  std::vector<std::string> names;
-  size_t next = 0;
-  bool rebuilt = false;
-
-  // Search inside an image: its directory, held for the entries matched.
-  std::shared_ptr<const iso_dir> image_dir;
-  std::vector<const iso_entry*> image_hits;
-  uint64_t image_device = 0;
-
-  ~find_state() {
-    if (stream) closedir(stream);
-  }
-};
-
-namespace {
-
-// The state of the search finished last, kept for the next one: a lookup
-// per FILES.BBS line then allocates nothing.
-std::unique_ptr<find_state>& spare_state() {
-  static std::unique_ptr<find_state> spare;
-  return spare;
-}
-
-std::unique_ptr<find_state, find_state_free> new_state() {
-  if (find_state* state = spare_state().release())
-    return std::unique_ptr<find_state, find_state_free>(state);
-  return std::unique_ptr<find_state, find_state_free>(new find_state);
-}
-
-}  // namespace
-
-// A finished state is made anew in place, every member as a new one has
-// it, but its directory and names keep the room they had.
-void find_state_free::operator()(find_state* state) const {
-  if (spare_state()) {
-    delete state;
-    return;
-  }
-  std::string dir = std::move(state->dir);
-  std::vector<std::string> names = std::move(state->names);
-  state->~find_state();
-  new (state) find_state;
-  state->dir = std::move(dir);
-  state->dir.clear();
-  state->names = std::move(names);
-  state->names.clear();
-  spare_state().reset(state);
-}
-
-namespace {
-
-int end_search(ffblk* blk, int err) {
+int end_search(ffblk* blk, failure why) {
   blk->ff_reserved.reset();
-  errno = err;
+  blk->ff_failure = std::move(why);
   return -1;
 }
 
 std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+bool has_wildcard(std::string_view pattern) {
+  return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
@@ -364,90 +323,101 @@ bool worth_a_stat(const find_state& s, std::string_view name, unsigned char type
   return dos_match(s.pattern, name);
 }
 
+// Makes the index hold the search's directory as it is now: checks the
+// directory and reads it again if it changed.  0 or the errno telling why
+// it cannot be searched.
+int index_dir(find_state& s) {
+  dir_index& index = s.ctx->index();
+  if (index.dir() == s.dir) {
+    struct stat st;
+    if (stat(s.dir.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (index.fresh(s.dir, st)) return 0;
+  }
+  return index.build(s.dir);
+}
+
+// Sets the search's candidates from the index, leaving out `tried`: for a
+// literal pattern the names that fold like it, its own spelling first; for
+// a wildcard the names that may match, in directory order.
+void take_candidates(find_state& s, const std::set<std::string>& tried) {
+  const dir_index& index = s.ctx->index();
+  if (!s.wildcard) {
+    index.lookup(s.pattern, &s.names);
+  } else {
+    s.names.clear();
+    index.each_name([&](std::string_view name, unsigned char type) {
+      if (worth_a_stat(s, name, type)) s.names.emplace_back(name);
+    });
+  }
+  if (!tried.empty()) std::erase_if(s.names, [&](const std::string& n) { return tried.count(n); });
+  s.next = 0;
+}
+
+// Starts the search of `s` on the tree; 0 or the errno telling why the
+// directory cannot be searched.
+// A literal name the index holds costs no system call, as every list line
+// is looked up that way: the stat of the candidate tells whether it is
+// still there.
+int start_on_tree(find_state& s) {
+  dir_index& index = s.ctx->index();
+  if (!s.wildcard && index.dir() == s.dir) {
+    index.lookup(s.pattern, &s.names);
+    s.next = 0;
+    if (!s.names.empty()) return 0;
+  }
+  if (int err = index_dir(s)) return err;
+  take_candidates(s, {});
+  return 0;
+}
+
+// Reads the directory again and takes its candidates anew, less the names
+// already tried: a candidate gone means the directory changed behind the
+// index.  Once per search.
+int refresh(find_state& s) {
+  std::set<std::string> tried(s.names.begin(), s.names.begin() + static_cast<ptrdiff_t>(s.next));
+  s.refreshed = true;
+  if (int err = s.ctx->index().build(s.dir)) return err;
+  take_candidates(s, tried);
+  return 0;
+}
+
 // Gives the attributes of `name` in the search's directory: relative to
-// the index's open directory when it holds that one, which spares the
-// kernel the walk down the path.
+// the index's open directory when it still holds that one, which spares
+// the kernel the walk down the path.
 bool stat_in_dir(const find_state& s, const std::string& name, entry_info* e) {
-  const dir_index& index = cached_index();
+  const dir_index& index = s.ctx->index();
   if (index.dir() == s.dir) return stat_entry(index.fd(), name.c_str(), name, e);
   return stat_entry(AT_FDCWD, path_in(s.dir, name).c_str(), name, e);
 }
 
-// Reports the next of the names a wildcard search took from the index.
-// One gone since is passed over, as readdir would not have shown it.
-int next_listed(ffblk* blk) {
+// The one loop of a tree search: the next candidate, its attributes, the
+// match, the record.  A literal name the directory lists but that cannot
+// be reached (no search permission on the directory) makes the search end
+// as one that could not search, not with "no more files"; a wildcard
+// passes over what it cannot reach, as readdir and stat would.
+int next_on_tree(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
-  while (s.next < s.names.size()) {
-    const std::string& name = s.names[s.next++];
-    entry_info e;
-    if (!stat_in_dir(s, name, &e)) continue;
-    if (!reportable(e.attrib, s.attrib)) continue;
-    fill(blk, name, e);
-    return 0;
-  }
-  return end_search(blk, ENMFILE);
-}
-
-// Reports the next entry of a wildcard search.
-int next_wildcard(ffblk* blk) {
-  find_state& s = *blk->ff_reserved;
-  if (s.listed) return next_listed(blk);
-  while (struct dirent* ent = readdir(s.stream)) {
-    std::string_view name = ent->d_name;
-    if (!worth_a_stat(s, name, ent->d_type)) continue;
-    entry_info e;
-    if (!stat_entry(dirfd(s.stream), ent->d_name, name, &e)) continue;
-    if (!reportable(e.attrib, s.attrib)) continue;
-    fill(blk, name, e);
-    return 0;
-  }
-  return end_search(blk, ENMFILE);
-}
-
-// Replaces the names of a literal search by those of a freshly read
-// directory, leaving out the ones already tried.
-int relist(find_state& s) {
-  std::vector<std::string> tried(s.names.begin(), s.names.begin() + s.next);
-  std::vector<std::string> fresh;
-  if (int err = literal_names(s.dir, s.pattern, true, &fresh)) return err;
-  s.names.clear();
-  for (auto& n : fresh) {
-    if (std::find(tried.begin(), tried.end(), n) == tried.end())
-      s.names.push_back(std::move(n));
-  }
-  s.next = 0;
-  s.rebuilt = true;
-  return 0;
-}
-
-// Reports the next name of a literal search that folds like the pattern.
-// A name the index holds but stat no longer finds means the directory
-// changed behind the index: it is read again, once per search.
-int next_literal(ffblk* blk) {
-  find_state& s = *blk->ff_reserved;
-  int err = ENMFILE;
   while (s.next < s.names.size()) {
     const std::string& name = s.names[s.next];
     entry_info e;
     if (!stat_in_dir(s, name, &e)) {
-      err = errno;
-      if (!s.rebuilt) {
-        if (int rerr = relist(s)) return end_search(blk, rerr);
-        err = ENMFILE;
+      int err = errno;
+      if (err == ENOENT && !s.refreshed) {
+        if (int rerr = refresh(s)) return end_search(blk, failure::system("search", s.dir, rerr));
         continue;
       }
+      if (err != ENOENT && !s.wildcard) s.unreachable = failure::system("search", path_in(s.dir, name), err);
       ++s.next;
       continue;
     }
     ++s.next;
-    if (!reportable(e.attrib, s.attrib)) continue;
+    if (!reportable(e.attrib, s)) continue;
     fill(blk, name, e);
     return 0;
   }
-  // A name listed but not reachable (no search permission) is no "no more
-  // files": the directory could not be searched.
-  if (err == ENOENT) err = ENMFILE;
-  return end_search(blk, err);
+  if (s.unreachable) return end_search(blk, std::move(s.unreachable));
+  return end_search(blk, failure::end_of_search(s.dir));
 }
 
 // Reports the next match of a search inside an image.
@@ -455,7 +425,7 @@ int next_in_image(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   while (s.next < s.image_hits.size()) {
     const iso_entry& e = *s.image_hits[s.next++];
-    if (!reportable(e.attrib, s.attrib)) continue;
+    if (!reportable(e.attrib, s)) continue;
     blk->ff_attrib = e.attrib;
     blk->ff_fsize = e.size;
     blk->ff_name = e.name;
@@ -465,7 +435,7 @@ int next_in_image(ffblk* blk) {
     blk->ff_ino = e.lsn();
     return 0;
   }
-  return end_search(blk, ENMFILE);
+  return end_search(blk, failure::end_of_search(s.dir));
 }
 
 // Starts the search of `inner`, a path inside `image`.
@@ -473,77 +443,24 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   size_t slash = inner.rfind('/');
   std::string dir = slash == std::string::npos ? "" : inner.substr(0, slash);
-  s.image_dir = image.dir(dir);
-  if (!s.image_dir) return end_search(blk, errno);
+  failure why;
+  s.image_dir = image.dir(dir, &why);
+  if (!s.image_dir) return end_search(blk, std::move(why));
   s.image_device = image.device();
   s.image_hits = s.image_dir->find(slash == std::string::npos ? inner : inner.substr(slash + 1));
   return next_in_image(blk);
 }
 
-// Takes a wildcard search's names from the index when it holds the
-// directory unchanged, as the walk finds it right after converting the
-// directory: the directory need not be read again.  The names are those
-// readdir gave, in its order, less those next_wildcard would pass over
-// before a stat.
-bool list_from_index(find_state& s) {
-  const dir_index& index = cached_index();
-  if (index.dir() != s.dir) return false;
-  struct stat st;
-  if (stat(s.dir.c_str(), &st) != 0 || !index.fresh(s.dir, st)) return false;
-  index.each_name([&](std::string_view name, unsigned char type) {
-    if (worth_a_stat(s, name, type)) s.names.emplace_back(name);
-  });
-  s.listed = true;
-  return true;
-}
-
-// Starts the search of `s` on the tree: for a wildcard pattern the names
-// of the index or a stream over readdir, for a literal one the names to
-// try.  Returns 0 or the errno telling why the directory cannot be
-// searched.
-int start_on_tree(find_state& s) {
-  if (has_wildcard(s.pattern)) {
-    if (list_from_index(s)) return 0;
-    s.stream = opendir(s.dir.c_str());
-    return s.stream ? 0 : errno;
-  }
-  return literal_names(s.dir, s.pattern, false, &s.names);
-}
-
-// Continues the search of `s` on the tree.
-int next_on_tree(ffblk* blk) {
-  const find_state& s = *blk->ff_reserved;
-  return s.stream || s.listed ? next_wildcard(blk) : next_literal(blk);
-}
-
-int next_entry(ffblk* blk) {
-  find_state* s = blk->ff_reserved.get();
-  if (!s) return end_search(blk, ENMFILE);
-  if (s->image_dir) return next_in_image(blk);
-  return next_on_tree(blk);
-}
-
-// Passes over the entries found that lack a required attribute; `found` is
-// what the search last returned.
-int keep_required(ffblk* blk, int found) {
-  while (found == 0) {
-    int required = blk->ff_reserved->required;
-    if ((blk->ff_attrib & required) == required) return 0;
-    found = next_entry(blk);
-  }
-  return found;
-}
-
 }  // namespace
 
-// Starts a search.  A wildcard pattern streams over readdir.  A literal
-// one, which is how every FILES.BBS line is looked up, goes through the
-// cached index of the directory, so a directory is not read again for
-// every line.  A path that runs through a regular file leads into an
-// image.
-int findfirst(const std::string& path, ffblk* blk, int attrib, int required) {
+// Starts a search.  A path into the image opened last goes there at once;
+// any other is first searched on the tree, and only when the tree says a
+// component is no directory is the path tried as one into an image file.
+int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attrib,
+              int required) {
   blk->ff_reserved.reset();
-  std::unique_ptr<find_state, find_state_free> state = new_state();
+  blk->ff_failure = failure();
+  std::unique_ptr<find_state, find_state_free> state = new_find_state(ctx);
   size_t slash = path.rfind('/');
   if (slash == std::string::npos)
     state->dir.assign(".");
@@ -552,14 +469,21 @@ int findfirst(const std::string& path, ffblk* blk, int attrib, int required) {
   state->pattern.assign(path, slash == std::string::npos ? 0 : slash + 1);
   state->attrib = attrib;
   state->required = required;
+  state->wildcard = has_wildcard(state->pattern);
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
 
   image_path where;
-  if (int err = resolve_path(path, [&] { return start_on_tree(s); }, &where))
-    return end_search(blk, err);
-  if (where.image) return keep_required(blk, first_in_image(*where.image, where.inner, blk));
-  return keep_required(blk, next_on_tree(blk));
+  if (ctx.images().in_open(path, &where)) return first_in_image(*where.image, where.inner, blk);
+  int err = start_on_tree(s);
+  if (err == 0) return next_on_tree(blk);
+  if (err != ENOTDIR) return end_search(blk, failure::system("search", s.dir, err));
+  failure why;
+  if (!ctx.images().open(path, &where, &why)) return end_search(blk, std::move(why));
+  return first_in_image(*where.image, where.inner, blk);
 }
 
-int findnext(ffblk* blk) { return keep_required(blk, next_entry(blk)); }
+int findnext(ffblk* blk) {
+  if (!blk->ff_reserved) return end_search(blk, failure::end_of_search(""));
+  return blk->ff_reserved->image_dir ? next_in_image(blk) : next_on_tree(blk);
+}

@@ -9,7 +9,8 @@
 #include <set>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 #include "support/privilege.h"
 #include "support/search_report.h"
 #include "support/test_dir.h"
@@ -24,6 +25,7 @@ size_t open_fds() {
 }
 
 TEST(dos_find, reports_entries_in_readdir_order_then_no_more_files) {
+  search_context ctx;
   test_dir t;
   for (const char* name : {"zeta.zip", "alpha.txt", "MIXED.Doc", "b", "ccc.tar.gz", "x1"})
     t.write(name, "");
@@ -31,24 +33,31 @@ TEST(dos_find, reports_entries_in_readdir_order_then_no_more_files) {
   for (const auto& n : t.readdir_order()) want += (want.empty() ? "" : " ") + n + "=20";
 
   int err = 0;
-  EXPECT_EQ(search(t.at("*.*"), 0, &err), want);
+  EXPECT_EQ(search(ctx, t.at("*.*"), 0, &err), want);
   EXPECT_EQ(err, ENMFILE);
 }
 
+// The directory a search reads stays open in its context's index, one at
+// a time however many searches are abandoned, and goes with the context.
 TEST(dos_find, abandoned_search_releases_its_directory) {
   test_dir t;
   t.write("a", "");
   t.write("b", "");
+  t.write("sub/c", "");
   size_t before = open_fds();
   {
-    ffblk blk;
-    ASSERT_EQ(findfirst(t.at("*"), &blk, 0), 0);
-    EXPECT_EQ(open_fds(), before + 1);
+    search_context ctx;
+    for (const char* path : {"*", "sub/*", "*"}) {
+      ffblk blk;
+      ASSERT_EQ(findfirst(ctx, t.at(path), &blk, 0), 0) << path;
+      EXPECT_EQ(open_fds(), before + 1) << path;
+    }
   }
   EXPECT_EQ(open_fds(), before);
 }
 
 TEST(dos_find, unsearchable_directory_is_no_end_of_search) {
+  search_context ctx;
   test_dir t;
   t.write("file", "");
   t.mkdir("empty");
@@ -62,34 +71,51 @@ TEST(dos_find, unsearchable_directory_is_no_end_of_search) {
   };
   for (const auto& c : cases) {
     ffblk blk;
-    errno = 0;
-    EXPECT_EQ(findfirst(t.at(c.path), &blk, FA_DIREC), -1) << c.path;
-    EXPECT_EQ(errno, c.want_errno) << c.path;
+    EXPECT_EQ(findfirst(ctx, t.at(c.path), &blk, FA_DIREC), -1) << c.path;
+    EXPECT_EQ(errno_of(blk.ff_failure), c.want_errno) << c.path;
     EXPECT_EQ(blk.ff_reserved, nullptr) << c.path;
   }
 }
 
-// A directory the user may not read cannot be searched.  Root reads any
-// directory, so as root each search runs in a child dropped to nobody; its
-// exit code is the errno that ended the search (200: it found something).
+// A directory the user may not read cannot be searched; one the user may
+// read but not search lists its names, and a literal name it lists but
+// that cannot be reached is no "no more files" either, where a wildcard
+// passes over what it cannot reach.  Root reads any directory, so as root
+// each search runs in a child dropped to nobody; its exit code is the
+// errno of the failure that ended the search (200: it found something).
 TEST(dos_find, unreadable_directory_cannot_be_searched) {
+  search_context ctx;
   test_dir t;
   t.open_to_all();
   t.mkdir("locked");
   t.chmod("locked", 0);
-  for (const char* path : {"locked/*.*", "locked/FOO.ZIP"}) {
+  t.write("listed/FOO.ZIP", "");
+  t.chmod("listed", 0444);
+  const struct {
+    const char* path;
+    int want_errno;
+  } cases[] = {
+      {"locked/*.*", EACCES},
+      {"locked/FOO.ZIP", EACCES},
+      {"listed/FOO.ZIP", EACCES},
+      {"listed/foo.zip", EACCES},
+      {"listed/*.*", ENMFILE},
+  };
+  for (const auto& c : cases) {
     EXPECT_EXIT(
         {
           if (!drop_root_in_child()) _exit(201);
           ffblk blk;
-          _exit(findfirst(t.at(path), &blk, 0) == -1 ? errno : 200);
+          _exit(findfirst(ctx, t.at(c.path), &blk, 0) == -1 ? errno_of(blk.ff_failure) : 200);
         },
-        testing::ExitedWithCode(EACCES), "")
-        << path;
+        testing::ExitedWithCode(c.want_errno), "")
+        << c.path;
   }
+  t.chmod("listed", 0755);
 }
 
 TEST(dos_find, attributes_decide_what_is_reported) {
+  search_context ctx;
   test_dir t;
   t.mkdir("dir");
   t.mkdir(".dotdir");
@@ -133,7 +159,7 @@ TEST(dos_find, attributes_decide_what_is_reported) {
       {0, FA_DIREC, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(search_sorted(t.at("*.*"), c.attrib, nullptr, c.required), c.want)
+    EXPECT_EQ(search_sorted(ctx, t.at("*.*"), c.attrib, nullptr, c.required), c.want)
         << c.attrib << " required " << c.required;
   }
   // A literal name goes through the same filters.
@@ -152,18 +178,20 @@ TEST(dos_find, attributes_decide_what_is_reported) {
       {".dotfile", 0, 0, ""},
   };
   for (const auto& c : literal) {
-    EXPECT_EQ(search_sorted(t.at(c.name), c.attrib, nullptr, c.required), c.want)
+    EXPECT_EQ(search_sorted(ctx, t.at(c.name), c.attrib, nullptr, c.required), c.want)
         << c.name << " " << c.attrib << " required " << c.required;
   }
 }
 
 TEST(dos_find, wildcard_search_reports_the_names_on_disk) {
+  search_context ctx;
   test_dir t;
   for (const char* name : {"a.zip", "B.ZIP", "c.Zip", "d.zipx", "e.txt"}) t.write(name, "");
-  EXPECT_EQ(search_sorted(t.at("*.ZIP"), 0), "B.ZIP=20 a.zip=20 c.Zip=20");
+  EXPECT_EQ(search_sorted(ctx, t.at("*.ZIP"), 0), "B.ZIP=20 a.zip=20 c.Zip=20");
 }
 
 TEST(dos_find, literal_name_found_ignoring_case) {
+  search_context ctx;
   test_dir t;
   t.write("one/foo.zip", "12345");
   t.write("both/foo.zip", "");
@@ -172,40 +200,41 @@ TEST(dos_find, literal_name_found_ignoring_case) {
   t.mkdir("one/dir.zip");
 
   ffblk blk;
-  ASSERT_EQ(findfirst(t.at("one/FOO.ZIP"), &blk, 0), 0);
+  ASSERT_EQ(findfirst(ctx, t.at("one/FOO.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_name, "foo.zip");
   EXPECT_EQ(blk.ff_fsize, 5);
   EXPECT_EQ(findnext(&blk), -1);
-  EXPECT_EQ(errno, ENMFILE);
+  EXPECT_EQ(errno_of(blk.ff_failure), ENMFILE);
 
   // The exact spelling comes first; the others follow in readdir order.
   std::string others;
   for (const auto& n : t.readdir_order("both"))
     if (n != "FOO.ZIP") others += " " + n + "=20";
-  EXPECT_EQ(search(t.at("both/FOO.ZIP"), 0), "FOO.ZIP=20" + others);
+  EXPECT_EQ(search(ctx, t.at("both/FOO.ZIP"), 0), "FOO.ZIP=20" + others);
 
   int err = 0;
-  EXPECT_EQ(search(t.at("one/BAR.ZIP"), 0, &err), "");
+  EXPECT_EQ(search(ctx, t.at("one/BAR.ZIP"), 0, &err), "");
   EXPECT_EQ(err, ENMFILE);
-  EXPECT_EQ(search(t.at("one/DIR.ZIP"), 0, &err), "");
+  EXPECT_EQ(search(ctx, t.at("one/DIR.ZIP"), 0, &err), "");
   EXPECT_EQ(err, ENMFILE);
 }
 
 TEST(dos_find, literal_lookup_sees_the_directory_change) {
+  search_context ctx;
   test_dir t;
   t.write("cd/foo.zip", "1");
   t.write("other/x", "");
   ffblk blk;
-  ASSERT_EQ(findfirst(t.at("cd/FOO.ZIP"), &blk, 0), 0);
+  ASSERT_EQ(findfirst(ctx, t.at("cd/FOO.ZIP"), &blk, 0), 0);
   t.write("cd/bar.zip", "22");
-  ASSERT_EQ(findfirst(t.at("cd/BAR.ZIP"), &blk, 0), 0);
+  ASSERT_EQ(findfirst(ctx, t.at("cd/BAR.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_name, "bar.zip");
   std::filesystem::rename(t.at("cd/foo.zip"), t.at("cd/Foo.zip"));
-  ASSERT_EQ(findfirst(t.at("cd/FOO.ZIP"), &blk, 0), 0);
+  ASSERT_EQ(findfirst(ctx, t.at("cd/FOO.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_name, "Foo.zip");
   // Another directory in between replaces the cached one.
-  EXPECT_EQ(findfirst(t.at("other/X"), &blk, 0), 0);
-  EXPECT_EQ(findfirst(t.at("cd/bar.ZIP"), &blk, 0), 0);
+  EXPECT_EQ(findfirst(ctx, t.at("other/X"), &blk, 0), 0);
+  EXPECT_EQ(findfirst(ctx, t.at("cd/bar.ZIP"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_fsize, 2);
 }
 
@@ -214,6 +243,7 @@ TEST(dos_find, literal_lookup_sees_the_directory_change) {
 // the same entries in readdir order, and the directory as it is after a
 // change.
 TEST(dos_find, wildcard_search_after_lookups_sees_the_directory_as_it_is) {
+  search_context ctx;
   test_dir t;
   t.mkdir("sub");
   t.mkdir("sub2");
@@ -228,26 +258,27 @@ TEST(dos_find, wildcard_search_after_lookups_sees_the_directory_as_it_is) {
     return want;
   };
   ffblk blk;
-  ASSERT_EQ(findfirst(t.at("A.TXT"), &blk, 0), 0);  // the index now holds the directory
+  ASSERT_EQ(findfirst(ctx, t.at("A.TXT"), &blk, 0), 0);  // the index now holds the directory
   size_t before = open_fds();
   {
     ffblk held;
-    ASSERT_EQ(findfirst(t.at("*.*"), &held, FA_DIREC, FA_DIREC), 0);
+    ASSERT_EQ(findfirst(ctx, t.at("*.*"), &held, FA_DIREC, FA_DIREC), 0);
     EXPECT_EQ(open_fds(), before) << "no second read of the directory";
   }
   int err = 0;
-  EXPECT_EQ(search(t.at("*.*"), FA_DIREC, &err, FA_DIREC), wanted(true)) << "after a lookup";
+  EXPECT_EQ(search(ctx, t.at("*.*"), FA_DIREC, &err, FA_DIREC), wanted(true)) << "after a lookup";
   EXPECT_EQ(err, ENMFILE) << "after a lookup";
-  EXPECT_EQ(search(t.at("*.TXT"), 0), wanted(false)) << "after a lookup";
+  EXPECT_EQ(search(ctx, t.at("*.TXT"), 0), wanted(false)) << "after a lookup";
 
   std::filesystem::remove(t.at("a.txt"));
   t.mkdir("new");
   t.write("c.txt", "");
-  EXPECT_EQ(search(t.at("*.*"), FA_DIREC, nullptr, FA_DIREC), wanted(true)) << "after a change";
-  EXPECT_EQ(search(t.at("*.TXT"), 0), wanted(false)) << "after a change";
+  EXPECT_EQ(search(ctx, t.at("*.*"), FA_DIREC, nullptr, FA_DIREC), wanted(true)) << "after a change";
+  EXPECT_EQ(search(ctx, t.at("*.TXT"), 0), wanted(false)) << "after a change";
 }
 
 TEST(dos_find, reports_modification_date_and_true_size) {
+  search_context ctx;
   use_utc();
   test_dir t;
   t.write("dated.txt", "abc");
@@ -259,17 +290,18 @@ TEST(dos_find, reports_modification_date_and_true_size) {
   close(fd);
 
   ffblk blk;
-  ASSERT_EQ(findfirst(t.at("DATED.TXT"), &blk, 0), 0);
+  ASSERT_EQ(findfirst(ctx, t.at("DATED.TXT"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_fdate, (16 << 9) | (7 << 5) | 14);
   EXPECT_EQ(blk.ff_ftime, (9 << 11) | (30 << 5) | 8);
   EXPECT_EQ(blk.ff_fsize, 3);
-  ASSERT_EQ(findfirst(t.at("*.ISO"), &blk, 0), 0);
+  ASSERT_EQ(findfirst(ctx, t.at("*.ISO"), &blk, 0), 0);
   EXPECT_EQ(blk.ff_fsize, five_gib);
 }
 
 // The identity of an entry is that of what it leads to: a link to a
 // directory above shows that directory's, so that a walk can tell a loop.
 TEST(dos_find, identity_is_that_of_the_link_target) {
+  search_context ctx;
   test_dir t;
   t.mkdir("a/b");
   t.write("a/file.txt", "x");
@@ -287,8 +319,8 @@ TEST(dos_find, identity_is_that_of_the_link_target) {
       {"a/b", "a", false},
   };
   for (const auto& c : cases) {
-    EXPECT_NE(identity(t.at(c.path)), "none") << c.path;
-    EXPECT_EQ(identity(t.at(c.path)) == identity(t.at(c.other)), c.same)
+    EXPECT_NE(identity(ctx, t.at(c.path)), "none") << c.path;
+    EXPECT_EQ(identity(ctx, t.at(c.path)) == identity(ctx, t.at(c.other)), c.same)
         << c.path << " / " << c.other;
   }
 }

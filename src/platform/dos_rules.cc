@@ -91,3 +91,8 @@ bool is_dos_name(std::string_view name) {
     if (not_in_dos_names[c]) return false;
   return true;
 }
+
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rules DOS applies to names and dates: what a file name may be, ASCII
-// case folding, wildcard matching, and the packed date and time of a
-// directory entry.  A leaf: the directory search, the image layer and the
+// case folding, wildcard matching, the attribute bits and the packed date
+// and time of a directory entry.  A leaf: the directory search, the image layer and the
 // FILES.BBS reader build on it, and it depends on nothing else of ours.
 #pragma once
 
@@ -10,10 +10,26 @@
 #include <string>
 #include <string_view>
 
+// Attribute bits of a directory entry.
+enum : uint8_t {
+  FA_RDONLY = 0x01,
+  FA_HIDDEN = 0x02,
+  FA_SYSTEM = 0x04,
+  FA_LABEL = 0x08,
+  FA_DIREC = 0x10,
+  FA_ARCH = 0x20,
+};
+
 // True when a DOS file could carry `name`: 1 to 8 characters, optionally a
 // dot and 1 to 3 more, none of them a control character, a space or one of
 // " * + , / : ; < = > ? [ \ ] |.  Bytes from 0x80 up are letters.
 bool is_dos_name(std::string_view name);
+
+// True when `name` can stand as one component of a path: not empty, not
+// "." or "..", and no "/", "\" or NUL, so that it names neither the
+// directory itself, its parent nor another place.  Every name read from a
+// disc passes this before it is joined into a path or a listing's name.
+bool plain_name(std::string_view name);
 
 // True when `name` matches the DOS wildcard `pattern` ignoring ASCII case:
 // "*" any run of characters, "?" exactly one, "*.*" every name.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The screen and standard error.
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos_screen.h"
 #include "platform/screen_view.h"
 
 namespace {
@@ -16,10 +17,14 @@ namespace {
 // Standard output.  Redirected, it is a plain buffered text stream that
 // keeps the disc's bytes.  On a terminal it is written through at once and
 // shown through a view in the user's locale, which is taken up here, the
-// first time the screen is used, so that nothing else depends on it.
+// first time the screen is used, so that nothing else depends on it.  A
+// reader that goes away (a pager quit) makes a write fail rather than the
+// program die, so that the listings still get written: SIGPIPE is ignored
+// from then on, which the writes of the listing files never meet.
 class screen_out : public text_out {
  public:
   explicit screen_out(bool terminal) : text_out(STDOUT_FILENO, terminal) {
+    signal(SIGPIPE, SIG_IGN);
     if (!terminal) return;
     setlocale(LC_CTYPE, "");
     view_ = std::make_unique<screen_view>(nl_langinfo(CODESET));

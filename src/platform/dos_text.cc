@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos_text.h"
+#include "platform/dos_find.h"
 #include "platform/image_path.h"
 #include "platform/iso_image.h"
 
@@ -20,112 +21,104 @@ constexpr char ctrl_z = 0x1a;
 constexpr size_t in_buf_size = 65536;
 constexpr size_t out_buf_size = 65536;
 
-// The buffers of the last streams closed, kept for the next ones: a run
-// opens a list and a listing per directory, and 64 KiB handed back at the
-// top of the heap would go back to the system each time, to be asked for
-// again.
-std::unique_ptr<char[]>& spare_in_buffer() {
-  static std::unique_ptr<char[]> spare;
-  return spare;
-}
-
-std::string& spare_out_buffer() {
-  static std::string spare;
-  return spare;
-}
-
 // A file descriptor as a byte source; it closes the descriptor.
 class fd_source : public byte_source {
  public:
-  explicit fd_source(int fd) : fd_(fd) {}
+  fd_source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~fd_source() override { close(fd_); }
   fd_source(const fd_source&) = delete;
   fd_source& operator=(const fd_source&) = delete;
 
-  long read(char* buf, size_t size) override {
+  long read(char* buf, size_t size, failure* why) override {
     for (;;) {
       ssize_t n = ::read(fd_, buf, size);
-      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR) {
+        *why = failure::system("read", path_, errno);
+        return -1;
+      }
     }
   }
 
  private:
   int fd_;
+  std::string path_;
 };
 
-// Opens an ordinary file for reading, or returns -1.  O_NONBLOCK keeps a
-// FIFO without a writer from hanging the open; it is cleared again once
-// the file is known to be ordinary (the open set no other status flag).
-int open_regular(const std::string& path) {
+// Opens an ordinary file for reading, or returns -1 with the reason in
+// `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
+// it is cleared again once the file is known to be ordinary (the open set
+// no other status flag).  ENOTDIR (a component is no directory) is kind
+// other here: the caller tries the path as one into an image first.
+int open_regular(const std::string& path, failure* why) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    *why = failure::system("open", path, errno);
+    return -1;
+  }
   struct stat st;
-  int err = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-  if (err) {
+  bool stated = fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    *why = !stated ? failure::system(failure::kind::other, "open", path, errno)
+                   : failure::image(failure::kind::other, "open", path, "not an ordinary file");
     close(fd);
-    errno = err;
     return -1;
   }
   fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
-// Opens `path` on the tree, or returns -1 with errno set.  The exact name
-// is tried first; only when it does not exist is the directory searched
-// for a name that differs in case, as a CD-ROM mounted on Linux reports
-// files.bbs where DOS would have found FILES.BBS.
-int open_on_tree(const std::string& path) {
-  int fd = open_regular(path);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  // The search's index of the directory serves the lookups that follow.
+// Opens `path` on the tree, or returns -1 with the reason in `why`.  The
+// exact name is tried first; only when it does not exist is the directory
+// searched for a name that differs in case, as a CD-ROM mounted on Linux
+// reports files.bbs where DOS would have found FILES.BBS.
+int open_on_tree(search_context& ctx, const std::string& path, failure* why) {
+  int fd = open_regular(path, why);
+  if (fd >= 0 || why->sys_errno() != ENOENT) return fd;
   ffblk found;
+  if (findfirst(ctx, path, &found, 0) != 0) return -1;  // absent, as the open said
   size_t slash = path.rfind('/');
-  if (findfirst(path, &found, 0) != 0) {
-    errno = ENOENT;
-    return -1;
-  }
-  return open_regular(path.substr(0, slash + 1) + found.ff_name);
+  return open_regular(path.substr(0, slash + 1) + found.ff_name, why);
 }
 
 }  // namespace
 
-text_in::text_in(std::unique_ptr<byte_source> source)
-    : source_(std::move(source)), buf_(std::move(spare_in_buffer())) {
+text_in::text_in(std::unique_ptr<byte_source> source, text_buffers* spare)
+    : source_(std::move(source)), spare_(spare) {
+  if (spare_) buf_ = std::move(spare_->in);
   if (!buf_) buf_ = std::make_unique<char[]>(in_buf_size);
 }
 
 text_in::~text_in() {
-  if (!spare_in_buffer()) spare_in_buffer() = std::move(buf_);
+  if (spare_ && !spare_->in) spare_->in = std::move(buf_);
 }
 
-// A path that runs through a regular file leads into an image.
-std::unique_ptr<text_in> text_in::open(const std::string& path) {
-  int fd = -1;
+// A path into the image opened last goes straight there; one that runs
+// through another regular file is tried as a path into that image once
+// the tree has said a component of it is no directory.
+std::unique_ptr<text_in> text_in::open(search_context& ctx, const std::string& path,
+                                       failure* why, text_buffers* spare) {
+  *why = failure();
   image_path where;
-  int err = resolve_path(path, [&] {
-    fd = open_on_tree(path);
-    return fd < 0 ? errno : 0;
-  }, &where);
-  if (err) {
-    errno = err;
-    return nullptr;
-  }
   std::unique_ptr<byte_source> source;
-  if (where.image)
-    source = where.image->open_file(where.inner);
-  else
-    source = std::make_unique<fd_source>(fd);
-  return source ? std::make_unique<text_in>(std::move(source)) : nullptr;
+  if (!ctx.images().in_open(path, &where)) {
+    int fd = open_on_tree(ctx, path, why);
+    if (fd >= 0) return std::make_unique<text_in>(std::make_unique<fd_source>(fd, path), spare);
+    if (why->sys_errno() != ENOTDIR) return nullptr;
+    if (!ctx.images().open(path, &where, why)) return nullptr;
+  }
+  source = where.image->open_file(where.inner, why);
+  return source ? std::make_unique<text_in>(std::move(source), spare) : nullptr;
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,
 // which ends the text for good.
 bool text_in::fill() {
   if (at_end_ || left_ == 0) return false;
-  long n = source_->read(buf_.get(), std::min(in_buf_size, left_));
+  long n = source_->read(buf_.get(), std::min(in_buf_size, left_), &error_);
   if (n <= 0) {
     at_end_ = true;
-    if (n < 0) failed_ = true;
+    if (n < 0 && !error_) error_ = failure::system("read", "", EIO);
     return false;
   }
   left_ -= static_cast<size_t>(n);
@@ -183,14 +176,15 @@ bool text_in::read_line(std::string* line, size_t max) {
   }
 }
 
-text_out::text_out(int fd, bool write_through) : fd_(fd), write_through_(write_through) {
-  buf_.swap(spare_out_buffer());
+text_out::text_out(int fd, bool write_through, text_buffers* spare)
+    : fd_(fd), write_through_(write_through), spare_(spare) {
+  if (spare_) buf_.swap(spare_->out);
   buf_.reserve(out_buf_size + 1);
 }
 
 text_out::~text_out() {
   flush();
-  if (buf_.capacity() > spare_out_buffer().capacity()) buf_.swap(spare_out_buffer());
+  if (spare_ && buf_.capacity() > spare_->out.capacity()) buf_.swap(spare_->out);
 }
 
 // Buffers `text` with every line feed turned into CR LF.  A screen gets it

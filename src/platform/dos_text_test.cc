@@ -8,30 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
+#include "support/memory_source.h"
 #include "support/test_dir.h"
 
 namespace {
-
-// A byte source handing out its bytes a few at a time, then an error.
-class chunked_source : public byte_source {
- public:
-  chunked_source(std::string bytes, size_t chunk, bool fail_at_end)
-      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_end_(fail_at_end) {}
-  long read(char* buf, size_t size) override {
-    if (pos_ == bytes_.size()) return fail_at_end_ ? -1 : 0;
-    size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-    bytes_.copy(buf, n, pos_);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t chunk_;
-  bool fail_at_end_;
-  size_t pos_ = 0;
-};
 
 // Every line `in` yields, cut to `max` characters and followed by "|";
 // once the text has ended, another read must find the end again.
@@ -70,7 +52,7 @@ TEST(dos_text, reads_lines_as_dos_does) {
   };
   for (const auto& c : cases) {
     for (size_t chunk : {size_t{1}, size_t{2}, size_t{65536}}) {
-      text_in in(std::make_unique<chunked_source>(c.bytes, chunk, false));
+      text_in in(std::make_unique<memory_source>(c.bytes, chunk, false));
       EXPECT_EQ(lines_of(in, c.max), c.want) << c.name << ", chunk " << chunk;
       EXPECT_FALSE(in.failed()) << c.name;
     }
@@ -80,7 +62,7 @@ TEST(dos_text, reads_lines_as_dos_does) {
 TEST(dos_text, huge_line_is_cut_and_the_next_one_read) {
   std::string bytes(1 << 20, 'x');
   bytes += "\r\nnext\r\n";
-  text_in in(std::make_unique<chunked_source>(bytes, 1 << 16, false));
+  text_in in(std::make_unique<memory_source>(bytes, 1 << 16, false));
   std::string line;
   ASSERT_TRUE(in.read_line(&line, 254));
   EXPECT_EQ(line, std::string(254, 'x'));
@@ -100,7 +82,7 @@ TEST(dos_text, read_at_most_ends_the_text_at_the_limit) {
   };
   for (const auto& c : cases) {
     for (size_t chunk : {size_t{1}, size_t{3}, size_t{65536}}) {
-      text_in in(std::make_unique<chunked_source>(bytes, chunk, true));
+      text_in in(std::make_unique<memory_source>(bytes, chunk, true));
       in.read_at_most(c.limit);
       EXPECT_EQ(lines_of(in, 80), c.want) << c.limit << ", chunk " << chunk;
       EXPECT_FALSE(in.failed()) << c.limit << ", chunk " << chunk;
@@ -109,12 +91,14 @@ TEST(dos_text, read_at_most_ends_the_text_at_the_limit) {
 }
 
 TEST(dos_text, read_error_ends_the_text) {
-  text_in in(std::make_unique<chunked_source>("one\r\ntwo", 4, true));
+  text_in in(std::make_unique<memory_source>("one\r\ntwo", 4, true));
   EXPECT_EQ(lines_of(in, 80), "one|two|");
   EXPECT_TRUE(in.failed());
 }
 
 TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
+  search_context ctx;
+  failure why;
   test_dir t;
   t.write("utils/files.bbs", "FOO.ZIP  a tool\r\n");
   t.write("both/FILES.BBS", "upper\r\n");
@@ -139,7 +123,7 @@ TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
       {"utils/", nullptr},
   };
   for (const auto& c : cases) {
-    auto in = text_in::open(t.at(c.path));
+    auto in = text_in::open(ctx, t.at(c.path), &why);
     if (!c.want) {
       EXPECT_EQ(in, nullptr) << c.path;
       continue;

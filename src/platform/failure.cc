@@ -14,6 +14,7 @@ failure::kind kind_of(int err) {
     case ENODATA: return failure::kind::no_more;
     case ENAMETOOLONG:
     case EISDIR: return failure::kind::bad_name;
+    case EIO: return failure::kind::damaged;  // the medium failed there
     default: return failure::kind::other;
   }
 }

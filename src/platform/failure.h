@@ -16,7 +16,7 @@ class failure {
     absent,    // no such file or directory (ENOENT, ENOTDIR on the way)
     no_more,   // a search that ran and found no (more) entries
     bad_name,  // the name itself cannot be used (too long, a directory has it)
-    damaged,   // an image that is damaged there, or no image we read
+    damaged,   // an image that is damaged there, or a medium that failed (EIO)
     other,     // anything else: permission, I/O, a loop of links, ...
   };
 
@@ -27,8 +27,9 @@ class failure {
   // The same, with the kind set by the caller that knows better than the
   // errno alone (ENOTDIR is "absent" for a lookup, "bad_name" for a listing).
   static failure system(kind k, std::string op, std::string path, int err);
-  // A failure the image layer explains in words ("damaged directory
-  // record at block 17").
+  // A failure explained in words rather than by an errno: the image
+  // layer's ("damaged directory record at block 17"), or a list that is
+  // no ordinary file ("not an ordinary file").
   static failure image(kind k, std::string op, std::string path, std::string reason);
   // The end of a search that ran.
   static failure end_of_search(std::string path);

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 #include "platform/iso_image.h"
 #include "support/image_authoring.h"
 #include "support/raw_image.h"
+#include "support/search_report.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -26,7 +28,8 @@ std::string digest(byte_source& src) {
   uint64_t hash = 14695981039346656037u, count = 0;
   char buf[4096];
   long n;
-  while ((n = src.read(buf, sizeof buf)) > 0) {
+  failure why;
+  while ((n = src.read(buf, sizeof buf, &why)) > 0) {
     for (long i = 0; i < n; ++i)
       hash = (hash ^ static_cast<unsigned char>(buf[i])) * 1099511628211u;
     count += static_cast<uint64_t>(n);
@@ -38,7 +41,9 @@ std::string digest(byte_source& src) {
 // entry: path, attributes, packed date and time, size, first block, and for
 // a file the digest of its bytes.
 std::string everything(const std::string& file) {
-  std::shared_ptr<iso_image> image = iso_image::open(file);
+  search_context ctx;
+  failure why;
+  std::shared_ptr<iso_image> image = iso_image::open(file, &why);
   if (!image) return "no image";
   std::string out;
   std::vector<std::string> todo = {""};
@@ -46,7 +51,7 @@ std::string everything(const std::string& file) {
     std::string dir = todo.back();
     todo.pop_back();
     ffblk blk;
-    int done = findfirst(file + dir + "/*.*", &blk, FA_DIREC | FA_HIDDEN | FA_SYSTEM);
+    int done = findfirst(ctx, file + dir + "/*.*", &blk, FA_DIREC | FA_HIDDEN | FA_SYSTEM);
     for (; done == 0; done = findnext(&blk)) {
       if (blk.ff_name == "." || blk.ff_name == "..") continue;
       std::string path = dir + "/" + blk.ff_name;
@@ -57,12 +62,13 @@ std::string everything(const std::string& file) {
       out += line;
       if (blk.ff_attrib & FA_DIREC) {
         todo.push_back(path);
-      } else if (std::unique_ptr<byte_source> src = image->open_file(path)) {
+      } else if (std::unique_ptr<byte_source> src = image->open_file(path, &why)) {
         out += " " + digest(*src);
       }
       out += "\n";
     }
-    if (errno != ENMFILE) out += dir + ": errno " + std::to_string(errno) + "\n";
+    if (blk.ff_failure.what() != failure::kind::no_more)
+      out += dir + ": errno " + std::to_string(errno_of(blk.ff_failure)) + "\n";
   }
   return out;
 }
@@ -91,6 +97,8 @@ class raw_disc : public ::testing::Test {
 };
 
 TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
+  search_context ctx;
+  failure why;
   std::string want = everything(td.at("cd.iso"));
   // Not empty by accident: the tree is there, down to its deepest file.
   ASSERT_NE(want.find("/UTILS/DEEP/ER/X.TXT 01 "), std::string::npos) << want;
@@ -119,7 +127,7 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
     td.write(c.file, c.bytes);
     if (c.other) td.write(c.other, c.other_bytes);
     EXPECT_EQ(everything(td.at(c.file)), want) << c.name;
-    std::unique_ptr<text_in> in = text_in::open(td.at(c.file) + "/utils/deep/er/files.bbs");
+    std::unique_ptr<text_in> in = text_in::open(ctx, td.at(c.file) + "/utils/deep/er/files.bbs", &why);
     std::string line;
     ASSERT_NE(in, nullptr) << c.name;
     EXPECT_TRUE(in->read_line(&line, 80)) << c.name;
@@ -130,6 +138,7 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
 // Files that are no image zentraf reads fail as any other file does, with
 // ENOTDIR, and never hang the program on a FIFO or crash it in libcdio.
 TEST_F(raw_disc, unreadable_formats_are_no_directory) {
+  search_context ctx;
   ASSERT_EQ(mkfifo(td.at("fifo").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(td.at("piped.bin").c_str(), 0644), 0);
   struct {
@@ -154,9 +163,9 @@ TEST_F(raw_disc, unreadable_formats_are_no_directory) {
   for (const auto& c : cases) {
     td.write(c.file, c.bytes);
     ffblk blk;
-    errno = 0;
-    EXPECT_EQ(findfirst(td.at(c.file) + "/*.*", &blk, FA_DIREC), -1) << c.name;
-    EXPECT_EQ(errno, ENOTDIR) << c.name;
+    EXPECT_EQ(findfirst(ctx, td.at(c.file) + "/*.*", &blk, FA_DIREC), -1) << c.name;
+    EXPECT_EQ(errno_of(blk.ff_failure), ENOTDIR) << c.name;
+    EXPECT_EQ(blk.ff_failure.why(), "not a disc image zentraf reads") << c.name;
   }
 }
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-// Only one image is kept open; a walk reads one disc at a time.
-std::shared_ptr<iso_image>& last_image() {
-  static std::shared_ptr<iso_image> image;
-  return image;
-}
-
 // The first proper prefix of `path`, at a "/", that is a regular file; ""
 // when a prefix is neither a directory nor a regular file, or none is.
 std::string image_prefix(const std::string& path) {
@@ -28,32 +22,34 @@ std::string image_prefix(const std::string& path) {
   return "";
 }
 
-// The image opened last, when `path` lies inside it.
-bool in_last_image(const std::string& path, image_path* where) {
-  const std::shared_ptr<iso_image>& image = last_image();
-  if (!image) return false;
-  const std::string& file = image->file();
+}  // namespace
+
+bool image_paths::in_open(const std::string& path, image_path* where) const {
+  where->image.reset();
+  where->inner.clear();
+  if (!last_) return false;
+  const std::string& file = last_->file();
   if (path.size() <= file.size() || !path.starts_with(file) || path[file.size()] != '/')
     return false;
-  where->image = image;
+  where->image = last_;
   where->inner = path.substr(file.size() + 1);
   return true;
 }
 
-}  // namespace
-
-int resolve_path(const std::string& path, const std::function<int()>& try_tree, image_path* where) {
+bool image_paths::open(const std::string& path, image_path* where, failure* why) {
   where->image.reset();
   where->inner.clear();
-  if (in_last_image(path, where)) return 0;
-  int err = try_tree();
-  if (err != ENOTDIR) return err;
   std::string file = image_prefix(path);
-  if (file.empty()) return ENOTDIR;
-  std::shared_ptr<iso_image> opened = iso_image::open(file);
-  if (!opened) return errno;
-  last_image() = opened;
+  if (file.empty()) {
+    // Kind other, not absent: the path runs through a file, which a sysop
+    // is told about rather than have it passed over as a missing list.
+    *why = failure::system(failure::kind::other, "open", path, ENOTDIR);
+    return false;
+  }
+  std::shared_ptr<iso_image> opened = iso_image::open(file, why);
+  if (!opened) return false;
+  last_ = opened;
   where->image = std::move(opened);
   where->inner = path.substr(file.size() + 1);
-  return 0;
+  return true;
 }

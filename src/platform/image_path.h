@@ -4,10 +4,10 @@
 // directory search and the text files both reach an image that way.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/iso_image.h"
 
 struct image_path {
@@ -15,12 +15,23 @@ struct image_path {
   std::string inner;                 // the rest of the path, inside the image
 };
 
-// Resolves `path`.  A path into the image opened last is known by its start
-// alone, at no system call.  Any other path is first handed to `try_tree`,
-// which returns 0 or the errno it failed with; only a failure with ENOTDIR
-// (a component is no directory) makes the first proper prefix that is a
-// regular file be opened as an image and kept in place of the last one, so
-// an ordinary tree pays nothing for images.  Returns 0 with `where->image`
-// set, or null when the tree took the path; otherwise the errno of the
-// tree, ENOTDIR when no image holds the path, or that of the image.
-int resolve_path(const std::string& path, const std::function<int()>& try_tree, image_path* where);
+// The image a run's paths led into last, kept open: a walk reads one disc
+// at a time.  A caller first asks in_open(); when the path is not inside
+// that image it tries the tree, and only if the tree says a component is
+// no directory does it ask open(), so an ordinary tree pays nothing for
+// images.
+class image_paths {
+ public:
+  // True, with `where` set, when `path` lies inside the image opened last;
+  // costs no system call.
+  bool in_open(const std::string& path, image_path* where) const;
+
+  // Opens the first proper prefix of `path` that is a regular file as an
+  // image, keeps it in place of the last one and sets `where`.  False with
+  // the reason in `why` when no prefix is a regular file (ENOTDIR) or the
+  // file is no image that can be read.
+  bool open(const std::string& path, image_path* where, failure* why);
+
+ private:
+  std::shared_ptr<iso_image> last_;
+};

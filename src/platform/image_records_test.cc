@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 #include "platform/iso_image.h"
 #include "support/crafted_image.h"
 #include "support/search_report.h"
@@ -27,9 +28,10 @@ namespace {
 // The lines of the text file at `path`, each followed by "|"; "error N"
 // when it does not open.
 std::string text_of(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<text_in> in = text_in::open(path);
-  if (!in) return "error " + std::to_string(errno);
+  search_context ctx;
+  failure why;
+  std::unique_ptr<text_in> in = text_in::open(ctx, path, &why);
+  if (!in) return "error " + std::to_string(errno_of(why));
   std::string all, line;
   while (in->read_line(&line, 100)) all += line + "|";
   return in->failed() ? all + "failed" : all;
@@ -42,6 +44,7 @@ const int all_attribs = FA_DIREC | FA_HIDDEN | FA_SYSTEM;
 // broke the whole directory would show.  "." and ".." are reported as on a
 // tree: hidden directories.
 TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
+  search_context ctx;
   using namespace std::string_literals;
   struct {
     const char* name;
@@ -78,10 +81,10 @@ TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
     td.write("cd.iso", img.bytes);
     std::string iso = td.at("cd.iso");
 
-    EXPECT_EQ(search(iso + "/*.*", all_attribs),
+    EXPECT_EQ(search(ctx, iso + "/*.*", all_attribs),
               ".=12 ..=12 GOOD=10" + std::string(c.with_hidden) + " README.TXT=01")
         << c.name;
-    EXPECT_EQ(search(iso + "/*.*", FA_DIREC), "GOOD=10" + std::string(c.walked) + " README.TXT=01")
+    EXPECT_EQ(search(ctx, iso + "/*.*", FA_DIREC), "GOOD=10" + std::string(c.walked) + " README.TXT=01")
         << c.name;
     EXPECT_EQ(text_of(iso + "/GOOD/FILES.BBS"), "A.ZIP  Desc|") << c.name;
   }
@@ -92,6 +95,7 @@ TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
 // disc, where a missing one fails with ENOENT.  BAD's record says where it
 // is; `damage` then spoils what lies there.
 TEST(image_records, damaged_directory_fails_with_eio) {
+  search_context ctx;
   // Largest directory a CD-ROM can hold: a ninth of a 99-minute disc.
   const uint32_t max_dir = 445500 / 9;
   struct {
@@ -163,9 +167,9 @@ TEST(image_records, damaged_directory_fails_with_eio) {
       ASSERT_EQ(truncate(iso.c_str(), static_cast<off_t>(c.image_size)), 0) << c.name;
     }
 
-    EXPECT_EQ(search(iso + "/*.*", FA_DIREC), "BAD=10 README.TXT=01") << c.name;
+    EXPECT_EQ(search(ctx, iso + "/*.*", FA_DIREC), "BAD=10 README.TXT=01") << c.name;
     int err = 0;
-    EXPECT_EQ(search(iso + "/BAD/*.*", FA_DIREC, &err), "") << c.name;
+    EXPECT_EQ(search(ctx, iso + "/BAD/*.*", FA_DIREC, &err), "") << c.name;
     EXPECT_EQ(err, c.want_errno) << c.name;
     EXPECT_EQ(text_of(iso + "/BAD/FILES.BBS"),
               "error " + std::to_string(c.want_errno == ENMFILE ? ENOENT : c.want_errno))
@@ -174,9 +178,50 @@ TEST(image_records, damaged_directory_fails_with_eio) {
   }
 }
 
+// Damage is told in words, with the block where it lies and the path of
+// the directory in the image, the same to the search and to a file open.
+TEST(image_records, damage_is_told_with_its_block) {
+  search_context ctx;
+  struct {
+    const char* name;
+    uint32_t lsn;
+    std::function<void(crafted_image&)> damage;
+    const char* why;
+  } cases[] = {
+      {"starting past the end", 5000, nullptr, "directory extent out of bounds at block 5000"},
+      {"record shorter than its fields", 20, [](crafted_image& img) { img.at(20)[68] = 20; },
+       "damaged directory record at block 20"},
+      {"file sections never closed", 20,
+       [](crafted_image& img) {
+         img.directory(20, crafted_image::root_lsn, {{"A.DAT;1", 21, block, more_sections}});
+       },
+       "damaged directory record at block 20"},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    crafted_image img(25);
+    img.directory(crafted_image::root_lsn, crafted_image::root_lsn,
+                  {{"BAD", c.lsn, block, is_dir}, {"README.TXT;1", 21, 5}});
+    img.directory(20, crafted_image::root_lsn, {});
+    if (c.damage) c.damage(img);
+    td.write("cd.iso", img.bytes);
+    std::string iso = td.at("cd.iso");
+    ffblk blk;
+    EXPECT_EQ(findfirst(ctx, iso + "/BAD/*.*", &blk, FA_DIREC), -1) << c.name;
+    EXPECT_EQ(blk.ff_failure.what(), failure::kind::damaged) << c.name;
+    EXPECT_EQ(blk.ff_failure.why(), c.why) << c.name;
+    EXPECT_EQ(blk.ff_failure.op(), "read directory") << c.name;
+    EXPECT_EQ(blk.ff_failure.path(), iso + "/BAD") << c.name;
+    failure why;
+    EXPECT_EQ(text_in::open(ctx, iso + "/BAD/FILES.BBS", &why), nullptr) << c.name;
+    EXPECT_EQ(why.why(), c.why) << c.name;
+  }
+}
+
 // What fails, and how it says so, where nothing is damaged or the image
 // is no image at all.
 TEST(image_records, errno_tells_missing_from_damaged_from_no_image) {
+  search_context ctx;
   struct {
     const char* name;
     std::function<void(crafted_image&)> change;
@@ -206,9 +251,8 @@ TEST(image_records, errno_tells_missing_from_damaged_from_no_image) {
     td.write("cd.iso", img.bytes);
     std::string path = td.at("cd.iso") + c.path;
     ffblk blk;
-    errno = 0;
-    EXPECT_EQ(findfirst(path, &blk, 0), -1) << c.name;
-    EXPECT_EQ(errno, c.search_errno) << c.name;
+    EXPECT_EQ(findfirst(ctx, path, &blk, 0), -1) << c.name;
+    EXPECT_EQ(errno_of(blk.ff_failure), c.search_errno) << c.name;
     EXPECT_EQ(text_of(path), "error " + std::to_string(c.open_errno)) << c.name;
   }
 }
@@ -216,14 +260,15 @@ TEST(image_records, errno_tells_missing_from_damaged_from_no_image) {
 // The whole content of the file at `inner` in the image `iso`, or
 // "failed" after what was read when a read fails.
 std::string bytes_of(const std::string& iso, const std::string& inner) {
-  std::shared_ptr<iso_image> image = iso_image::open(iso);
+  failure why;
+  std::shared_ptr<iso_image> image = iso_image::open(iso, &why);
   if (!image) return "no image";
-  std::unique_ptr<byte_source> src = image->open_file(inner);
+  std::unique_ptr<byte_source> src = image->open_file(inner, &why);
   if (!src) return "no file";
   std::string all;
   char buf[3000];  // not a multiple of a block
   long n;
-  while ((n = src->read(buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+  while ((n = src->read(buf, sizeof buf, &why)) > 0) all.append(buf, static_cast<size_t>(n));
   return n < 0 ? all + "failed" : all;
 }
 
@@ -231,6 +276,7 @@ std::string bytes_of(const std::string& iso, const std::string& inner) {
 // size the sum of the sections', its bytes those of the sections in the
 // order of their records, wherever they lie.
 TEST(image_records, file_in_sections_is_one_entry) {
+  search_context ctx;
   const std::string a(block, 'a'), b(block, 'b'), c = "the last part";
   struct {
     const char* name;
@@ -265,9 +311,9 @@ TEST(image_records, file_in_sections_is_one_entry) {
     td.write("cd.iso", img.bytes);
     std::string iso = td.at("cd.iso");
 
-    EXPECT_EQ(search(iso + "/*.*", 0), std::string(t.want_found) + " NEXT.TXT=01") << t.name;
+    EXPECT_EQ(search(ctx, iso + "/*.*", 0), std::string(t.want_found) + " NEXT.TXT=01") << t.name;
     ffblk blk;
-    ASSERT_EQ(findfirst(iso + "/data.bin", &blk, 0), 0) << t.name;
+    ASSERT_EQ(findfirst(ctx, iso + "/data.bin", &blk, 0), 0) << t.name;
     EXPECT_EQ(blk.ff_fsize, t.want_size) << t.name;
     EXPECT_EQ(blk.ff_fdate, (15 << 9) | (6 << 5) | 15) << t.name;
     EXPECT_EQ(blk.ff_ftime, (12 << 11) | (30 << 5) | 22) << t.name;
@@ -280,6 +326,7 @@ TEST(image_records, file_in_sections_is_one_entry) {
 // leads to it, so that a walk going down can pass over one it has been in.
 // Here LOOP and SUB/UP lead back to the root, SUB/DEEP/BACK back to SUB.
 TEST(image_records, records_leading_back_show_the_same_identity) {
+  search_context ctx;
   test_dir td;
   crafted_image img(24);
   const uint32_t root = crafted_image::root_lsn;
@@ -303,15 +350,15 @@ TEST(image_records, records_leading_back_show_the_same_identity) {
       {"/LOOP/LOOP/SUB/DEEP/BACK", "/SUB/."},
   };
   for (const auto& c : cases) {
-    EXPECT_NE(identity(iso + c.path), "none") << c.path;
-    EXPECT_EQ(identity(iso + c.path), identity(iso + c.same_as)) << c.path;
+    EXPECT_NE(identity(ctx, iso + c.path), "none") << c.path;
+    EXPECT_EQ(identity(ctx, iso + c.path), identity(ctx, iso + c.same_as)) << c.path;
   }
-  EXPECT_NE(identity(iso + "/SUB"), identity(iso + "/.")) << "SUB";
-  EXPECT_NE(identity(iso + "/SUB/DEEP"), identity(iso + "/SUB")) << "DEEP";
+  EXPECT_NE(identity(ctx, iso + "/SUB"), identity(ctx, iso + "/.")) << "SUB";
+  EXPECT_NE(identity(ctx, iso + "/SUB/DEEP"), identity(ctx, iso + "/SUB")) << "DEEP";
 
   // A walk down that passes over what it has seen ends, having been in
   // each directory once.
-  std::set<std::string> seen = {identity(iso + "/.")};
+  std::set<std::string> seen = {identity(ctx, iso + "/.")};
   std::vector<std::string> todo = {""}, visited;
   while (!todo.empty()) {
     std::string dir = todo.back();
@@ -320,7 +367,7 @@ TEST(image_records, records_leading_back_show_the_same_identity) {
     ASSERT_LT(visited.size(), 10u) << "endless walk";
     std::vector<std::string> subs;
     ffblk blk;
-    for (int done = findfirst(iso + dir + "/*.*", &blk, FA_DIREC); done == 0;
+    for (int done = findfirst(ctx, iso + dir + "/*.*", &blk, FA_DIREC); done == 0;
          done = findnext(&blk)) {
       std::string id = std::to_string(blk.ff_dev) + ":" + std::to_string(blk.ff_ino);
       if (blk.ff_attrib == FA_DIREC && seen.insert(id).second)

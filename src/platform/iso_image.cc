@@ -28,8 +28,10 @@ constexpr size_t name_at = offsetof(iso9660_dir_t, filename) + 1;
 // refused before anything of that size is read or allocated.
 constexpr uint32_t max_dir_blocks = 445500 / 9;
 
-std::shared_ptr<const iso_dir> damaged() {
-  errno = EIO;
+std::shared_ptr<const iso_dir> damaged(failure* why, const std::string& path, uint64_t block,
+                                       const char* what) {
+  *why = failure::image(failure::kind::damaged, "read directory", path,
+                        std::string(what) + " at block " + std::to_string(block));
   return nullptr;
 }
 
@@ -39,13 +41,6 @@ std::string dos_name(std::string_view recorded) {
   recorded = recorded.substr(0, recorded.find(';'));
   if (!recorded.empty() && recorded.back() == '.') recorded.remove_suffix(1);
   return std::string(recorded);
-}
-
-// A name that is one directory entry: nothing a path could take for
-// itself, its parent or a separator.
-bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 // The records of one directory, taken block by block, turned into its
@@ -158,20 +153,21 @@ class dir_records {
 // part that belongs to the file is given.
 class iso_file : public byte_source {
  public:
-  iso_file(std::shared_ptr<const iso_image> image, std::vector<iso_extent> extents)
-      : image_(std::move(image)), extents_(std::move(extents)) {}
+  iso_file(std::shared_ptr<const iso_image> image, std::vector<iso_extent> extents,
+           std::string path)
+      : image_(std::move(image)), extents_(std::move(extents)), path_(std::move(path)) {}
 
-  long read(char* buf, size_t size) override {
+  long read(char* buf, size_t size, failure* why) override {
     if (pos_ == end_) {
       while (left_ == 0 && next_ < extents_.size()) {
         lsn_ = extents_[next_].lsn;
         left_ = extents_[next_].size;
         ++next_;
       }
-      if (failed_) return -1;
+      if (failed_) return unreadable(why);
       if (left_ == 0 || size == 0) return 0;
-      if (size >= block_size) return fetch(buf, size / block_size);
-      long got = fetch(block_, 1);
+      if (size >= block_size) return fetch(buf, size / block_size, why);
+      long got = fetch(block_, 1, why);
       if (got < 0) return -1;
       pos_ = 0;
       end_ = static_cast<size_t>(got);
@@ -183,15 +179,21 @@ class iso_file : public byte_source {
   }
 
  private:
+  long unreadable(failure* why) const {
+    *why = failure::image(failure::kind::damaged, "read", path_,
+                          "unreadable data at block " + std::to_string(lsn_));
+    return -1;
+  }
+
   // Reads up to `blocks` blocks of the extent into `buf`: the count of
   // the file's bytes among them, or -1 when the read fails.
-  long fetch(char* buf, size_t blocks) {
+  long fetch(char* buf, size_t blocks, failure* why) {
     blocks = static_cast<size_t>(
         std::min<uint64_t>({blocks, run_blocks, (left_ + block_size - 1) / block_size}));
     size_t need = static_cast<size_t>(std::min<uint64_t>(left_, blocks * block_size));
     if (!image_->read_blocks(lsn_, blocks, need, buf)) {
       failed_ = true;
-      return -1;
+      return unreadable(why);
     }
     lsn_ += static_cast<uint32_t>(blocks);
     left_ -= need;
@@ -200,6 +202,7 @@ class iso_file : public byte_source {
 
   std::shared_ptr<const iso_image> image_;
   std::vector<iso_extent> extents_;
+  std::string path_;
   size_t next_ = 0;         // the extent after the one being read
   uint32_t lsn_ = 0;        // next block of it
   uint64_t left_ = 0;       // its bytes not read yet
@@ -267,15 +270,15 @@ iso_image::iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso
 // Only the primary volume descriptor is read: DOS sees the primary ISO
 // 9660 names even on a disc that also carries Joliet or Rock Ridge ones.
 // Everything used of it lies at fixed places inside its block.
-std::shared_ptr<iso_image> iso_image::open(const std::string& file) {
+std::shared_ptr<iso_image> iso_image::open(const std::string& file, failure* why) {
   std::unique_ptr<block_reader> blocks = block_reader::open(file);
-  if (!blocks) return nullptr;
   char block[block_size];
   auto pvd = reinterpret_cast<const iso9660_pvd_t*>(block);
-  if (!blocks->read(blocks->first() + ISO_PVD_SECTOR, 1, block_size, block) ||
+  if (!blocks || !blocks->read(blocks->first() + ISO_PVD_SECTOR, 1, block_size, block) ||
       iso9660_get_pvd_type(pvd) != ISO_VD_PRIMARY ||
       memcmp(pvd->id, ISO_STANDARD_ID, sizeof pvd->id) != 0) {
-    errno = ENOTDIR;
+    *why = failure::image(failure::kind::other, "open image", file,
+                          "not a disc image zentraf reads");
     return nullptr;
   }
   const iso9660_dir_t& rec = pvd->root_directory_record;
@@ -290,21 +293,25 @@ bool iso_image::read_blocks(uint32_t lsn, size_t count, size_t need, char* buf) 
 // Reads one directory from the extent its parent's record gives, a run of
 // blocks at a time, after checking that the extent is one a directory
 // can have.
-std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where) {
+std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, const std::string& path,
+                                                   failure* why) {
   uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
   if (blocks == 0 || blocks > max_dir_blocks || !blocks_->holds(where.lsn, blocks))
-    return damaged();
+    return damaged(why, path, where.lsn, "directory extent out of bounds");
   dir_records records(where);
   for (uint64_t done = 0; done < blocks;) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(run_blocks, blocks - done));
-    if (!read_blocks(static_cast<uint32_t>(where.lsn + done), n, n * block_size, run_.data()))
-      return damaged();
+    uint64_t at = where.lsn + done;
+    if (!read_blocks(static_cast<uint32_t>(at), n, n * block_size, run_.data()))
+      return damaged(why, path, at, "unreadable directory");
     for (size_t i = 0; i < n; ++i)
-      if (!records.add_block(run_.data() + i * block_size)) return damaged();
+      if (!records.add_block(run_.data() + i * block_size))
+        return damaged(why, path, at + i, "damaged directory record");
     done += n;
   }
   std::vector<iso_entry> entries;
-  if (!records.finish(&entries)) return damaged();
+  if (!records.finish(&entries))
+    return damaged(why, path, where.lsn + blocks - 1, "damaged directory record");
   return std::make_shared<const iso_dir>(std::move(entries));
 }
 
@@ -312,9 +319,13 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where) {
 // directories reached last, so that a walk down the tree reads every
 // directory once and never goes back to the root for it.  A component
 // spelt otherwise that names the same directory keeps it.
-std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
+std::string iso_image::path_of(std::string_view inner) const {
+  return inner.empty() ? file_ : file_ + "/" + std::string(inner);
+}
+
+std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
   if (chain_.empty()) {
-    std::shared_ptr<const iso_dir> root = read_dir(root_);
+    std::shared_ptr<const iso_dir> root = read_dir(root_, file_, why);
     if (!root) return nullptr;
     chain_.push_back({"", root_, std::move(root)});
   }
@@ -324,7 +335,7 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
     if (depth < chain_.size() && chain_[depth].name == part) continue;
     const iso_entry* sub = subdirectory(*chain_[depth - 1].dir, part);
     if (!sub) {
-      errno = ENOENT;
+      *why = failure::system("read directory", path_of(path), ENOENT);
       return nullptr;
     }
     iso_extent where = sub->extents.front();
@@ -333,7 +344,7 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
       chain_[depth].name.assign(part);
       continue;
     }
-    std::shared_ptr<const iso_dir> d = read_dir(where);
+    std::shared_ptr<const iso_dir> d = read_dir(where, path_of(path), why);
     if (!d) return nullptr;
     chain_.resize(depth);
     chain_.push_back({std::string(part), where, std::move(d)});
@@ -341,15 +352,16 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path) {
   return chain_[depth].dir;
 }
 
-std::unique_ptr<byte_source> iso_image::open_file(std::string_view path) {
+std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure* why) {
   size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::string_view parent = slash == std::string_view::npos ? "" : path.substr(0, slash);
-  std::shared_ptr<const iso_dir> d = dir(parent);
+  std::shared_ptr<const iso_dir> d = dir(parent, why);
   if (!d) return nullptr;
   for (const iso_entry* e : d->lookup(name)) {
-    if (!(e->attrib & FA_DIREC)) return std::make_unique<iso_file>(shared_from_this(), e->extents);
+    if (!(e->attrib & FA_DIREC))
+      return std::make_unique<iso_file>(shared_from_this(), e->extents, path_of(path));
   }
-  errno = ENOENT;
+  *why = failure::system("open", path_of(path), ENOENT);
   return nullptr;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/block_reader.h"
-#include "platform/dos.h"
+#include "platform/dos_rules.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 
 // One stretch of an entry's data: its first block and its length in bytes.
 struct iso_extent {
@@ -43,8 +45,6 @@ class iso_dir {
   // The entries spelt like `name` ignoring ASCII case, its own spelling first.
   std::vector<const iso_entry*> lookup(std::string_view name) const;
 
-  const std::vector<iso_entry>& entries() const { return entries_; }
-
  private:
   std::vector<iso_entry> entries_;
   std::vector<std::pair<std::string, size_t>> index_;  // (folded name, position)
@@ -54,9 +54,9 @@ class iso_dir {
 // one thread.
 class iso_image : public std::enable_shared_from_this<iso_image> {
  public:
-  // Opens `file`; null, errno ENOTDIR, when it holds no ISO 9660 volume
-  // that can be read.
-  static std::shared_ptr<iso_image> open(const std::string& file);
+  // Opens `file`; null, the reason in `why` (kind other, "not a disc image
+  // zentraf reads"), when it holds no ISO 9660 volume that can be read.
+  static std::shared_ptr<iso_image> open(const std::string& file, failure* why);
 
   const std::string& file() const { return file_; }
   // A number no other image opened by this process has: with an entry's
@@ -64,13 +64,15 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   uint64_t device() const { return device_; }
 
   // The directory at `path` in the image ("" is the root; each component
-  // is matched ignoring ASCII case).  Null with errno ENOENT when there is
-  // no such directory, EIO when the image is damaged there.
-  std::shared_ptr<const iso_dir> dir(std::string_view path);
+  // is matched ignoring ASCII case).  Null with the reason in `why`:
+  // ENOENT (kind absent) when there is no such directory, kind damaged
+  // with the block where the image is damaged.
+  std::shared_ptr<const iso_dir> dir(std::string_view path, failure* why);
 
-  // The file at `path` in the image, open for reading; null with errno
-  // ENOENT when there is no such file, EIO when its directory is damaged.
-  std::unique_ptr<byte_source> open_file(std::string_view path);
+  // The file at `path` in the image, open for reading; null with the
+  // reason in `why`: ENOENT when there is no such file, kind damaged when
+  // its directory is.
+  std::unique_ptr<byte_source> open_file(std::string_view path, failure* why);
 
   // Reads `count` blocks from block `lsn` into `buf`; false if they lie
   // outside the image, or it ends before `need` bytes arrived, or the
@@ -79,7 +81,9 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
 
  private:
   iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
-  std::shared_ptr<const iso_dir> read_dir(iso_extent where);
+  std::shared_ptr<const iso_dir> read_dir(iso_extent where, const std::string& path, failure* why);
+  // The image's path joined with `inner`, as a failure names it.
+  std::string path_of(std::string_view inner) const;
 
   // A directory on the way to the one asked for last, reached from its
   // parent by `name`.  A walk going down and back up finds every parent

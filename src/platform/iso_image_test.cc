@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_find.h"
+#include "platform/dos_text.h"
 #include "support/image_authoring.h"
 #include "support/search_report.h"
 #include "support/test_dir.h"
@@ -79,15 +80,16 @@ class disc : public ::testing::Test {
 // read-only, the hidden one reported only when asked for, as are "." and
 // "..", hidden directories as on a tree.
 TEST_F(disc, names_and_attributes_as_dos_reports_them) {
+  search_context ctx;
   for (const auto& c : image_flavours) {
     std::string iso = author(c.options);
-    EXPECT_EQ(search(iso + "/*.*", FA_DIREC), "GAMES=10 UTILS=10") << c.name;
-    EXPECT_EQ(search(iso + "/UTILS/*.*", FA_DIREC),
+    EXPECT_EQ(search(ctx, iso + "/*.*", FA_DIREC), "GAMES=10 UTILS=10") << c.name;
+    EXPECT_EQ(search(ctx, iso + "/UTILS/*.*", FA_DIREC),
               "BIG.TXT=01 FILES.BBS=01 FOO.ZIP=01 FUTURE.TXT=01 OLD.TXT=01 README=01 SUB=10")
         << c.name;
-    EXPECT_EQ(search(iso + "/UTILS/S*", FA_DIREC | FA_HIDDEN), "SECRET.TXT=03 SUB=10")
+    EXPECT_EQ(search(ctx, iso + "/UTILS/S*", FA_DIREC | FA_HIDDEN), "SECRET.TXT=03 SUB=10")
         << c.name;
-    EXPECT_EQ(search(iso + "/UTILS/*.*", 0),
+    EXPECT_EQ(search(ctx, iso + "/UTILS/*.*", 0),
               "BIG.TXT=01 FILES.BBS=01 FOO.ZIP=01 FUTURE.TXT=01 OLD.TXT=01 README=01")
         << c.name;
   }
@@ -97,6 +99,7 @@ TEST_F(disc, names_and_attributes_as_dos_reports_them) {
 // disc's entry with its size and its date as recorded in Tokyo, clamped to
 // what a packed date holds.
 TEST_F(disc, literal_lookup_gives_recorded_size_and_date) {
+  search_context ctx;
   std::string iso = author({"-R"});
   struct {
     const char* path;
@@ -112,18 +115,19 @@ TEST_F(disc, literal_lookup_gives_recorded_size_and_date) {
   };
   for (const auto& c : cases) {
     ffblk blk;
-    ASSERT_EQ(findfirst(iso + c.path, &blk, 0), 0) << c.path;
+    ASSERT_EQ(findfirst(ctx, iso + c.path, &blk, 0), 0) << c.path;
     EXPECT_EQ(blk.ff_name, c.name) << c.path;
     EXPECT_EQ(blk.ff_fsize, c.size) << c.path;
     EXPECT_EQ(blk.ff_attrib, FA_RDONLY) << c.path;
     EXPECT_EQ(unpacked(blk.ff_fdate, blk.ff_ftime), c.when) << c.path;
     EXPECT_EQ(findnext(&blk), -1) << c.path;
-    EXPECT_EQ(errno, ENMFILE) << c.path;
+    EXPECT_EQ(errno_of(blk.ff_failure), ENMFILE) << c.path;
   }
 }
 
 // What a lookup does not report, and how it says so.
 TEST_F(disc, lookups_that_find_nothing) {
+  search_context ctx;
   std::string iso = author({});
   struct {
     const char* path;
@@ -142,7 +146,7 @@ TEST_F(disc, lookups_that_find_nothing) {
   };
   for (const auto& c : cases) {
     int err = 0;
-    EXPECT_EQ(search(iso + c.path, c.attrib, &err), c.want) << c.path;
+    EXPECT_EQ(search(ctx, iso + c.path, c.attrib, &err), c.want) << c.path;
     EXPECT_EQ(err, c.err) << c.path;
   }
 }
@@ -150,29 +154,32 @@ TEST_F(disc, lookups_that_find_nothing) {
 // A text file of the image read as any DOS text file: found by a
 // lower-case path, CR dropped, Ctrl-Z ending the text.
 TEST_F(disc, text_file_read_through_dos_rules) {
+  search_context ctx;
+  failure why;
   std::string iso = author({"-J"});
-  std::unique_ptr<text_in> in = text_in::open(iso + "/utils/files.bbs");
+  std::unique_ptr<text_in> in = text_in::open(ctx, iso + "/utils/files.bbs", &why);
   ASSERT_NE(in, nullptr);
   std::string line, all;
   while (in->read_line(&line, 100)) all += line + "|";
   EXPECT_EQ(all, "FOO.ZIP  Archive|README  Notes|");
   EXPECT_FALSE(in->failed());
-  EXPECT_EQ(text_in::open(iso + "/UTILS/NOSUCH.BBS"), nullptr);
-  EXPECT_EQ(text_in::open(iso + "/UTILS/SUB"), nullptr);
+  EXPECT_EQ(text_in::open(ctx, iso + "/UTILS/NOSUCH.BBS", &why), nullptr);
+  EXPECT_EQ(text_in::open(ctx, iso + "/UTILS/SUB", &why), nullptr);
 }
 
 // A file over more than one run of blocks, ending inside a block: every
 // byte once, in order, and nothing of the block's padding.
 TEST_F(disc, file_data_read_exactly) {
   std::string iso = author({});
-  std::shared_ptr<iso_image> image = iso_image::open(iso);
+  failure why;
+  std::shared_ptr<iso_image> image = iso_image::open(iso, &why);
   ASSERT_NE(image, nullptr);
-  std::unique_ptr<byte_source> src = image->open_file("UTILS/BIG.TXT");
+  std::unique_ptr<byte_source> src = image->open_file("UTILS/BIG.TXT", &why);
   ASSERT_NE(src, nullptr);
   std::string got;
   char buf[5000];  // not a multiple of a block
   long n;
-  while ((n = src->read(buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  while ((n = src->read(buf, sizeof buf, &why)) > 0) got.append(buf, static_cast<size_t>(n));
   EXPECT_EQ(n, 0);
   EXPECT_EQ(got.size(), big.size());
   EXPECT_TRUE(got == big);
@@ -181,6 +188,8 @@ TEST_F(disc, file_data_read_exactly) {
 // Files that are no image, or images damaged where the root lies: the
 // search fails with an error, not with "no more files", and nothing opens.
 TEST_F(disc, damaged_images_cannot_be_searched) {
+  search_context ctx;
+  failure why;
   std::string iso = author({});
   std::string image = td.read("cd.iso");
   uint32_t root = root_dir_block(iso);
@@ -198,9 +207,9 @@ TEST_F(disc, damaged_images_cannot_be_searched) {
     std::string bad = td.at(std::string("bad-") + c.name);
     td.write(std::string("bad-") + c.name, c.bytes);
     int err = 0;
-    EXPECT_EQ(search(bad + "/*.*", FA_DIREC, &err), "") << c.name;
+    EXPECT_EQ(search(ctx, bad + "/*.*", FA_DIREC, &err), "") << c.name;
     EXPECT_NE(err, ENMFILE) << c.name;
-    EXPECT_EQ(text_in::open(bad + "/UTILS/FILES.BBS"), nullptr) << c.name;
+    EXPECT_EQ(text_in::open(ctx, bad + "/UTILS/FILES.BBS", &why), nullptr) << c.name;
   }
 }
 
@@ -208,13 +217,15 @@ TEST_F(disc, damaged_images_cannot_be_searched) {
 // after it: the file opens, the read that reaches the cut fails rather than
 // ending the text early, and what came before is the file's own text.
 TEST_F(disc, image_cut_inside_a_file_fails_the_read) {
+  search_context ctx;
+  failure why;
   std::string iso = author({});
   std::string image = td.read("cd.iso");
   size_t at = image.find(big.substr(0, 64));
   ASSERT_NE(at, std::string::npos);
   for (size_t cut : {size_t{40000}, size_t{68000}}) {
     td.write("cut.iso", image.substr(0, at + cut));
-    std::unique_ptr<text_in> in = text_in::open(td.at("cut.iso") + "/UTILS/BIG.TXT");
+    std::unique_ptr<text_in> in = text_in::open(ctx, td.at("cut.iso") + "/UTILS/BIG.TXT", &why);
     ASSERT_NE(in, nullptr) << cut;
     std::string line, got;
     for (size_t n = 0; in->read_line(&line, 100); ++n) got += (n ? "\r\n" : "") + line;
@@ -228,18 +239,19 @@ TEST_F(disc, image_cut_inside_a_file_fails_the_read) {
 // each its own entries, and a search begun in the first goes on after the
 // second was opened.
 TEST_F(disc, searches_move_between_images) {
+  search_context ctx;
   std::string a = author({}, "a.iso");
   td.write("tree/other/x.txt", "x");
   std::string b = author({}, "b.iso");
   ffblk walk;
-  ASSERT_EQ(findfirst(a + "/*.*", &walk, FA_DIREC), 0);
+  ASSERT_EQ(findfirst(ctx, a + "/*.*", &walk, FA_DIREC), 0);
   EXPECT_EQ(walk.ff_name, "GAMES");
-  EXPECT_EQ(search(b + "/*.*", FA_DIREC), "GAMES=10 OTHER=10 UTILS=10");
-  EXPECT_EQ(search(a + "/UTILS/FOO.ZIP", 0), "FOO.ZIP=01");
+  EXPECT_EQ(search(ctx, b + "/*.*", FA_DIREC), "GAMES=10 OTHER=10 UTILS=10");
+  EXPECT_EQ(search(ctx, a + "/UTILS/FOO.ZIP", 0), "FOO.ZIP=01");
   ASSERT_EQ(findnext(&walk), 0);
   EXPECT_EQ(walk.ff_name, "UTILS");
   EXPECT_EQ(findnext(&walk), -1);
-  EXPECT_EQ(search(b + "/OTHER/X.TXT", 0), "X.TXT=01");
+  EXPECT_EQ(search(ctx, b + "/OTHER/X.TXT", 0), "X.TXT=01");
 }
 
 }  // namespace

@@ -113,26 +113,37 @@ void take_owner(int fd, uid_t uid, gid_t gid) {
 }  // namespace
 
 replace_file::replace_file(std::string path, std::string temp, int fd,
-                           kept_attributes kept)
+                           kept_attributes kept, text_buffers* spare)
     : path_(std::move(path)),
       temp_(std::move(temp)),
       fd_(fd),
       kept_(kept),
-      out_(std::make_unique<text_out>(fd, false)) {}
+      out_(std::make_unique<text_out>(fd, false, spare)) {}
 
 // Refuses what a DOS open for writing refuses: a directory of that name and
 // a read-only file, whose lack of write bits stops root too, since rename
 // would not.  A link is followed first, so that the rename replaces the
 // file it points to and the link stays.  The temporary file is hidden and
 // beside the file replaced, so the rename never crosses file systems.
-std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
+std::unique_ptr<replace_file> replace_file::create(const std::string& path, failure* why,
+                                                   text_buffers* spare) {
   std::string target;
   struct stat st;
   bool exists;
-  if (!follow_links(path, &target, &st, &exists)) return nullptr;
+  if (!follow_links(path, &target, &st, &exists)) {
+    *why = failure::system("create", path, errno);
+    return nullptr;
+  }
   kept_attributes kept = {0, false, 0, 0};
   if (exists) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) return nullptr;
+    if (S_ISDIR(st.st_mode)) {
+      *why = failure::system("create", target, EISDIR);
+      return nullptr;
+    }
+    if ((st.st_mode & 0222) == 0) {
+      *why = failure::system("create", target, EACCES);
+      return nullptr;
+    }
     kept = {static_cast<int>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
   } else {
     kept.mode = static_cast<int>(new_file_mode());
@@ -145,11 +156,15 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal, sig);
   sigprocmask(SIG_BLOCK, &fatal, &old);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int err = errno;
   if (fd >= 0) set_pending(temp);
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *why = failure::system("create", temp, err);
+    return nullptr;
+  }
   return std::unique_ptr<replace_file>(
-      new replace_file(std::move(target), std::move(temp), fd, kept));
+      new replace_file(std::move(target), std::move(temp), fd, kept, spare));
 }
 
 replace_file::~replace_file() {
@@ -164,17 +179,30 @@ replace_file::~replace_file() {
 // way leaves it untouched and removes the temporary.  The owner goes first:
 // a change of owner clears the set-user and set-group bits that the mode
 // then sets again.
-bool replace_file::commit() {
+bool replace_file::commit(failure* why) {
   if (committed_) return true;
-  if (temp_.empty()) return false;
+  if (temp_.empty()) {
+    *why = failure::system("write", path_, EBADF);
+    return false;
+  }
   // The stream stays, detached, so that a writer still holding it fails
   // instead of writing to a descriptor number reused.
   bool ok = out_->finish();
+  if (!ok) *why = failure::system("write", temp_, out_->error());
   if (ok && kept_.owned) take_owner(fd_, kept_.uid, kept_.gid);
-  ok = ok && fchmod(fd_, static_cast<mode_t>(kept_.mode)) == 0;
-  ok = close(fd_) == 0 && ok;
+  if (ok && fchmod(fd_, static_cast<mode_t>(kept_.mode)) != 0) {
+    ok = false;
+    *why = failure::system("chmod", temp_, errno);
+  }
+  if (close(fd_) != 0 && ok) {
+    ok = false;
+    *why = failure::system("close", temp_, errno);
+  }
   fd_ = -1;
-  ok = ok && rename(temp_.c_str(), path_.c_str()) == 0;
+  if (ok && rename(temp_.c_str(), path_.c_str()) != 0) {
+    ok = false;
+    *why = failure::system("rename", path_, errno);
+  }
   if (!ok) unlink(temp_.c_str());
   clear_pending();
   temp_.clear();
@@ -184,7 +212,6 @@ bool replace_file::commit() {
 
 // A signal that was ignored when the program started (nohup) stays ignored.
 void install_cleanup_handlers() {
-  signal(SIGPIPE, SIG_IGN);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos_text.h"
+#include "platform/failure.h"
 
 class replace_file {
  public:
@@ -21,8 +22,10 @@ class replace_file {
   // writable, a directory has its name, an existing file of that name is
   // read-only (no write permission bit at all, which stops root as well),
   // the links loop, or a link is one the kernel would not follow either
-  // (another user's, in a sticky directory anyone may write).
-  static std::unique_ptr<replace_file> create(const std::string& path);
+  // (another user's, in a sticky directory anyone may write); the reason
+  // is in `why`.  The stream takes its buffer from `spare` when given one.
+  static std::unique_ptr<replace_file> create(const std::string& path, failure* why,
+                                              text_buffers* spare = nullptr);
 
   // Removes the temporary file unless commit() succeeded.
   ~replace_file();
@@ -36,8 +39,8 @@ class replace_file {
   // this process may set them; what it may not is no error) and permission
   // bits, and renames it over the old one.  False, with the old file
   // untouched and the temporary removed, if any write failed or the rename
-  // did.
-  bool commit();
+  // did; the reason is in `why`.
+  bool commit(failure* why);
 
  private:
   // What the new file takes over from the file it replaces.
@@ -48,7 +51,8 @@ class replace_file {
     gid_t gid;
   };
 
-  replace_file(std::string path, std::string temp, int fd, kept_attributes kept);
+  replace_file(std::string path, std::string temp, int fd, kept_attributes kept,
+               text_buffers* spare);
 
   std::string path_;  // the file replaced: the end of any links
   std::string temp_;
@@ -59,6 +63,5 @@ class replace_file {
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file in progress
-// before the program dies of them, and makes a closed pipe a failed write
-// rather than a death (SIGPIPE ignored).
+// before the program dies of them.
 void install_cleanup_handlers();

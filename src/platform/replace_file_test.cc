@@ -21,23 +21,25 @@ std::string link_of(const std::string& path) {
 
 // Writes "new" through a replace_file on `path` and commits it.
 bool replace_with_new(const std::string& path) {
-  auto f = replace_file::create(path);
+  failure why;
+  auto f = replace_file::create(path, &why);
   if (!f) return false;
   f->out().write("new\n");
-  return f->commit();
+  return f->commit(&why);
 }
 
 TEST(replace_file, old_file_stays_until_commit) {
+  failure why;
   test_dir t;
   t.write("UTILS", "old\r\n");
   t.chmod("UTILS", 0640);
-  auto f = replace_file::create(t.at("UTILS"));
+  auto f = replace_file::create(t.at("UTILS"), &why);
   ASSERT_NE(f, nullptr);
   text_out& stream = f->out();  // held across the commit, as a writer holds it
   stream.write("new\n");
   stream.flush();
   EXPECT_EQ(t.read("UTILS"), "old\r\n");
-  ASSERT_TRUE(f->commit());
+  ASSERT_TRUE(f->commit(&why));
   EXPECT_EQ(t.read("UTILS"), "new\r\n");
   EXPECT_EQ(t.mode("UTILS"), 0640);
   // The stream outlives the commit detached: a late write fails and lands
@@ -53,23 +55,25 @@ TEST(replace_file, old_file_stays_until_commit) {
 }
 
 TEST(replace_file, new_file_gets_the_umask_mode) {
+  failure why;
   test_dir t;
   mode_t old = umask(027);
-  auto f = replace_file::create(t.at("NEW"));
+  auto f = replace_file::create(t.at("NEW"), &why);
   umask(old);
   ASSERT_NE(f, nullptr);
   f->out().write("x\n");
-  ASSERT_TRUE(f->commit());
+  ASSERT_TRUE(f->commit(&why));
   EXPECT_EQ(t.read("NEW"), "x\r\n");
   EXPECT_EQ(t.mode("NEW"), 0640);
   EXPECT_EQ(t.list(), "NEW");
 }
 
 TEST(replace_file, uncommitted_file_leaves_nothing_behind) {
+  failure why;
   test_dir t;
   t.write("KEEP", "old");
   for (const char* name : {"KEEP", "FRESH"}) {
-    auto f = replace_file::create(t.at(name));
+    auto f = replace_file::create(t.at(name), &why);
     ASSERT_NE(f, nullptr) << name;
     f->out().write("half a listing\n");
   }
@@ -78,6 +82,7 @@ TEST(replace_file, uncommitted_file_leaves_nothing_behind) {
 }
 
 TEST(replace_file, refuses_what_cannot_be_written) {
+  failure why;
   test_dir t;
   t.mkdir("DIR");
   t.mkdir("real");
@@ -94,7 +99,7 @@ TEST(replace_file, refuses_what_cannot_be_written) {
                {"LINKRO"},        {"missing/UTILS"}, {"NOTADIR/UTILS"},
                {"LOOP"},          {"LINKMISSING"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(replace_file::create(t.at(c.path)), nullptr) << c.path;
+    EXPECT_EQ(replace_file::create(t.at(c.path), &why), nullptr) << c.path;
   }
   EXPECT_EQ(t.read("RO"), "keep");
   EXPECT_EQ(t.list(), "DIR LINKDIR LINKMISSING LINKRO LOOP NOTADIR RO real");
@@ -171,6 +176,7 @@ TEST(replace_file, keeps_owner_group_and_mode_as_root) {
 // Root never follows a link that another user left in a directory anyone
 // may write, as the kernel would not; its own links there it follows.
 TEST(replace_file, strangers_link_in_a_shared_directory_is_refused) {
+  failure why;
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   test_dir t;
   t.mkdir("shared");
@@ -179,7 +185,7 @@ TEST(replace_file, strangers_link_in_a_shared_directory_is_refused) {
   t.symlink("../secret", "shared/THEIRS");
   ASSERT_EQ(lchown(t.at("shared/THEIRS").c_str(), 65534, 65534), 0);
   t.symlink("../secret", "shared/OURS");
-  EXPECT_EQ(replace_file::create(t.at("shared/THEIRS")), nullptr);
+  EXPECT_EQ(replace_file::create(t.at("shared/THEIRS"), &why), nullptr);
   EXPECT_EQ(t.read("secret"), "keep");
   EXPECT_TRUE(replace_with_new(t.at("shared/OURS")));
   EXPECT_EQ(t.read("secret"), "new\r\n");
@@ -187,9 +193,10 @@ TEST(replace_file, strangers_link_in_a_shared_directory_is_refused) {
 }
 
 TEST(replace_file, failed_write_keeps_the_old_file) {
+  failure why;
   test_dir t;
   t.write("UTILS", "old");
-  auto f = replace_file::create(t.at("UTILS"));
+  auto f = replace_file::create(t.at("UTILS"), &why);
   ASSERT_NE(f, nullptr);
   // Swap the file's descriptor for /dev/full, as a full disk would behave.
   int full = open("/dev/full", O_WRONLY);
@@ -206,18 +213,19 @@ TEST(replace_file, failed_write_keeps_the_old_file) {
   ASSERT_EQ(dup2(full, temp_fd), temp_fd);
   close(full);
   f->out().write("new\n");
-  EXPECT_FALSE(f->commit());
+  EXPECT_FALSE(f->commit(&why));
   EXPECT_EQ(t.read("UTILS"), "old");
   EXPECT_EQ(t.list(), "UTILS");
 }
 
 TEST(replace_file, signal_removes_the_temporary_file) {
+  failure why;
   test_dir t;
   t.write("UTILS", "old");
   EXPECT_EXIT(
       {
         install_cleanup_handlers();
-        auto f = replace_file::create(t.at("UTILS"));
+        auto f = replace_file::create(t.at("UTILS"), &why);
         if (!f) _exit(3);
         f->out().write("partial\n");
         f->out().flush();

@@ -29,8 +29,12 @@ bool is_date(std::string_view d) {
          digit(d[4]) && d[5] == '-' && digit(d[6]) && digit(d[7]);
 }
 
-// What is wrong with a file line, or "" when nothing is.
-std::string file_line_fault(std::string_view line) {
+// What is wrong with a file line, or "" when nothing is.  A size of more
+// than 8 digits moves the rest of the line right by as many columns as it
+// is wider; `*wide` then tells how many, and the rest is checked where it
+// stands, so that a wide size hides no other fault.
+std::string file_line_fault(std::string_view line, size_t* wide) {
+  *wide = 0;
   if (line.size() < 33) return "file line shorter than its fields";
   std::string_view name = cols(line, 1, 12);
   size_t end = name.find(' ');
@@ -38,15 +42,19 @@ std::string file_line_fault(std::string_view line) {
   if (end != std::string_view::npos && !all_spaces(name.substr(end)))
     return "space inside the file name";
   if (line[12] != ' ') return "no space after the name field";
-  std::string_view size = cols(line, 14, 21);
+  size_t digits_end = 21;  // one past the size, counted from 0
+  while (digits_end < line.size() && digit(line[digits_end])) ++digits_end;
+  if (digit(line[20])) *wide = digits_end - 21;
+  const size_t w = *wide;
+  std::string_view size = cols(line, 14, 21 + w);
   size_t first_digit = size.find_first_not_of(' ');
   if (first_digit == std::string_view::npos) return "no size";
   for (char c : size.substr(first_digit))
     if (!digit(c)) return "size not flush right in column 21, digits only";
-  if (!all_spaces(cols(line, 22, 23))) return "no two spaces after the size";
-  if (!is_date(cols(line, 24, 31))) return "date not MM-DD-YY from column 24";
-  if (!all_spaces(cols(line, 32, 33))) return "no two spaces after the date";
-  if (line.size() > last_column) return "file line past column 78";
+  if (!all_spaces(cols(line, 22 + w, 23 + w))) return "no two spaces after the size";
+  if (!is_date(cols(line, 24 + w, 31 + w))) return "date not MM-DD-YY from column 24";
+  if (!all_spaces(cols(line, 32 + w, 33 + w))) return "no two spaces after the date";
+  if (line.size() > last_column + w) return "file line past column 78";
   return "";
 }
 
@@ -62,35 +70,40 @@ bool looks_secondary(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> board_rule_violations(const std::string& listing) {
-  std::vector<std::string> faults;
+std::vector<board_fault> board_rule_violations(const std::string& listing) {
+  std::vector<board_fault> faults;
+  auto broken = [&](std::string text) { faults.push_back({board_fault::kind::broken, std::move(text)}); };
   std::vector<std::string_view> lines;
   std::string_view rest = listing;
   for (;;) {
     size_t end = rest.find("\r\n");
     std::string_view line = rest.substr(0, end);
     if (line.find_first_of("\r\n") != std::string_view::npos)
-      faults.push_back("line " + std::to_string(lines.size() + 1) + ": a CR or LF alone");
+      broken("line " + std::to_string(lines.size() + 1) + ": a CR or LF alone");
     lines.push_back(line);
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 2);
   }
-  if (lines.back().empty() && lines.size() > 1) faults.push_back("a line end after the last line");
+  if (lines.back().empty() && lines.size() > 1) broken("a line end after the last line");
   if (lines.size() < 2 || lines[0] != header || lines[1] != rule)
-    faults.push_back("no header and rule line at the top");
+    broken("no header and rule line at the top");
   bool after_file_line = false;
   for (size_t i = 2; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     std::string fault;
+    size_t wide = 0;
     if (looks_secondary(line)) {
       fault = after_file_line ? secondary_line_fault(line) : "secondary line after no file line";
     } else {
-      fault = file_line_fault(line);
+      fault = file_line_fault(line, &wide);
       after_file_line = fault.empty();
     }
+    std::string where = "line " + std::to_string(i + 1) + ": ";
     if (!fault.empty())
-      faults.push_back("line " + std::to_string(i + 1) + ": " + fault + ": \"" +
-                       std::string(line) + "\"");
+      broken(where + fault + ": \"" + std::string(line) + "\"");
+    else if (wide > 0)
+      faults.push_back({board_fault::kind::wide_size,
+                        where + "size wider than 8 columns: \"" + std::string(line) + "\""});
   }
   return faults;
 }

@@ -6,8 +6,19 @@
 #include <string>
 #include <vector>
 
+// One way a listing breaks the board's rules, with the line it names.  A
+// size wider than its 8 columns, which the listing writes whole and which
+// moves the rest of its line right, is a kind of its own: a test of such
+// sizes waives it, and only it.
+struct board_fault {
+  enum class kind { wide_size, broken } what;
+  std::string text;
+};
+
 // Every way `listing` (the bytes of a listing file) breaks the board's
-// rules, one text per broken line naming the line; empty when it keeps them.
+// rules, one per broken line naming the line; empty when it keeps them.
+// A file line with a wide size is checked with the rest of it where the
+// size moved it, and is a wide_size fault only when nothing else is wrong.
 //  - Lines end in CR LF; the last one has no line end.
 //  - The first two lines are the header and the rule line.
 //  - A file line: the name in columns 1-12 with no space inside it, the size
@@ -19,4 +30,4 @@
 //    ends by column 78.
 //  - Any other line is text, at most 78 characters; a listing of ours has
 //    none past its header.
-std::vector<std::string> board_rule_violations(const std::string& listing);
+std::vector<board_fault> board_rule_violations(const std::string& listing);

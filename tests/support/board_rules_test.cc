@@ -42,4 +42,28 @@ TEST(board_rules, catch_each_broken_rule) {
   EXPECT_FALSE(board_rule_violations("no header").empty());
 }
 
+// A wide size is waived by its kind alone: a line that also breaks
+// another rule, where the size moved it, is a broken line.
+TEST(board_rules, wide_size_is_its_own_kind_of_fault) {
+  using kind = board_fault::kind;
+  const struct {
+    const char* what;
+    std::string line;
+    kind want;
+  } cases[] = {
+      {"nine-digit size", "BIG.DAT      123456789  12-31-99  x", kind::wide_size},
+      {"ten digits to column 79", "BIG.DAT      1234567890  12-31-99  " + std::string(45, 'x'),
+       kind::wide_size},
+      {"and a bad date", "BIG.DAT      123456789  12-31-101  x", kind::broken},
+      {"and past where it may end", "BIG.DAT      123456789  12-31-99  " + std::string(46, 'x'),
+       kind::broken},
+      {"and no two spaces after it", "BIG.DAT      123456789 12-31-99  x", kind::broken},
+  };
+  for (const auto& c : cases) {
+    std::vector<board_fault> faults = board_rule_violations(head + "\r\n" + c.line);
+    ASSERT_EQ(faults.size(), 1u) << c.what;
+    EXPECT_EQ(faults[0].what, c.want) << c.what << ": " << faults[0].text;
+  }
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos_text.h"
 
 class captured {
  public:

@@ -39,11 +39,6 @@ bool listing_prefix(const std::vector<std::string>& args, std::string* prefix) {
 
 bool is_listing(const std::string& bytes) { return bytes.starts_with("Filename       Size"); }
 
-// A size wider than its 8 columns, which moves the rest of the line.
-bool wide_size_fault(const std::string& fault) { return fault.find("size") != std::string::npos ||
-                                                        fault.find("date") != std::string::npos ||
-                                                        fault.find("column 78") != std::string::npos; }
-
 void check_listings(const std::string& prefix) {
   size_t slash = prefix.rfind('/');
   fs::path dir = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
@@ -55,9 +50,9 @@ void check_listings(const std::string& prefix) {
     std::ifstream in(it->path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!is_listing(bytes)) continue;
-    for (const std::string& fault : board_rule_violations(bytes)) {
-      if (wide_sizes && wide_size_fault(fault)) continue;
-      ADD_FAILURE() << it->path().string() << " breaks the board's rules: " << fault;
+    for (const board_fault& fault : board_rule_violations(bytes)) {
+      if (wide_sizes && fault.what == board_fault::kind::wide_size) continue;
+      ADD_FAILURE() << it->path().string() << " breaks the board's rules: " << fault.text;
     }
   }
 }

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dialects lists are written in: the description column of a list
+// found from its own entry lines, headings, and the byte-order mark.
+#include "list_dialect.h"
+
+#include <algorithm>
+
+#include "platform/dos_rules.h"
+
+namespace {
+
+constexpr size_t name_width = 12;  // the name field: an 8.3 name
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the name at the start of `line` ends: the first space, tab or NUL
+// of the name field, or its end.
+size_t name_end(std::string_view line) {
+  size_t end = 0;
+  while (end < line.size() && end < name_width && !is_blank(line[end]) && line[end] != '\0') ++end;
+  return end;
+}
+
+size_t skip_blanks(std::string_view line, size_t at) {
+  while (at < line.size() && is_blank(line[at])) ++at;
+  return at;
+}
+
+// Digits from `at` on, at least `least` and at most `most` of them; the
+// position after them, or npos.
+size_t digits(std::string_view line, size_t at, size_t least, size_t most) {
+  size_t end = at;
+  while (end < line.size() && end - at < most && is_digit(line[end])) ++end;
+  return end - at >= least && (end == line.size() || !is_digit(line[end])) ? end : std::string_view::npos;
+}
+
+// The position after a file size and a date that stand at `at` and the
+// blanks that follow them, or npos.  The size is digits, perhaps grouped
+// by "," or "."; the date is month, day and year parted by "-", "/" or
+// ".", with a two- or four-digit year.
+size_t after_size_date(std::string_view line, size_t at) {
+  size_t p = digits(line, at, 1, 20);
+  while (p != std::string_view::npos && p + 1 < line.size() && (line[p] == ',' || line[p] == '.') &&
+         is_digit(line[p + 1]))
+    p = digits(line, p + 1, 1, 3);
+  if (p == std::string_view::npos || p == line.size() || !is_blank(line[p])) return std::string_view::npos;
+  p = digits(line, skip_blanks(line, p), 1, 2);
+  if (p == std::string_view::npos || p == line.size() || std::string_view("-/.").find(line[p]) == std::string_view::npos)
+    return std::string_view::npos;
+  const char sep = line[p];
+  p = digits(line, p + 1, 1, 2);
+  if (p == std::string_view::npos || p == line.size() || line[p] != sep) return std::string_view::npos;
+  size_t year = digits(line, p + 1, 2, 4);
+  if (year == std::string_view::npos || year - (p + 1) == 3) return std::string_view::npos;
+  if (year < line.size() && !is_blank(line[year])) return std::string_view::npos;
+  return skip_blanks(line, year);
+}
+
+// The position after a download counter ("[0]", "[12]") at `at` and the
+// blanks behind it, or npos.
+size_t after_counter(std::string_view line, size_t at) {
+  if (at >= line.size() || line[at] != '[') return std::string_view::npos;
+  size_t p = digits(line, at + 1, 1, 9);
+  if (p == std::string_view::npos || p == line.size() || line[p] != ']') return std::string_view::npos;
+  return skip_blanks(line, p + 1);
+}
+
+// The position after the field a layout leads its descriptions with, or
+// npos when the line does not carry it.
+size_t after_lead(std::string_view line, size_t text, list_kind kind) {
+  switch (kind) {
+    case list_kind::size_date: return after_size_date(line, text);
+    case list_kind::counter: return after_counter(line, text);
+    default: return text;
+  }
+}
+
+}  // namespace
+
+// A line lacking its layout's leading field keeps its whole text, like a
+// plain line: dropping words of a description is worse than showing a
+// stray number.
+std::string_view desc_text(std::string_view line, const list_layout& layout) {
+  if (layout.kind == list_kind::column)
+    return layout.desc_col < line.size() ? line.substr(layout.desc_col) : std::string_view();
+  size_t text = skip_blanks(line, name_end(line));
+  size_t desc = after_lead(line, text, layout.kind);
+  return line.substr(desc == std::string_view::npos ? text : desc);
+}
+
+// Only lines that would be entries count: not indented, a DOS name that
+// is no heading, some text after it.  Each counts for the plain kind, and
+// also for each kind whose leading field it carries.
+void layout_finder::add_line(std::string_view line) {
+  size_t end = name_end(line);
+  std::string_view name = line.substr(0, end);
+  if (end == 0 || !is_dos_name(name) || is_heading(name)) return;
+  size_t text = skip_blanks(line, end);
+  if (text == line.size()) return;
+  ++entries_;
+  auto count = [](tally* t, size_t col) {
+    ++t->lines;
+    ++t->at[std::min(col, cols - 1)];
+  };
+  count(&plain_, text);
+  size_t desc = after_size_date(line, text);
+  if (desc != std::string_view::npos) count(&size_date_, desc);
+  desc = after_counter(line, text);
+  if (desc != std::string_view::npos) count(&counter_, desc);
+}
+
+// A layout with a leading field wins when more than half the entry lines
+// carry that field; its column is the one more than half of those lines
+// start their description at.
+list_layout layout_finder::layout() const {
+  list_layout found{list_kind::plain, std::string_view::npos};
+  const tally* t = &plain_;
+  if (size_date_.lines * 2 > entries_) {
+    found.kind = list_kind::size_date;
+    t = &size_date_;
+  } else if (counter_.lines * 2 > entries_) {
+    found.kind = list_kind::counter;
+    t = &counter_;
+  }
+  for (size_t col = 0; col + 1 < cols; ++col)
+    if (t->at[col] * 2 > t->lines) found.desc_col = col;
+  return found;
+}
+
+bool is_heading(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// Each line held costs its characters and its end's slot, so that a list
+// of empty lines is held no longer than one of full ones.
+list_layout list_lines::hold_layout(size_t hold_bytes) {
+  layout_finder finder;
+  std::string line;
+  for (size_t used = 0; used < hold_bytes && read(&line);) {
+    finder.add_line(line);
+    held_ += line;
+    held_end_.push_back(held_.size());
+    used += line.size() + sizeof(size_t);
+  }
+  return finder.layout();
+}
+
+bool list_lines::next(std::string* line) {
+  if (next_held_ == held_end_.size()) return read(line);
+  size_t begin = next_held_ == 0 ? 0 : held_end_[next_held_ - 1];
+  line->assign(held_, begin, held_end_[next_held_] - begin);
+  if (++next_held_ == held_end_.size()) {  // the last one held: let the memory go
+    held_ = std::string();
+    held_end_ = std::vector<size_t>();
+    next_held_ = 0;
+  }
+  return true;
+}
+
+// An editor that saves UTF-8 may put EF BB BF in front of the first line;
+// it is no part of the first name.
+bool list_lines::read(std::string* line) {
+  if (!in_.read_line(line, max_)) return false;
+  if (first_ && line->starts_with("\xEF\xBB\xBF")) line->erase(0, 3);
+  first_ = false;
+  return true;
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dialects lists are written in: where an entry line's description
+// begins (one column for the whole list, or found from the list's own
+// lines), headings drawn at the margin, and a byte-order mark in front.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_text.h"
+
+// How the entry lines of one list lay out their description.
+enum class list_kind {
+  column,     // from `desc_col` on, whatever stands there
+  plain,      // name, blanks or a tab, description
+  size_date,  // name, size, date (MM-DD-YY), description
+  counter,    // name, a download counter such as "[0]", description
+};
+
+struct list_layout {
+  list_kind kind = list_kind::column;
+  // The description column: the one given, or, for a layout found, the
+  // column most of its entry lines start their description at (npos when
+  // no column holds most of them).  Only the column kind cuts by it.
+  size_t desc_col = 0;
+};
+
+// Where the description of an entry line begins under `layout`: the line
+// from there on.  Outside the column kind, blanks in front are passed over,
+// and a line that lacks the size and date or the counter its layout leads
+// with is read as a plain one.
+std::string_view desc_text(std::string_view line, const list_layout& layout);
+
+// Counts the entry lines of one list, line by line, to tell its layout.
+// Holds counts only, nothing of the lines.
+class layout_finder {
+ public:
+  // Each line of the list, without its line feed, indented ones too.
+  void add_line(std::string_view line);
+  // The kind most entry lines follow (plain when none), and its column.
+  list_layout layout() const;
+
+ private:
+  // Start columns of the descriptions of each kind; a column past the
+  // last slot counts in it.
+  static constexpr size_t cols = 256;
+  struct tally {
+    size_t lines = 0;
+    std::array<size_t, cols> at{};
+  };
+  size_t entries_ = 0;  // entry lines with text after the name
+  tally plain_, size_date_, counter_;
+};
+
+// True for a name field with no ASCII letter or digit in it, as headings
+// and drawn lines are ("--------", "~~~~", box-drawing characters): no
+// entry unless the directory holds a file of that name.
+bool is_heading(std::string_view name);
+
+// The lines of a list, the UTF-8 byte-order mark at its start passed over.
+// hold_layout() reads its first lines ahead to find the list's layout from
+// them; next() then hands those lines out before it reads on.
+class list_lines {
+ public:
+  // `max`: the most characters kept of a line (text_in::read_line).
+  list_lines(text_in& in, size_t max) : in_(in), max_(max) {}
+
+  // Reads ahead at most `hold_bytes` of lines, or the whole list if it is
+  // shorter, and returns the layout those lines show.
+  list_layout hold_layout(size_t hold_bytes);
+
+  // The next line, without its line feed; false at the end of the list.
+  bool next(std::string* line);
+
+ private:
+  bool read(std::string* line);
+
+  text_in& in_;
+  size_t max_;
+  bool first_ = true;
+  std::string held_;              // lines read ahead, end to end
+  std::vector<size_t> held_end_;  // where each of them ends in held_
+  size_t next_held_ = 0;
+};

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "list_dialect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files_bbs.h"
+#include "listing.h"
+#include "support/captured_stream.h"
+#include "support/memory_source.h"
+#include "support/test_dir.h"
+#include "zentraf.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr size_t none = std::string_view::npos;
+
+TEST(layout_finder, kind_and_column_of_a_list) {
+  const std::string pad17(10, ' ');
+  static const struct {
+    const char* name;
+    std::string bbs;  // lines parted by "\n"
+    list_kind kind;
+    size_t col;
+  } cases[] = {
+      {"empty list", "", list_kind::plain, none},
+      {"column 13", "FOO.ZIP      a\nBAR.ZIP      b\nLONGNAME.ZIP c\n", list_kind::plain, 13},
+      {"column 17 with one short line", "FOO.ZIP          a\nBAR.ZIP b\nBAZ.ZIP          c\n",
+       list_kind::plain, 17},
+      {"column 34", "FOO.ZIP" + std::string(27, ' ') + "a\nBAR.ZIP" + std::string(27, ' ') + "b\n",
+       list_kind::plain, 34},
+      {"tabs: no column holds most", "FOO.ZIP\ta\nLONGNAME.ZIP\tb\nA.B\tc\n", list_kind::plain, none},
+      {"size and date", "FOO.ZIP  12345  01-02-93  a\nBAR.ZIP    678  1/2/1993  b\nBAZ.ZIP  9  01.02.93  c\n",
+       list_kind::size_date, 26},
+      {"grouped size", "FOO.ZIP  1,234,567  01-02-93  a\n", list_kind::size_date, 30},
+      {"counter", "FOO.ZIP  [0]  a\nBAR.ZIP  [12] b\nBAZ.ZIP  c\n", list_kind::counter, 14},
+      {"a minority with size and date stays plain",
+       "FOO.ZIP      12  01-02-93  a\nBAR.ZIP      b\nBAZ.ZIP      c\n", list_kind::plain, 13},
+      {"a year of three digits is no date", "FOO.ZIP  12  01-02-993  a\n", list_kind::plain, 9},
+      {"a number alone is no size and date", "FOO.ZIP  1994 release\n", list_kind::plain, 9},
+      // Only entry lines count: not the indented, headings, names no DOS
+      // file has, nor names with nothing after them.
+      {"lines that are no entries",
+       "FOO.ZIP          a\n" + pad17 + "       | b\n~~~~ [0] x\n*** [1] y\nBAR.ZIP\n~~~~\n"
+       "\t[2] z\n",
+       list_kind::plain, 17},
+  };
+  for (const auto& c : cases) {
+    layout_finder finder;
+    std::string_view rest = c.bbs;
+    for (size_t nl; (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1))
+      finder.add_line(rest.substr(0, nl));
+    list_layout found = finder.layout();
+    EXPECT_EQ(found.kind, c.kind) << c.name;
+    EXPECT_EQ(found.desc_col, c.col) << c.name;
+  }
+}
+
+TEST(desc_text, where_each_kind_starts_the_description) {
+  static const struct {
+    const char* name;
+    const char* line;
+    list_layout layout;
+    const char* desc;
+  } cases[] = {
+      {"column, blanks kept", "FOO.ZIP      a b", {list_kind::column, 10}, "   a b"},
+      {"column past the line", "FOO.ZIP", {list_kind::column, 13}, ""},
+      {"plain: first text after the name", "FOO.ZIP          a b", {list_kind::plain, 13}, "a b"},
+      {"plain: text before the column kept whole", "FOO.ZIP a b", {list_kind::plain, 13}, "a b"},
+      {"plain: tab", "FOO.ZIP\t\ta b", {list_kind::plain, none}, "a b"},
+      {"plain: full name field", "AAAAAAAA.ZIPa b", {list_kind::plain, 13}, "a b"},
+      {"plain: no text", "FOO.ZIP   ", {list_kind::plain, 13}, ""},
+      {"plain keeps a size and date", "FOO.ZIP 12 01-02-93 a", {list_kind::plain, 8}, "12 01-02-93 a"},
+      {"size and date", "FOO.ZIP  12345  01-02-93  a b", {list_kind::size_date, 26}, "a b"},
+      {"size and date, slashes, long year", "FOO.ZIP 7 1/2/1993\ta", {list_kind::size_date, 19}, "a"},
+      {"size and date lacking: whole text", "FOO.ZIP      a b", {list_kind::size_date, 26}, "a b"},
+      {"date glued to the text: whole text", "FOO.ZIP 7 01-02-93a", {list_kind::size_date, 26},
+       "7 01-02-93a"},
+      {"mixed separators: whole text", "FOO.ZIP 7 01-02/93 a", {list_kind::size_date, 26},
+       "7 01-02/93 a"},
+      {"size and date, nothing after", "FOO.ZIP 7 01-02-93", {list_kind::size_date, 19}, ""},
+      {"counter", "FOO.ZIP  [00] a b", {list_kind::counter, 14}, "a b"},
+      {"counter glued to the text", "FOO.ZIP [3]a", {list_kind::counter, 11}, "a"},
+      {"counter lacking: whole text", "FOO.ZIP  [new] a", {list_kind::counter, 14}, "[new] a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(desc_text(c.line, c.layout), c.desc) << c.name;
+}
+
+TEST(is_heading, no_ascii_letter_or_digit) {
+  static const struct {
+    const char* name;
+    bool heading;
+  } cases[] = {
+      {"--------", true}, {"~~~~", true},     {"\xB3", true},   {"\xC4\xC4\xC4\xC4", true},
+      {"\xE2\x94\x82", true}, {"$$$.$$$", true}, {"FOO.ZIP", false}, {"_1", false},
+      {"\x82T\x90.TXT", false}, {"-A-", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_heading(c.name), c.heading) << c.name;
+}
+
+// Lines held to find the layout come out again in order, followed by the
+// rest of the list; the byte-order mark goes from the first line only.
+TEST(list_lines, held_lines_then_the_rest) {
+  const std::string bbs = "\xEF\xBB\xBF" "FOO.ZIP  a\n\nBAR.ZIP  b\n\xEF\xBB\xBF" "x\nlast";
+  const std::vector<std::string> want = {"FOO.ZIP  a", "", "BAR.ZIP  b", "\xEF\xBB\xBF" "x", "last"};
+  for (size_t hold : {size_t{0}, size_t{1}, size_t{20}, size_t{1} << 20}) {
+    text_in in(std::make_unique<memory_source>(bbs, 5));
+    list_lines lines(in, 100);
+    if (hold != 0) lines.hold_layout(hold);
+    std::vector<std::string> got;
+    for (std::string line; lines.next(&line);) got.push_back(line);
+    EXPECT_EQ(got, want) << hold;
+  }
+}
+
+// The listing text the entry loop writes for `bbs` with a column of
+// `desc_col`, with FOO.ZIP (1234 bytes, 15 January 1993), BAR.ZIP (7
+// bytes, 2 March 2001), LONGNAME.ZIP (5 bytes, 4 July 1996) and $$$.$$$
+// (3 bytes, 1 May 1995) on the disc.
+std::string listing_of(const std::string& bbs, int desc_col) {
+  test_dir t;
+  t.write("FOO.ZIP", std::string(1234, 'z'));
+  t.touch("FOO.ZIP", 1993, 1, 15);
+  t.write("BAR.ZIP", "bar bar");
+  t.touch("BAR.ZIP", 2001, 3, 2);
+  t.write("LONGNAME.ZIP", "long!");
+  t.touch("LONGNAME.ZIP", 1996, 7, 4);
+  t.write("$$$.$$$", "$$$");
+  t.touch("$$$.$$$", 1995, 5, 1);
+  text_in in(std::make_unique<memory_source>(bbs, 5));
+  captured screen, file;
+  listing_out out{screen.out(), file.out(), max_rows};
+  search_context search;
+  convert_entries(search, in, out, t.path() + "/", desc_col);
+  return file.bytes();
+}
+
+const std::string foo = "\r\nFOO.ZIP          1234  01-15-93  ";
+const std::string bar = "\r\nBAR.ZIP             7  03-02-01  ";
+const std::string longname = "\r\nLONGNAME.ZIP        5  07-04-96  ";
+const std::string dollar = "\r\n$$$.$$$             3  05-01-95  ";
+
+// Each list as real discs write them, with the listing `auto` gives, and
+// the fixed column that gives the same listing where one does.
+TEST(convert_entries, auto_reads_each_layout) {
+  const std::string sp31(31, ' ');
+  const struct {
+    const char* name;
+    std::string bbs;
+    std::string want;
+    std::optional<int> fixed;
+  } cases[] = {
+      {"column 13", "FOO.ZIP      Test archive\r\nBAR.ZIP      Bar file\r\nLONGNAME.ZIP Long one\r\n",
+       foo + "Test archive" + bar + "Bar file" + longname + "Long one", 13},
+      {"column 17", "FOO.ZIP          Test archive\r\nBAR.ZIP          Bar file\r\n",
+       foo + "Test archive" + bar + "Bar file", 17},
+      {"column 34", "FOO.ZIP" + std::string(27, ' ') + "Deep font set\r\nBAR.ZIP" + std::string(27, ' ') +
+                        "Bar file\r\n",
+       foo + "Deep font set" + bar + "Bar file", 34},
+      {"a line starting before the column keeps its text",
+       "FOO.ZIP          Test archive\r\nBAR.ZIP Bar file\r\nLONGNAME.ZIP     Long one\r\n",
+       foo + "Test archive" + bar + "Bar file" + longname + "Long one", std::nullopt},
+      {"a line starting after the column loses its blanks",
+       "FOO.ZIP      Test archive\r\nBAR.ZIP         Power with tab\r\nLONGNAME.ZIP Long one\r\n",
+       foo + "Test archive" + bar + "Power with tab" + longname + "Long one", std::nullopt},
+      {"tab-separated", "FOO.ZIP\tTest archive\r\nLONGNAME.ZIP\tLong one\r\nBAR.ZIP\t\tBar file\r\n",
+       foo + "Test archive" + longname + "Long one" + bar + "Bar file", std::nullopt},
+      {"one blank", "FOO.ZIP Test archive\nLONGNAME.ZIP Long one\nBAR.ZIP Bar file\n",
+       foo + "Test archive" + longname + "Long one" + bar + "Bar file", std::nullopt},
+      {"size and date at column 29",
+       "FOO.ZIP      1234  01-15-93  Test archive\r\nBAR.ZIP         7  03-02-01  Bar file\r\n",
+       foo + "Test archive" + bar + "Bar file", 29},
+      {"size and date, right-aligned at column 35",
+       "FOO.ZIP            1234  01-15-93  Test archive\r\n"
+       "LONGNAME.ZIP       9999  12-31-99  Long one\r\n",
+       foo + "Test archive" + longname + "Long one", 35},
+      {"size and date, ragged", "FOO.ZIP 1,234 1/15/93 Test archive\nBAR.ZIP 7 03/02/2001 Bar file\n"
+                                "LONGNAME.ZIP Long one, no size\n",
+       foo + "Test archive" + bar + "Bar file" + longname + "Long one, no size", std::nullopt},
+      {"counter at column 14", "FOO.ZIP  [0]  Test archive\r\nBAR.ZIP  [12] Bar file\r\n",
+       foo + "Test archive" + bar + "Bar file", 14},
+      {"counter at column 18", "FOO.ZIP      [00] Test archive\r\nBAR.ZIP      [07] Bar file\r\n",
+       foo + "Test archive" + bar + "Bar file", 18},
+      {"the board's continuation lines",
+       "FOO.ZIP      1234  01-15-93  Test archive\r\n" + sp31 + "| made for\r\n" + sp31 +
+           "| the test\r\nBAR.ZIP         7  03-02-01  Bar file\r\n",
+       foo + "Test archive made for the test" + bar + "Bar file", 29},
+      {"dash and tilde headings",
+       "-------- UTILITIES --------\r\nFOO.ZIP      Test archive\r\n~~~~ NEW FILES ~~~~\r\n"
+       "             not a continuation\r\nBAR.ZIP      Bar file\r\n",
+       foo + "Test archive" + bar + "Bar file", 13},
+      {"CP437 headings",
+       "\xB3  UTILITIES AREA  \xB3\r\nFOO.ZIP      Test archive\r\n\xC4\xC4\xC4\xC4 Games "
+       "\xC4\xC4\xC4\xC4\r\nBAR.ZIP      Bar file\r\n\xB3\r\n",
+       foo + "Test archive" + bar + "Bar file", 13},
+      {"UTF-8 tree",
+       "FOO.ZIP      Test archive\n\xE2\x94\x82 \xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80 BAR.ZIP\n"
+       "\xE2\x94\x82\n\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\nBAR.ZIP      Bar file\n",
+       foo + "Test archive" + bar + "Bar file", 13},
+      {"byte-order mark", "\xEF\xBB\xBF" "FOO.ZIP      Test archive\r\nBAR.ZIP      Bar file\r\n",
+       foo + "Test archive" + bar + "Bar file", 13},
+      {"a heading-like name the directory holds",
+       "$$$.$$$      Dollar file\r\n" + sp31 + "| carried on\r\n~~~~~~~~     gone\r\n",
+       dollar + "Dollar file carried on", 13},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(listing_of(c.bbs, desc_col_auto), c.want) << c.name;
+    if (c.fixed) {
+      EXPECT_EQ(listing_of(c.bbs, *c.fixed), c.want) << c.name << " at " << *c.fixed;
+    }
+  }
+}
+
+// With a number, every line is cut at that column, as before.
+TEST(convert_entries, a_number_is_the_column_of_every_line) {
+  EXPECT_EQ(listing_of("FOO.ZIP 1234 01-15-93 Test archive\nBAR.ZIP  Bar file\n", 13),
+            foo + "01-15-93 Test archive" + bar + "file");
+}
+
+}  // namespace

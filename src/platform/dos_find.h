@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The MS-DOS directory search provided on Linux: findfirst and findnext
+// with their ffblk record and packed dates, over a directory tree or the
+// directories of an image file.  What a run's searches share (the index of
+// the directory searched last, the image opened last) is a search_context
+// that the run owns and hands to every search.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos_rules.h"  // the attribute bits and packed dates
+#include "platform/failure.h"
+#include "platform/image_path.h"
+
+class dir_index;
+struct find_state;
+struct find_state_free {
+  void operator()(find_state* state) const;
+};
+
+// What the searches of one run share, and where their caches live:
+//   - the index of the tree directory searched last: its names as read,
+//     with a hash by folded spelling, and its directory held open; it is
+//     read again when the directory's identity or change time differs;
+//   - the image a path led into last, kept open;
+//   - the state of the search finished last, reused by the next one so
+//     that a lookup per list line allocates nothing.
+// The context must outlive every ffblk searched with it.  Not thread-safe:
+// a run searches from one thread.
+class search_context {
+ public:
+  search_context();
+  ~search_context();
+  search_context(const search_context&) = delete;
+  search_context& operator=(const search_context&) = delete;
+
+  dir_index& index() { return *index_; }
+  image_paths& images() { return images_; }
+
+ private:
+  friend struct find_state_free;
+  friend std::unique_ptr<find_state, find_state_free> new_find_state(search_context& ctx);
+
+  std::unique_ptr<dir_index> index_;
+  image_paths images_;
+  find_state* spare_ = nullptr;
+};
+
+// The directory search record.  It owns its search state, so a search
+// abandoned before its end leaks nothing.
+struct ffblk {
+  std::unique_ptr<find_state, find_state_free> ff_reserved;
+  uint8_t ff_attrib = 0;
+  uint16_t ff_ftime = 0;
+  uint16_t ff_fdate = 0;
+  int64_t ff_fsize = 0;  // 64 bits: a file over 4 GiB keeps its true size
+  std::string ff_name;   // as the file system reports it, no path
+  // Which directory or file the entry is, so that a walk can tell one it
+  // has visited: device and inode on a tree (a link's target), the image's
+  // own number and the entry's first block in an image.
+  uint64_t ff_dev = 0;
+  uint64_t ff_ino = 0;
+  // After -1, why the search ended: kind no_more when it ran and found no
+  // (more) entries, any other kind when the directory could not be
+  // searched.
+  failure ff_failure;
+};
+
+// Starts a search for `path`, whose last component may hold the wildcards
+// * and ?, matched ignoring ASCII case; everything before the last "/" is
+// literal.  Ordinary files are always reported; directories only when
+// `attrib` holds FA_DIREC, hidden and system entries only with FA_HIDDEN or
+// FA_SYSTEM.  Of those, only entries holding every bit of `required` are
+// reported, as the long-name search of later DOS versions takes its
+// must-match attributes: FA_DIREC in both lists directories alone, and the
+// search need not look closer at what the directory already calls a file.
+// Returns 0 with the first entry in `blk`, or -1 with the reason in
+// `blk->ff_failure`.
+int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attrib,
+              int required = 0);
+
+// Continues the search of `blk`: 0 and the next entry, or -1 with the
+// reason in `blk->ff_failure`.  Entries come in the order the directory
+// holds them.
+int findnext(ffblk* blk);

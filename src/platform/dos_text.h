@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// DOS text streams provided on Linux: CR LF written for every line feed;
+// on reading, CR dropped and a Ctrl-Z ending the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+class search_context;
+
+// A source of bytes behind a text stream: a file, or a file inside an image.
+class byte_source {
+ public:
+  virtual ~byte_source() = default;
+  // Fills up to `size` bytes; returns the count, 0 at the end, or -1 with
+  // the reason in `why`.
+  virtual long read(char* buf, size_t size, failure* why) = 0;
+};
+
+// The 64 KiB buffers of the streams a run closed, kept for the ones it
+// opens next: a run opens a list and a listing per directory, and 64 KiB
+// handed back at the top of the heap would go back to the system each
+// time, to be asked for again.  The run owns one and hands it to the
+// streams it opens; a stream given none allocates its own.
+struct text_buffers {
+  std::unique_ptr<char[]> in;
+  std::string out;
+};
+
+// A DOS text file open for reading.
+class text_in {
+ public:
+  explicit text_in(std::unique_ptr<byte_source> source, text_buffers* spare = nullptr);
+  ~text_in();
+  text_in(const text_in&) = delete;
+  text_in& operator=(const text_in&) = delete;
+
+  // Opens `path` for reading.  The last component is matched ignoring ASCII
+  // case when the exact name does not exist, by a search of its directory
+  // in `ctx`.  Only an ordinary file opens: a pipe or device must not leave
+  // the program waiting.  Null on failure, the reason in `why`: kind absent
+  // for no such file, damaged for a damaged directory in an image.
+  static std::unique_ptr<text_in> open(search_context& ctx, const std::string& path,
+                                       failure* why, text_buffers* spare = nullptr);
+
+  // Reads the next line into `line`, without its line feed, keeping at most
+  // `max` characters and skipping the rest of the line.  CR bytes are
+  // dropped and a Ctrl-Z ends the text.  Returns false, `line` empty, when
+  // the text has no character left; a failed read ends the text as its end
+  // would, and failed() tells the two apart.
+  bool read_line(std::string* line, size_t max);
+
+  // True once a read of the underlying file failed; error() tells why.
+  bool failed() const { return static_cast<bool>(error_); }
+  const failure& error() const { return error_; }
+
+  // Ends the text after `bytes` more bytes of the file, as if the file
+  // ended there, for a reader that must not take more from a disc.
+  void read_at_most(size_t bytes) { left_ = bytes; }
+
+ private:
+  bool fill();
+
+  std::unique_ptr<byte_source> source_;
+  text_buffers* spare_;
+  std::unique_ptr<char[]> buf_;  // 64 KiB
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+  failure error_;
+  size_t left_ = SIZE_MAX;  // bytes still to be read from the file
+};
+
+// A DOS text stream written to a file descriptor: every line feed goes out
+// as CR LF, nothing else changes.  The first failing write is remembered and
+// later writes are dropped, so a caller can check once, where it matters.
+class text_out {
+ public:
+  // `write_through` sends every write at once, as a screen wants.
+  text_out(int fd, bool write_through, text_buffers* spare = nullptr);
+  virtual ~text_out();
+  text_out(const text_out&) = delete;
+  text_out& operator=(const text_out&) = delete;
+
+  // Virtual so that the screen on a terminal can show the text converted.
+  virtual void write(std::string_view text);
+  // Writes text already in the form write() sends, every line feed with
+  // its CR in front, so that a writer of two copies forms it only once.
+  virtual void write_dos(std::string_view dos_text);
+  // Sends what is buffered; false if any write so far failed.
+  bool flush();
+  // Flushes and lets go of the descriptor, which the owner closes; later
+  // writes fail instead of reaching a descriptor number reused.  False if
+  // any write so far failed.
+  bool finish();
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+ private:
+  void send(const char* data, size_t size);
+
+  int fd_;
+  bool write_through_;
+  text_buffers* spare_;
+  int error_ = 0;
+  std::string buf_;
+};
