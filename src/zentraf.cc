@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -157,7 +158,6 @@ int zentraf_main(int argc, char** argv) {
     case parsed::run:
       break;
   }
-
   install_cleanup_handlers();
   if (!areas_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
@@ -276,7 +276,6 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
                std::string* error) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
-  failure too_long = failure::system("search", path, ENAMETOOLONG);
   int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
@@ -285,8 +284,11 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
   if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
+    // The search is not even tried on too deep a path: its reason is the
+    // one the system would give.
     *error = because("Error: cannot read directory " + path,
-                     path.size() > max_path ? too_long : dir.ff_failure);
+                     path.size() > max_path ? failure::system("search", path, ENAMETOOLONG)
+                                            : dir.ff_failure);
     return false;
   }
   return true;
@@ -415,7 +417,8 @@ outcome convert_dir(run& r, const walk_step& step) {
   if (fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
     // previous listing stays in place instead.
-    report(r, severity::error, because("Error: cannot read input file " + filename, fileptr->error()));
+    report(r, severity::error,
+           because("Error: cannot read input file " + filename, fileptr->error()));
     return outcome::failed;
   }
   if (!fileptr2->commit(&why)) {
