@@ -59,6 +59,7 @@ NESTED_VS_FLAT = 1.1       # -r on the nested tree / flat walk, per line;
                            # "at the same cost", with room for noise
 AUTO_VS_FIXED = 1.1        # a column of auto / the lists' own column, per line
 AUTO_LINES = 100000
+DIZ_VS_FLOOR = 1.5         # -r --all-files --diz / reading each FILE_ID.DIZ
 
 # Room a tree needs per FILES.BBS line: the list, the listing and the
 # screen copy.  In RAM each file's inode and name take memory besides.
@@ -548,6 +549,171 @@ def auto_rows(storages, binary, runs, quick, verdicts):
                        "%.2f, the same listings (<= %.1f)"
                        % (DESC_COL, s.name, ratio, AUTO_VS_FIXED))
         jobs += [auto, fixed]
+class ArchiveTree:
+    """A scratch disc made only of archives: `dirs` directories of
+    `per_dir` archives each, three in four ZIP (deflated, FILE_ID.DIZ first
+    in half of them and last in the rest) and one in four LZH (stored
+    members), each beside a program and a document of 4 to 48 KiB."""
+
+    def __init__(self, storage, name, dirs, per_dir):
+        import random
+        import zipfile
+        self.base = os.path.join(storage.scratch, name)
+        self.root = os.path.join(self.base, "cd")
+        rng = random.Random(23)
+        for d in range(dirs):
+            folder = os.path.join(self.root, "AREA%03d" % d)
+            os.makedirs(folder)
+            for i in range(per_dir):
+                diz = "".join("Archive %d of area %d, line %d of its FILE_ID.DIZ\r\n"
+                              % (i, d, n) for n in range(rng.randint(3, 10)))
+                members = [("PROG.EXE", rng.randbytes(rng.randint(4096, 49152))),
+                           ("DOC.TXT", (b"documentation " * 3500)[:rng.randint(4096, 49152)])]
+                if i % 2:
+                    members.append(("FILE_ID.DIZ", diz.encode()))
+                else:
+                    members.insert(0, ("FILE_ID.DIZ", diz.encode()))
+                if i % 4 == 3:
+                    with open(os.path.join(folder, "A%04d.LZH" % i), "wb") as f:
+                        f.write(lzh_stored(members))
+                    continue
+                with zipfile.ZipFile(os.path.join(folder, "A%04d.ZIP" % i), "w",
+                                     zipfile.ZIP_DEFLATED) as z:
+                    for name, data in members:
+                        z.writestr(name, data)
+        self.lines = dirs * per_dir  # one entry a listing per archive
+        self.dirs = dirs
+        self.lists = dirs            # listings expected
+
+    def remove(self):
+        shutil.rmtree(self.base)
+
+
+class BombTree:
+    """A directory of two decompression bombs: a ZIP whose FILE_ID.DIZ
+    inflates to 256 MiB, and one with a 256 MiB member before a small
+    FILE_ID.DIZ."""
+
+    def __init__(self, storage, name):
+        import zipfile
+        self.base = os.path.join(storage.scratch, name)
+        self.root = os.path.join(self.base, "cd")
+        folder = os.path.join(self.root, "BOMBS")
+        os.makedirs(folder)
+        chunk = b"bomb " * 13107
+        for archive, members in (("DIZ.ZIP", ("FILE_ID.DIZ",)),
+                                 ("BEFORE.ZIP", ("BOMB.DAT", "FILE_ID.DIZ"))):
+            with zipfile.ZipFile(os.path.join(folder, archive), "w",
+                                 zipfile.ZIP_DEFLATED) as z:
+                for member in members:
+                    with z.open(member, "w", force_zip64=True) as out:
+                        if member == "FILE_ID.DIZ" and len(members) > 1:
+                            out.write(b"Defused\r\n")
+                            continue
+                        for _ in range((256 << 20) // len(chunk)):
+                            out.write(chunk)
+        self.lines = 2
+        self.dirs = 1
+        self.lists = 1
+
+    def remove(self):
+        shutil.rmtree(self.base)
+
+
+def lzh_stored(members):
+    """An LHA archive of stored (-lh0-) members under level-0 headers."""
+    import struct
+
+    table = []
+    for n in range(256):
+        for _ in range(8):
+            n = (n >> 1) ^ 0xA001 if n & 1 else n >> 1
+        table.append(n)
+
+    def crc16(data):
+        crc = 0
+        for b in data:
+            crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF]
+        return crc
+
+    out = b""
+    for name, data in members:
+        head = (b"-lh0-" + struct.pack("<IIHHBBB", len(data), len(data), 0x6000,
+                                       (13 << 9) | (1 << 5) | 15, 0x20, 0, len(name))
+                + name.encode() + struct.pack("<H", crc16(data)))
+        out += bytes([len(head), sum(head) & 0xFF]) + head + data
+    return out + b"\0"
+
+
+class FloorJob(Job):
+    """zentraf -r --all-files --diz on a disc of archives (the tree, or
+    `root`, an image of it), with the floor (bench/diz_floor.cc: open each
+    archive of the tree, read its FILE_ID.DIZ alone) timed in place of
+    find."""
+
+    def __init__(self, storage, tree, binary, floor, root=None):
+        super().__init__(storage, tree, binary, root=root,
+                         options=["-r", "--all-files", "--diz"], replacing=False)
+        self.floor = floor
+
+    def find(self):
+        os.sync()
+        wall, _, code = spawn([self.floor, self.tree.root], os.devnull)
+        if code != 0:
+            sys.exit("diz_floor exited with status %d" % code)
+        return wall
+
+
+def diz_rows(storages, binary, runs, quick, verdicts):
+    """Archive descriptions: a disc of archives only, converted with
+    -r --all-files --diz, against the floor that reads just the DIZ of
+    each."""
+    floor = os.path.join(os.path.dirname(TIMER), "diz_floor")
+    if not os.access(floor, os.X_OK):
+        print("\n(no diz_floor: libarchive-dev is missing; the archive row is "
+              "left out)")
+        return []
+    dirs, per_dir = (10, 50) if quick else (20, 100)
+    print("\ndisc of %d archives in %d directories, -r --all-files --diz "
+          "against reading each FILE_ID.DIZ alone:" % (dirs * per_dir, dirs))
+    print("  %-7s %8s %8s %6s %9s" % ("storage", "floor", "zentraf", "ratio",
+                                      "max RSS"))
+    jobs = []
+    for s in storages:
+        tree = ArchiveTree(s, "archives", dirs, per_dir)
+        job = FloorJob(s, tree, binary, floor)
+        pair = [job]
+        if shutil.which("genisoimage"):
+            image = os.path.join(tree.base, "cd.iso")
+            subprocess.run(["genisoimage", "-quiet", "-o", image, tree.root], check=True)
+            pair.append(FloorJob(s, tree, binary, floor, root=image))
+        measure(pair, rounds(runs, 1000, quick))
+        for one, label in zip(pair, ("", "  (image)")):
+            print("  %-7s %7.3fs %7.3fs %5.2fx %9s%s"
+                  % (s.name, one.median("find"), one.median("new"),
+                     one.vs_find("new"), mib(one.rss), label), flush=True)
+        verdicts.check(job.vs_find("new") <= DIZ_VS_FLOOR,
+                       "archive descriptions / reading each DIZ alone, %s: "
+                       "%.2f (<= %.1f)" % (s.name, job.vs_find("new"),
+                                           DIZ_VS_FLOOR))
+        if len(pair) > 1:
+            verdicts.info("archive descriptions from an image of the disc / the "
+                          "floor on its tree, %s: %.2f" % (s.name, pair[1].vs_find("new")))
+        tree.remove()
+        jobs += pair
+    # Bombs: what they cost in time and memory (the peak is checked with
+    # every other run's).
+    s = storages[0]
+    bombs = FloorJob(s, BombTree(s, "bombs"), binary, floor)
+    measure([bombs], 2)
+    print("  %-7s %7.3fs %7.3fs %5s %9s  (two bombs of 256 MiB)"
+          % (s.name, bombs.median("find"), bombs.median("new"), "",
+             mib(bombs.rss)), flush=True)
+    verdicts.check(bombs.median("new") <= 1.0, "two decompression bombs of "
+                   "256 MiB: %.3fs, %s (<= 1 s)" % (bombs.median("new"),
+                                                  mib(bombs.rss).strip()))
+    bombs.tree.remove()
+    jobs.append(bombs)
     return jobs
 
 
@@ -606,6 +772,7 @@ def main():
         jobs += image_rows(storages, binary, runs, args.quick, verdicts)
         jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
         jobs += auto_rows(storages, binary, runs, args.quick, verdicts)
+        jobs += diz_rows(storages, binary, runs, args.quick, verdicts)
 
         worst = max(jobs, key=lambda j: j.rss)
         verdicts.check(worst.rss <= PEAK_KIB, "peak memory of every run: %.1f "

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive_desc.h"
 #include "list_dialect.h"
 #include "zentraf.h"
 
@@ -30,8 +31,6 @@ struct pending_entry {
   std::string desc;
 };
 
-void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
-                      const pending_entry& e);
 int look_up(search_context& search, std::string* path, size_t dir_size, std::string_view name,
             ffblk* found);
 
@@ -78,16 +77,17 @@ std::string_view continuation_text(std::string_view line) {
   return trim_right(text);
 }
 
-// Carries the description of `e` on with a continuation text: one space
-// between them, the trailing spaces of the description so far dropped.
-void continue_desc(pending_entry* e, std::string_view text, size_t keep) {
-  if (text.empty() || is_rule(text) || e->desc.size() >= keep) return;
-  while (!e->desc.empty() && e->desc.back() == ' ') e->desc.pop_back();
-  if (!e->desc.empty()) e->desc += ' ';
-  append_text(&e->desc, text, keep);
-}
-
 }  // namespace
+
+// One space between the description so far, its trailing spaces dropped,
+// and the text.
+void join_desc(std::string* desc, std::string_view text, size_t keep) {
+  text = trim_right(trim_left(text));
+  if (text.empty() || is_rule(text) || desc->size() >= keep) return;
+  while (!desc->empty() && desc->back() == ' ') desc->pop_back();
+  if (!desc->empty()) *desc += ' ';
+  append_text(desc, text, keep);
+}
 
 // Each line is one of: an entry line (a DOS name in its name field), a
 // continuation line (indented, right after an entry or its continuations),
@@ -96,7 +96,7 @@ void continue_desc(pending_entry* e, std::string_view text, size_t keep) {
 // is written once its last continuation line has been read.  A column of
 // desc_col_auto has the list's layout found from its first lines.
 void convert_entries(search_context& search, text_in& in, listing_out& out,
-                     const std::string& dir_path, int desc_col) {
+                     const std::string& dir_path, int desc_col, bool diz) {
   const size_t keep = desc_keep(out.rows);
   const bool find_layout = desc_col == desc_col_auto;
   const size_t lead = find_layout ? name_col + name_width + indent_room
@@ -107,14 +107,14 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   pending_entry e;
   std::string path = dir_path;  // the directory, then the name looked up
   auto close_entry = [&] {
-    if (e.open) write_file_entry(search, out, &path, dir_path.size(), e);
+    if (e.open) write_file_entry(search, out, &path, dir_path.size(), e.name, e.desc, diz);
     e.open = false;
   };
   std::string line;
   ffblk heading_file;
   while (!out.file->failed() && lines.next(&line)) {
     if (!line.empty() && is_blank(line[0])) {
-      if (e.open) continue_desc(&e, continuation_text(line), keep);
+      if (e.open) join_desc(&e.desc, continuation_text(line), keep);
       continue;  // indented with no entry above: a comment or a title
     }
     close_entry();
@@ -156,16 +156,37 @@ int look_up(search_context& search, std::string* path, size_t dir_size, std::str
   return findfirst(search, *path, found, 0);
 }
 
-// Writes one entry.  The file's name, size and date are the directory's;
-// a file the directory does not hold is listed off-line.
-void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
-                      const pending_entry& e) {
-  ffblk found;
-  if (look_up(search, path, dir_size, e.name, &found) != 0) {
-    write_offline_entry(out, e.name, e.desc);
-    return;
-  }
-  write_entry(out, {found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate}, e.desc);
-}
+// Blanks alone show nothing: the list gave no description.
+bool is_empty_desc(std::string_view desc) { return desc.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
+
+// The name is put behind the directory in the one path buffer the entries
+// share, and replaced by the disc's spelling once found.
+bool lookup_file(search_context& search, std::string* path, size_t dir_size, std::string_view name,
+                 ffblk* found) {
+  if (look_up(search, path, dir_size, name, found) != 0) return false;
+  path->resize(dir_size);
+  path->append(found->ff_name);
+  return true;
+}
+
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
+                      std::string_view name, std::string_view desc, bool diz) {
+  ffblk found;
+  if (lookup_file(search, path, dir_size, name, &found))
+    write_found_entry(search, out, found, *path, desc, diz);
+  else
+    write_offline_entry(out, name, desc);
+}
+
+// The name, size and date are the directory's.
+void write_found_entry(search_context& search, listing_out& out, const ffblk& found,
+                       const std::string& path, std::string_view desc, bool diz) {
+  file_line file{found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate};
+  if (diz && is_empty_desc(desc)) {
+    write_entry(out, file, archive_desc(search, path, desc_keep(out.rows)));
+    return;
+  }
+  write_entry(out, file, desc);
+}

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "areas_file.h"
+#include "dir_lists.h"
 #include "dos_names.h"
-#include "files_bbs.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
@@ -35,6 +35,10 @@ const char help_text[] =
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
+    "      --lists LIST the list files to look for, comma-separated, the first\n"
+    "                   one found is read (default FILES.BBS)\n"
+    "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
+    "      --all-files  a directory without a list gets a listing of all its files\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -58,6 +62,7 @@ struct settings {
   std::string pcbdir;  // listing file prefix
   int desc_col = 0;
   std::string areas;   // the areas file, "" for none
+  list_choice lists;
 };
 
 // One directory of the walk, in the order the walk takes them: one to
@@ -203,30 +208,39 @@ bool parse_rows(const char* arg, size_t* rows) {
   return true;
 }
 
+// The options with a long form alone, numbered past every letter so that
+// getopt_long's report of an unknown short option is never taken for one.
+enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files };
+
+// Each long option's value is its short form's letter, or one of the above.
+const struct option longopts[] = {
+    {"recursive", no_argument, nullptr, 'r'},   {"rows", required_argument, nullptr, opt_rows},
+    {"quiet", no_argument, nullptr, 'q'},       {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},     {"areas", required_argument, nullptr, opt_areas},
+    {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
+    {"all-files", no_argument, nullptr, opt_all_files},
+    {nullptr, 0, nullptr, 0},
+};
+
 // What getopt_long refused, `opt` being its optopt: 0 for an unknown long
-// option, which was the whole argument; a letter of ours for a long option
+// option, which was the whole argument; one of ours for a long option
 // given a value it does not take; any other letter for an unknown short
 // option, which may stand in a cluster such as -qx.
 std::string bad_option(char** argv, int opt) {
-  if (opt != 0 && !std::strchr("rqhV", opt))
-    return "unknown option '-" + std::string(1, static_cast<char>(opt)) + "'";
   std::string_view word = argv[optind - 1];
   if (opt == 0) return "unknown option '" + std::string(word) + "'";
+  if (opt < opt_rows && !std::strchr("rqhV", opt))
+    return "unknown option '-" + std::string(1, static_cast<char>(opt)) + "'";
   return "option '" + std::string(word.substr(0, word.find('='))) + "' takes no value";
 }
 
 const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
 const char areas_wanted[] = "--areas takes the name of the file to write";
+const char lists_wanted[] = "--lists takes file names parted by commas";
 
 // Options stand before the three arguments ("+": the first argument ends
 // them, so a column such as -1 is never taken for one), "--" ends them too.
 parsed parse_args(int argc, char** argv, settings* set) {
-  static const struct option longopts[] = {
-      {"recursive", no_argument, nullptr, 'r'}, {"rows", required_argument, nullptr, 'R'},
-      {"quiet", no_argument, nullptr, 'q'},     {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},   {"areas", required_argument, nullptr, 'A'},
-      {nullptr, 0, nullptr, 0},
-  };
   opterr = 0;  // our own words, not getopt's ("+:": ':' for a missing value)
   optind = 1;
   bool help = false, version = false;
@@ -236,13 +250,21 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case 'q': set->quiet = true; break;
       case 'h': help = true; break;
       case 'V': version = true; break;
-      case 'A': set->areas = optarg; break;
-      case 'R':
+      case opt_areas: set->areas = optarg; break;
+      case opt_diz: set->lists.diz = true; break;
+      case opt_all_files: set->lists.all_files = true; break;
+      case opt_lists:
+        if (!parse_list_names(optarg, &set->lists.names))
+          return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
+        break;
+      case opt_rows:
         if (!parse_rows(optarg, &set->rows))
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
-      case ':': return {parsed::usage, std::string(optopt == 'A' ? areas_wanted : rows_wanted) +
-                                       ", and none was given"};
+      case ':': {
+        const char* wanted = optopt == opt_areas ? areas_wanted : optopt == opt_lists ? lists_wanted : rows_wanted;
+        return {parsed::usage, std::string(wanted) + ", and none was given"};
+      }
       default: return {parsed::usage, bad_option(argv, optopt)};
     }
   }
@@ -294,13 +316,12 @@ bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
   return true;
 }
 
-// True when the directory `rel` holds an entry named as its list, which
-// convert_dir() then opens or says why it cannot.  Its search reads the
-// directory into the run's index, which list_dirs() then takes its names
-// from.
+// True when the directory `rel` holds an entry named as one of its lists,
+// which convert_dir() then opens or says why it cannot, or with
+// --all-files a file to list.  Its search reads the directory into the
+// run's index, which list_dirs() then takes its names from.
 bool holds_list(run& r, const std::string& rel) {
-  ffblk list;
-  return findfirst(r.search, r.set.cd_drv + rel + "/FILES.BBS", &list, FA_DIREC) == 0;
+  return dir_holds_list(r.search, r.set.cd_drv + rel + "/", r.set.lists);
 }
 
 // The first part of the walk: the directories of `rel` in the order it
@@ -388,10 +409,14 @@ outcome no_list(run& r, const std::string& filename, const failure& why) {
 outcome convert_dir(run& r, const walk_step& step) {
   const std::string& rel = step.rel;
   std::string dir_path = r.set.cd_drv + rel + "/";
-  std::string filename = dir_path + "FILES.BBS";
-  failure why;
-  std::unique_ptr<text_in> fileptr = text_in::open(r.search, filename, &why, &r.buffers);
-  if (!fileptr) {
+  dir_list list = open_dir_list(r.search, dir_path, r.set.lists.names, &r.buffers);
+  const std::string& filename = list.path;
+  std::unique_ptr<text_in>& fileptr = list.in;
+  failure why = list.why;
+  std::vector<ffblk> all_files;
+  if (!fileptr && r.set.lists.all_files && why.what() == failure::kind::absent)
+    find_all_files(r.search, dir_path, r.set.lists.names, &all_files, &why);
+  if (!fileptr && all_files.empty()) {
     if (why.what() == failure::kind::damaged) {  // a damaged directory of an image
       report(r, severity::error, because("Error: cannot read directory " + dir_path, why));
       return outcome::unreadable;
@@ -412,9 +437,12 @@ outcome convert_dir(run& r, const walk_step& step) {
 
   listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
   write_header(out);
-  convert_entries(r.search, *fileptr, out, dir_path, r.set.desc_col);
+  if (fileptr)
+    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
+  else
+    convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
 
-  if (fileptr->failed()) {
+  if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
     // previous listing stays in place instead.
     report(r, severity::error,

@@ -31,6 +31,10 @@ const std::string help_text =
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
+    "      --lists LIST the list files to look for, comma-separated, the first\n"
+    "                   one found is read (default FILES.BBS)\n"
+    "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
+    "      --all-files  a directory without a list gets a listing of all its files\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -64,6 +68,10 @@ TEST(options, table) {
        refusal("unknown option '-x'"), false},
       {"value for an option without one", {"--recursive=yes", cd, out, "17"}, 1,
        refusal("option '--recursive' takes no value"), false},
+      {"value for a long option alone", {"--diz=yes", cd, out, "17"}, 1,
+       refusal("option '--diz' takes no value"), false},
+      {"a long option alone, as a letter", {"-rR", cd, out, "17"}, 1,
+       refusal("unknown option '-R'"), false},
       {"rows without a number", {"--rows", "x", cd, out, "17"}, 1, refusal(rows + ", not 'x'"),
        false},
       {"negative rows", {"--rows", "-1", cd, out, "17"}, 1, refusal(rows + ", not '-1'"), false},

@@ -32,6 +32,7 @@ class fd_source : public byte_source {
   long read(char* buf, size_t size, failure* why) override {
     for (;;) {
       ssize_t n = ::read(fd_, buf, size);
+      if (n > 0) at_ += n;
       if (n >= 0) return static_cast<long>(n);
       if (errno != EINTR) {
         *why = failure::system("read", path_, errno);
@@ -40,9 +41,28 @@ class fd_source : public byte_source {
     }
   }
 
+  // A file read as a stream never goes past its end: a place beyond it
+  // is refused, as an image file refuses one.  The size is taken once, and
+  // the place is kept here, so that asking where the reading stands costs
+  // no system call.
+  int64_t seek(int64_t offset, int whence) override {
+    if (size_ < 0) {
+      struct stat st;
+      if (fstat(fd_, &st) != 0) return -1;
+      size_ = st.st_size;
+    }
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size_ : at_;
+    if (offset < -base || offset > size_ - base) return -1;
+    if (base + offset != at_ && lseek(fd_, base + offset, SEEK_SET) < 0) return -1;
+    at_ = base + offset;
+    return at_;
+  }
+
  private:
   int fd_;
   std::string path_;
+  int64_t at_ = 0;     // the place the next read starts at
+  int64_t size_ = -1;  // not taken yet
 };
 
 // Opens an ordinary file for reading, or returns -1 with the reason in
@@ -98,17 +118,20 @@ text_in::~text_in() {
 // the tree has said a component of it is no directory.
 std::unique_ptr<text_in> text_in::open(search_context& ctx, const std::string& path,
                                        failure* why, text_buffers* spare) {
+  std::unique_ptr<byte_source> source = open_source(ctx, path, why);
+  return source ? std::make_unique<text_in>(std::move(source), spare) : nullptr;
+}
+
+std::unique_ptr<byte_source> open_source(search_context& ctx, const std::string& path, failure* why) {
   *why = failure();
   image_path where;
-  std::unique_ptr<byte_source> source;
   if (!ctx.images().in_open(path, &where)) {
     int fd = open_on_tree(ctx, path, why);
-    if (fd >= 0) return std::make_unique<text_in>(std::make_unique<fd_source>(fd, path), spare);
+    if (fd >= 0) return std::make_unique<fd_source>(fd, path);
     if (why->sys_errno() != ENOTDIR) return nullptr;
     if (!ctx.images().open(path, &where, why)) return nullptr;
   }
-  source = where.image->open_file(where.inner, why);
-  return source ? std::make_unique<text_in>(std::move(source), spare) : nullptr;
+  return where.image->open_file(where.inner, why);
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos_rules.h"
@@ -166,7 +167,11 @@ class iso_file : public byte_source {
       }
       if (failed_) return unreadable(why);
       if (left_ == 0 || size == 0) return 0;
-      if (size >= block_size) return fetch(buf, size / block_size, why);
+      if (size >= block_size) {
+        long got = fetch(buf, size / block_size, why);
+        if (got > 0) done_ += static_cast<uint64_t>(got);
+        return got;
+      }
       long got = fetch(block_, 1, why);
       if (got < 0) return -1;
       pos_ = 0;
@@ -175,7 +180,45 @@ class iso_file : public byte_source {
     size_t n = std::min(size, end_ - pos_);
     memcpy(buf, block_ + pos_, n);
     pos_ += n;
+    done_ += n;
     return static_cast<long>(n);
+  }
+
+  // Finds the extent that holds the new place and its block; the part of
+  // that block before the place is read and passed over.  Staying in place
+  // keeps the block at hand.
+  int64_t seek(int64_t offset, int whence) override {
+    uint64_t total = 0;
+    for (const iso_extent& x : extents_) total += x.size;
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(done_)
+                                                               : static_cast<int64_t>(total);
+    if (failed_ || offset < -base || offset > static_cast<int64_t>(total) - base) return -1;
+    uint64_t at = static_cast<uint64_t>(base + offset);
+    if (at == done_) return static_cast<int64_t>(done_);
+    pos_ = end_ = 0;
+    next_ = extents_.size();
+    left_ = 0;
+    done_ = at;
+    for (size_t i = 0; i < extents_.size(); ++i) {
+      if (at >= extents_[i].size) {
+        at -= extents_[i].size;
+        continue;
+      }
+      uint64_t skip_blocks = at / block_size;
+      next_ = i + 1;
+      lsn_ = extents_[i].lsn + static_cast<uint32_t>(skip_blocks);
+      left_ = extents_[i].size - skip_blocks * block_size;
+      size_t in_block = static_cast<size_t>(at % block_size);
+      if (in_block != 0) {
+        failure why;
+        long got = fetch(block_, 1, &why);
+        if (got < 0) return -1;
+        end_ = static_cast<size_t>(got);
+        pos_ = in_block;
+      }
+      break;
+    }
+    return static_cast<int64_t>(done_);
   }
 
  private:
@@ -209,6 +252,7 @@ class iso_file : public byte_source {
   char block_[block_size];  // a block for reads smaller than one
   size_t pos_ = 0;          // what of it is given
   size_t end_ = 0;          // and what it holds
+  uint64_t done_ = 0;       // the place in the file: bytes given or passed over
   bool failed_ = false;
 };
 

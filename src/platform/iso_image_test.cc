@@ -185,6 +185,45 @@ TEST_F(disc, file_data_read_exactly) {
   EXPECT_TRUE(got == big);
 }
 
+// Archives are read out of order: a seek to any place of a file, on the
+// image as on the tree, reads on from there, and one past the end or
+// before the start is refused and changes nothing.
+TEST_F(disc, seek_then_read_on_image_and_tree) {
+  std::string iso = author({});
+  // Each row is followed by a read of up to 3000 bytes.
+  const struct {
+    int64_t offset;
+    int whence;
+    int64_t want;  // the new place, -1 when refused
+  } cases[] = {
+      {0, SEEK_SET, 0},         {2047, SEEK_SET, 2047},   {2048, SEEK_SET, 2048},
+      {69999, SEEK_SET, 69999}, {70001, SEEK_SET, 70001}, {70002, SEEK_SET, -1},
+      {-1, SEEK_SET, -1},       {-22, SEEK_END, 69979},   {-70001, SEEK_END, 0},
+      {1, SEEK_END, -1},        {100, SEEK_CUR, 6100},    {-9200, SEEK_CUR, -1},
+      {-100, SEEK_CUR, 12000},
+  };
+  for (const std::string& path : {iso + "/UTILS/BIG.TXT", td.at("tree/utils/big.txt")}) {
+    search_context search;
+    failure why;
+    std::unique_ptr<byte_source> src = open_source(search, path, &why);
+    ASSERT_NE(src, nullptr) << path;
+    int64_t here = 0;
+    for (const auto& c : cases) {
+      std::string what = path + " " + std::to_string(c.offset) + "/" + std::to_string(c.whence);
+      EXPECT_EQ(src->seek(c.offset, c.whence), c.want) << what;
+      if (c.want >= 0) here = c.want;
+      char buf[3000];
+      size_t got = 0;
+      for (long n; got < sizeof buf && (n = src->read(buf + got, sizeof buf - got, &why)) > 0;)
+        got += static_cast<size_t>(n);
+      size_t expect = std::min<size_t>(sizeof buf, big.size() - static_cast<size_t>(here));
+      ASSERT_EQ(got, expect) << what;
+      EXPECT_TRUE(std::string(buf, got) == big.substr(static_cast<size_t>(here), got)) << what;
+      here += static_cast<int64_t>(got);
+    }
+  }
+}
+
 // Files that are no image, or images damaged where the root lies: the
 // search fails with an error, not with "no more files", and nothing opens.
 TEST_F(disc, damaged_images_cannot_be_searched) {

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The description an archive carries inside itself: its FILE_ID.DIZ, or
+// else its DESC.SDI, made into one line of description text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_find.h"
+
+// The most bytes of a member's text that are read.
+constexpr size_t diz_max_bytes = 64 * 1024;
+
+// The description of the archive at `path` (on the tree or in an image):
+// the text of its member FILE_ID.DIZ, or when it has none (or one with no
+// text) of DESC.SDI, each found at the top of the archive ignoring case,
+// cleaned by diz_text() and kept to `keep` characters.  Empty when the
+// file is no ZIP or LHA archive, holds neither member, or is damaged or
+// encrypted there.  Nothing of the archive is written anywhere.
+std::string archive_desc(search_context& search, const std::string& path, size_t keep);
+
+// A member's text as one line of description: a SAUCE record at its end
+// and everything from a Ctrl-Z on dropped, ANSI escape sequences and
+// control characters removed, its lines joined as continuation lines are
+// (each trimmed, one space between them, empty and rule lines adding
+// nothing).  At most `keep` characters.
+std::string diz_text(std::string_view raw, size_t keep);
