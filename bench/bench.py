@@ -18,8 +18,9 @@ side by side.  Rows: 10,000 to 1,000,000 lines; one 20,000-file and one
 case; ISO 9660 images of 200 and 2,000 directories against the trees they
 were made from (where genisoimage is installed); a nested tree converted
 with -r against the same lists in a flat one; the same tree read with a
-column of auto against the column its lists are written for.  Everything
-made is removed.
+column of auto against the column its lists are written for; disc images
+shaped to make the run follow them (hostile_images.py), each within 5 s
+and 64 MiB.  Everything made is removed.
 
     bench.py TIMED_RUN ZENTRAF [--quick] [--storage disk,ram]
              [--sizes 10000,100000,1000000] [--runs 5]
@@ -38,6 +39,7 @@ import time
 sys.dont_write_bytecode = True  # nothing left behind in the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_tree  # noqa: E402
+import hostile_images  # noqa: E402
 
 TIMER = None  # timed_run, given on the command line
 CHILD = None  # the timed_run running, waited for before the clean-up
@@ -773,6 +775,7 @@ def main():
         jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
         jobs += auto_rows(storages, binary, runs, args.quick, verdicts)
         jobs += diz_rows(storages, binary, runs, args.quick, verdicts)
+        hostile_images.rows(storages[0].scratch, binary, spawn, verdicts.check)
 
         worst = max(jobs, key=lambda j: j.rss)
         verdicts.check(worst.rss <= PEAK_KIB, "peak memory of every run: %.1f "

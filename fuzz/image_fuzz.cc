@@ -2,6 +2,7 @@
 // Feeds arbitrary bytes as a CD-ROM image through the calls the conversion
 // makes on one: the walk's search of the root and of every directory below
 // it, the FILES.BBS read line by line, and a lookup of every name it lists.
+// Then the whole run with -r over the image, listings written and all.
 // The first byte picks the image's form: a plain image, or raw MODE1 or
 // MODE2 sectors with a cue sheet.  The rest is the image from block 16 on:
 // the 16 blocks before it are zeros, left out so that no mutation is spent
@@ -20,6 +21,7 @@
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
 #include "support/raw_image.h"
+#include "zentraf.h"
 
 namespace {
 
@@ -136,16 +138,41 @@ void walk(const std::string& root) {
   }
 }
 
+// The program's own run with -r, its listings going to a directory of the
+// scratch area emptied first, its messages to /dev/null (see below).
+void run_recursive(const std::string& image) {
+  std::string out = std::string(scratch) + "/out";
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
+  std::filesystem::create_directory(out, ec);
+  // The arguments live as long as the process: getopt keeps a pointer
+  // into the last option it read from one call to the next.
+  static std::vector<std::string> args = {"zentraf", "-r", "-q", "", out + "/", "17"};
+  args[3] = image;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int status = zentraf_main(static_cast<int>(args.size()), argv.data());
+  if (status != 0 && status != 2) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     if (!mkdtemp(scratch)) abort();
     atexit(remove_scratch);
+    // The run's messages go to standard output; libFuzzer reports on
+    // standard error.
+    int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) abort();
+    close(null);
     return true;
   }();
   (void)ready;
   if (size < 1) return 0;
-  walk(write_image(data, size));
+  std::string image = write_image(data, size);
+  walk(image);
+  run_recursive(image);
   return 0;
 }

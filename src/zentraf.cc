@@ -288,21 +288,32 @@ void mark_root(run& r) {
     r.visited.insert({self.ff_dev, self.ff_ino});
 }
 
+// A subdirectory the walk takes, and whether it is a symbolic link.
+struct subdir {
+  std::string name;
+  bool link;
+};
+
 // The subdirectories of `rel` (a path below the root, "" or ending in
 // "/") that the walk takes, in the order the directory holds them: plain
-// directories only, each once.  Read before any is converted, so that no
-// search stays open while a listing is written.  A name is taken only if
-// it can stand in a path and in a listing's name.  False, with the message
-// to give in `error` in the walk's turn, when the directory cannot be read.
-bool list_dirs(run& r, const std::string& rel, std::vector<std::string>* names,
-               std::string* error) {
+// directories only, each once.  With -r a symbolic link below the top
+// level is passed over, since through it the walk would leave the disc;
+// one at the top level is kept, to be converted but not walked into, and
+// takes no directory's place in `visited`.  Read before any is converted,
+// so that no search stays open while a listing is written.  A name is
+// taken only if it can stand in a path and in a listing's name.  False,
+// with the message to give in `error` in the walk's turn, when the
+// directory cannot be read.
+bool list_dirs(run& r, const std::string& rel, std::vector<subdir>* dirs, std::string* error) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
   int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
-    if (r.set.recursive && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second) continue;
-    names->push_back(dir.ff_name);
+    if (r.set.recursive && dir.ff_link && !rel.empty()) continue;
+    if (r.set.recursive && !dir.ff_link && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second)
+      continue;
+    dirs->push_back({dir.ff_name, dir.ff_link});
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
   if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
@@ -326,16 +337,19 @@ bool holds_list(run& r, const std::string& rel) {
 
 // The first part of the walk: the directories of `rel` in the order it
 // holds them, and with -r each followed by the directories below it,
-// appended to `plan`.  Nothing is converted yet, because with -r a
+// appended to `plan`, but never those reached through a symbolic link.
+// Nothing is converted yet, because with -r a
 // directory's listing name depends on every other directory the run
 // converts; what this part has to say waits in the plan for its turn.
 void survey(run& r, const std::string& rel, std::vector<walk_step>* plan) {
-  std::vector<std::string> names;
+  std::vector<subdir> dirs;
   std::string error;
-  if (!list_dirs(r, rel, &names, &error)) {
+  if (!list_dirs(r, rel, &dirs, &error)) {
     plan->push_back({rel, error});
     return;
   }
+  std::vector<std::string> names;
+  for (const subdir& d : dirs) names.push_back(d.name);
   std::vector<std::string> titles;
   if (!r.set.areas.empty()) titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
   for (size_t i = 0; i < names.size(); ++i) {
@@ -344,7 +358,7 @@ void survey(run& r, const std::string& rel, std::vector<walk_step>* plan) {
     if (!titles.empty()) step.title = std::move(titles[i]);
     if (r.set.recursive) step.has_list = holds_list(r, step.rel);
     plan->push_back(std::move(step));
-    if (r.set.recursive) survey(r, rel + names[i] + "/", plan);
+    if (r.set.recursive && !dirs[i].link) survey(r, rel + names[i] + "/", plan);
   }
 }
 
@@ -430,6 +444,11 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   std::string filename2 = r.set.pcbdir + step.listing;
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, &why, &r.buffers);
+  if (!fileptr2 && why.what() == failure::kind::bad_name) {
+    // This directory's listing alone cannot have that name; the others can.
+    report(r, severity::error, because("Error: cannot open output file " + filename2, why));
+    return outcome::failed;
+  }
   if (!fileptr2) {
     report(r, severity::error, because("Error: cannot open output file " + filename2, why));
     return outcome::stop;

@@ -95,7 +95,7 @@ TEST(bad_input, files_bbs_that_is_no_regular_file) {
        "Too many levels of symbolic links"},
       {"a link to an endless device",
        [](const test_dir& td, held_fd*) { td.symlink("/dev/zero", "cd/BAD/FILES.BBS"); },
-       "not an ordinary file"},
+       "a symbolic link to outside its directory"},
       {"unreadable by the user running it",
        [](const test_dir& td, held_fd*) {
          td.write("cd/BAD/FILES.BBS", "FOO.ZIP          Test\r\n");

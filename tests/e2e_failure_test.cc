@@ -17,6 +17,7 @@
 #include "support/privilege.h"
 #include "support/run_zentraf.h"
 #include "support/test_dir.h"
+#include "support/tool_path.h"
 
 namespace {
 
@@ -358,6 +359,30 @@ TEST(failure, interrupted_between_listings) {
     EXPECT_EQ(td.read("out/" + order[1]), old_listing) << sig;
     EXPECT_EQ(td.read("out/" + order[2]), old_listing) << sig;
     EXPECT_EQ(td.list("out"), "A B C") << sig;
+  }
+}
+
+// Ended by timeout(1), as a cron job is bounded: it sends the signal to
+// the program and then to its process group, two back to back.  Neither
+// may kill the program before it has removed its temporary file.  Each
+// run is cut part-way through a list far too long to finish in time.
+TEST(failure, timeout_leaves_no_temporary_file) {
+  std::string timeout = tool_path("timeout");
+  if (timeout.empty()) GTEST_SKIP() << "timeout(1) is not installed";
+  test_dir td;
+  td.write("cd/UTILS/FILES.BBS", make_long_list(300000).files_bbs);
+  td.write("out/UTILS", old_listing);
+  for (const char* sig : {"TERM", "INT", "HUP"}) {
+    for (int i = 0; i < 8; ++i) {
+      run_options opt;
+      opt.timeout_ms = 20000;
+      run_result r = run_program(
+          timeout, {"-s", sig, "0.05", zentraf_bin, "-q", td.at("cd"), td.at("out") + "/", "17"},
+          opt);
+      ASSERT_EQ(r.status, 124) << sig << ": the run was not cut short";
+      ASSERT_EQ(td.list("out"), "UTILS") << sig << ", run " << i;
+      ASSERT_EQ(td.read("out/UTILS"), old_listing) << sig << ", run " << i;
+    }
   }
 }
 

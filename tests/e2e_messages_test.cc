@@ -3,6 +3,9 @@
 // screen and with -q, where a run from cron hears only of what needs a
 // look, in lines that end in LF alone.
 
+#include <unistd.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,9 +65,21 @@ TEST(messages, table) {
        "Skipping to next directory.\n",
        ""},
       {"a list that cannot be read to its end",
-       [](const test_dir& td) { td.symlink("/proc/self/mem", "cd/BAD/FILES.BBS"); },
+       [](const test_dir& td) {
+         // Sparse, and longer than any list is read.
+         td.write("cd/BAD/FILES.BBS", "");
+         if (truncate(td.at("cd/BAD/FILES.BBS").c_str(), 65 << 20) != 0)
+           throw std::runtime_error("truncate");
+       },
        {"@/cd", "@/out/", "17"}, 2, screen_head,
-       "Error: cannot read input file @/cd/BAD/FILES.BBS: Input/output error\n", ""},
+       "Error: cannot read input file @/cd/BAD/FILES.BBS: File too large\n", ""},
+      {"a list that is a link out of its directory",
+       [](const test_dir& td) { td.symlink("/proc/self/mem", "cd/BAD/FILES.BBS"); },
+       {"@/cd", "@/out/", "17"}, 2, "",
+       "Error: cannot open input file @/cd/BAD/FILES.BBS: a symbolic link to outside its "
+       "directory\n"
+       "Skipping to next directory.\n",
+       ""},
       {"a root that is missing", make_utils, {"@/nowhere", "@/out/", "17"}, 2, "",
        "Error: cannot read directory @/nowhere/: No such file or directory\n", ""},
       {"a root whose name is too long", make_utils, {"@/" + too_long, "@/out/", "17"}, 2, "",

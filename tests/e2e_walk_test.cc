@@ -3,6 +3,7 @@
 // listing files it leaves, byte for byte.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -273,20 +274,20 @@ TEST(walk, header_alone_without_entries) {
   }
 }
 
-// A FILES.BBS that cannot be read to its end (here /proc/self/mem, an
-// ordinary file whose first read fails with EIO, as a scratched disc's
-// would) must not pass for a whole list: the old listing stays, the next
-// directory is still converted, and the run reports the failure.
+// A FILES.BBS that cannot be read to its end (here one of 65 MiB, which
+// is read up to 64 MiB, as a disc claiming gigabytes would be) must not
+// pass for a whole list: the old listing stays, the next directory is
+// still converted, and the run reports the failure.
 TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   test_dir td;
-  td.mkdir("cd/BAD");
-  td.symlink("/proc/self/mem", "cd/BAD/FILES.BBS");
+  td.write("cd/BAD/FILES.BBS", "");
+  ASSERT_EQ(truncate(td.at("cd/BAD/FILES.BBS").c_str(), 65 << 20), 0);  // sparse: NUL lines
   make_foo_dir(td, "cd/GOOD");
   td.write("out/BAD", "old listing");
   run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
   const std::string bad_out =
       screen_head + "Error: cannot read input file " + td.at("cd") +
-      "/BAD/FILES.BBS: Input/output error\r\n";
+      "/BAD/FILES.BBS: File too large\r\n";
   std::string want_out;
   for (const auto& name : td.readdir_order("cd"))
     want_out += name == "BAD" ? bad_out : screen_head + foo_listing;

@@ -49,7 +49,7 @@ upstream="${version%-*}"
 [[ "$(dpkg-deb -f "$deb" Maintainer)" == "$maintainer" ]] ||
   fail "Maintainer is '$(dpkg-deb -f "$deb" Maintainer)', want '$maintainer'"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libstdc++6 libiso9660 libarchive; do
+for lib in libc6 libstdc++6 libarchive; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

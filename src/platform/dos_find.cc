@@ -206,7 +206,8 @@ struct find_state {
 
   // Image: its directory, held for the entries matched.
   std::shared_ptr<const iso_dir> image_dir;
-  std::vector<const iso_entry*> image_hits;
+  std::vector<uint32_t> image_hits;  // places in image_dir
+  iso_entry image_entry;             // the one reported last
   uint64_t image_device = 0;
 };
 
@@ -234,12 +235,17 @@ void find_state_free::operator()(find_state* state) const {
   }
   std::string dir = std::move(state->dir);
   std::vector<std::string> names = std::move(state->names);
+  std::vector<uint32_t> image_hits = std::move(state->image_hits);
+  iso_entry image_entry = std::move(state->image_entry);
   state->~find_state();
   new (state) find_state;
   state->dir = std::move(dir);
   state->dir.clear();
   state->names = std::move(names);
   state->names.clear();
+  state->image_hits = std::move(image_hits);
+  state->image_hits.clear();
+  state->image_entry = std::move(image_entry);
   ctx->spare_ = state;
 }
 
@@ -248,6 +254,7 @@ namespace {
 // What the search of one directory needs to report an entry.
 struct entry_info {
   uint8_t attrib;
+  bool link;  // a symbolic link, `st` its target's
   struct stat st;
 };
 
@@ -258,7 +265,8 @@ struct entry_info {
 // stat'ed.
 bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* e) {
   if (fstatat(dirfd, path, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISLNK(e->st.st_mode)) {
+  e->link = S_ISLNK(e->st.st_mode);
+  if (e->link) {
     struct stat target;
     if (fstatat(dirfd, path, &target, 0) == 0) e->st = target;
   }
@@ -287,6 +295,7 @@ bool reportable(uint8_t entry_attrib, const find_state& s) {
 
 void fill(ffblk* blk, std::string_view name, const entry_info& e) {
   blk->ff_attrib = e.attrib;
+  blk->ff_link = e.link;
   blk->ff_fsize = static_cast<int64_t>(e.st.st_size);
   blk->ff_name.assign(name);
   blk->ff_dev = static_cast<uint64_t>(e.st.st_dev);
@@ -424,9 +433,11 @@ int next_on_tree(ffblk* blk) {
 int next_in_image(ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   while (s.next < s.image_hits.size()) {
-    const iso_entry& e = *s.image_hits[s.next++];
+    iso_entry& e = s.image_entry;
+    s.image_dir->entry(s.image_hits[s.next++], &e);
     if (!reportable(e.attrib, s)) continue;
     blk->ff_attrib = e.attrib;
+    blk->ff_link = false;
     blk->ff_fsize = e.size;
     blk->ff_name = e.name;
     blk->ff_fdate = e.fdate;
@@ -447,7 +458,8 @@ int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
   s.image_dir = image.dir(dir, &why);
   if (!s.image_dir) return end_search(blk, std::move(why));
   s.image_device = image.device();
-  s.image_hits = s.image_dir->find(slash == std::string::npos ? inner : inner.substr(slash + 1));
+  s.image_dir->find(std::string_view(inner).substr(slash == std::string::npos ? 0 : slash + 1),
+                   &s.image_hits);
   return next_in_image(blk);
 }
 

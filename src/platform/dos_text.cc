@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/dos_text.h"
@@ -20,6 +22,9 @@ namespace {
 constexpr char ctrl_z = 0x1a;
 constexpr size_t in_buf_size = 65536;
 constexpr size_t out_buf_size = 65536;
+// No list of a disc comes near this; a larger one, or a sparse file that
+// claims to be, would keep the run reading for as long as it claims.
+constexpr uint64_t max_text_bytes = 64 * 1024 * 1024;
 
 // A file descriptor as a byte source; it closes the descriptor.
 class fd_source : public byte_source {
@@ -65,14 +70,46 @@ class fd_source : public byte_source {
   int64_t size_ = -1;  // not taken yet
 };
 
+// Opens the file a symbolic link `path` leads to, if it lies inside the
+// directory that holds the link (that directory's own path resolved
+// first), or returns -1 with the reason in `why`: a list on a disc must not read
+// this machine's files through a link, say one that a disc mounted with
+// Rock Ridge carries.  What was checked is what is opened, the links
+// resolved.
+int open_link_inside(const std::string& path, failure* why) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::unique_ptr<char, decltype(&free)> dir_real(realpath(dir.c_str(), nullptr), free);
+  std::unique_ptr<char, decltype(&free)> target(
+      dir_real ? realpath(path.c_str(), nullptr) : nullptr, free);
+  if (!target) {
+    *why = failure::system("open", path, errno);
+    return -1;
+  }
+  std::string_view inside = dir_real.get(), at = target.get();
+  bool below = at.size() > inside.size() && at.starts_with(inside) && at[inside.size()] == '/';
+  if (inside != "/" && !below) {
+    *why = failure::image(failure::kind::other, "open", path,
+                          "a symbolic link to outside its directory");
+    return -1;
+  }
+  int fd = ::open(target.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) *why = failure::system("open", path, errno);
+  return fd;
+}
+
 // Opens an ordinary file for reading, or returns -1 with the reason in
 // `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
 // it is cleared again once the file is known to be ordinary (the open set
 // no other status flag).  ENOTDIR (a component is no directory) is kind
-// other here: the caller tries the path as one into an image first.
+// other here: the caller tries the path as one into an image first.  A
+// symbolic link is followed only to a file inside its own directory.
 int open_regular(const std::string& path, failure* why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    fd = open_link_inside(path, why);
+    if (fd < 0) return -1;
+  } else if (fd < 0) {
     *why = failure::system("open", path, errno);
     return -1;
   }
@@ -135,15 +172,23 @@ std::unique_ptr<byte_source> open_source(search_context& ctx, const std::string&
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,
-// which ends the text for good.
+// which ends the text for good.  A text that goes on past max_text_bytes
+// fails there, as a read would.
 bool text_in::fill() {
   if (at_end_ || left_ == 0) return false;
-  long n = source_->read(buf_.get(), std::min(in_buf_size, left_), &error_);
+  size_t want = static_cast<size_t>(
+      std::min<uint64_t>({in_buf_size, left_, max_text_bytes - taken_}));
+  long n = source_->read(buf_.get(), want == 0 ? 1 : want, &error_);
+  if (n > 0 && want == 0) {  // one byte past max_text_bytes
+    error_ = failure::system(failure::kind::other, "read", "", EFBIG);
+    n = -1;
+  }
   if (n <= 0) {
     at_end_ = true;
     if (n < 0 && !error_) error_ = failure::system("read", "", EIO);
     return false;
   }
+  taken_ += static_cast<uint64_t>(n);
   left_ -= static_cast<size_t>(n);
   pos_ = 0;
   end_ = static_cast<size_t>(n);

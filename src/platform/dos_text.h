@@ -55,7 +55,8 @@ class text_in {
   // Opens `path` for reading.  The last component is matched ignoring ASCII
   // case when the exact name does not exist, by a search of its directory
   // in `ctx`.  Only an ordinary file opens: a pipe or device must not leave
-  // the program waiting.  Null on failure, the reason in `why`: kind absent
+  // the program waiting.  A symbolic link is followed only to a file inside
+  // the directory that holds it.  Null on failure, the reason in `why`: kind absent
   // for no such file, damaged for a damaged directory in an image.
   static std::unique_ptr<text_in> open(search_context& ctx, const std::string& path,
                                        failure* why, text_buffers* spare = nullptr);
@@ -64,7 +65,8 @@ class text_in {
   // `max` characters and skipping the rest of the line.  CR bytes are
   // dropped and a Ctrl-Z ends the text.  Returns false, `line` empty, when
   // the text has no character left; a failed read ends the text as its end
-  // would, and failed() tells the two apart.
+  // would, and failed() tells the two apart.  A text longer than 64 MiB
+  // fails there.
   bool read_line(std::string* line, size_t max);
 
   // True once a read of the underlying file failed; error() tells why.
@@ -86,6 +88,7 @@ class text_in {
   bool at_end_ = false;
   failure error_;
   size_t left_ = SIZE_MAX;  // bytes still to be read from the file
+  uint64_t taken_ = 0;      // bytes read from it so far
 };
 
 // A DOS text stream written to a file descriptor: every line feed goes out

@@ -96,6 +96,48 @@ TEST(dos_text, read_error_ends_the_text) {
   EXPECT_TRUE(in.failed());
 }
 
+// `size` bytes of ten-byte lines, made as they are read.
+class lines_source : public byte_source {
+ public:
+  explicit lines_source(uint64_t size) : left_(size) {}
+  long read(char* buf, size_t size, failure*) override {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(size, left_));
+    for (size_t i = 0; i < n; ++i) buf[i] = (done_ + i) % 10 == 9 ? '\n' : 'x';
+    done_ += n;
+    left_ -= n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  uint64_t left_;
+  uint64_t done_ = 0;
+};
+
+// A list is read up to 64 MiB; one byte more fails the text there, so that
+// a disc claiming a list of gigabytes cannot keep the run reading.
+TEST(dos_text, text_past_64_mib_fails) {
+  const uint64_t limit = 64 * 1024 * 1024;
+  struct {
+    const char* name;
+    uint64_t size;
+    uint64_t want_lines;
+    bool want_failed;
+  } cases[] = {
+      {"just under", limit - 6, limit / 10, false},  // the last line has no LF
+      {"exactly 64 MiB", limit, limit / 10 + 1, false},
+      {"one byte more", limit + 1, limit / 10 + 1, true},
+      {"4 GiB", limit * 64, limit / 10 + 1, true},
+  };
+  for (const auto& c : cases) {
+    text_in in(std::make_unique<lines_source>(c.size));
+    std::string line;
+    uint64_t lines = 0;
+    while (in.read_line(&line, 80)) ++lines;
+    EXPECT_EQ(lines, c.want_lines) << c.name;
+    EXPECT_EQ(in.failed(), c.want_failed) << c.name;
+  }
+}
+
 TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
   search_context ctx;
   failure why;
@@ -107,6 +149,11 @@ TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
   t.mkdir("fifo");
   ASSERT_EQ(mkfifo(t.at("fifo/FILES.BBS").c_str(), 0644), 0);  // no writer: open must not wait
   t.symlink("../utils/files.bbs", "link/FILES.BBS");
+  t.write("inside/LIST.TXT", "inside\r\n");
+  t.symlink("LIST.TXT", "inside/FILES.BBS");
+  t.symlink("/etc/passwd", "abs/FILES.BBS");
+  t.symlink("utils", "dirlink");
+  t.symlink("../dirlink/files.bbs", "twice/FILES.BBS");
 
   struct {
     const char* path;
@@ -115,7 +162,13 @@ TEST(dos_text, opens_only_ordinary_files_finding_the_name_in_any_case) {
       {"utils/FILES.BBS", "FOO.ZIP  a tool"},
       {"utils/files.bbs", "FOO.ZIP  a tool"},
       {"both/FILES.BBS", "upper"},
-      {"link/files.bbs", "FOO.ZIP  a tool"},
+      // A link is followed only to a file inside the link's directory,
+      // that directory's own path resolved first.
+      {"link/files.bbs", nullptr},
+      {"inside/FILES.BBS", "inside"},
+      {"abs/FILES.BBS", nullptr},
+      {"dirlink/FILES.BBS", "FOO.ZIP  a tool"},
+      {"twice/FILES.BBS", nullptr},
       {"dir/FILES.BBS", nullptr},
       {"fifo/FILES.BBS", nullptr},
       {"missing/FILES.BBS", nullptr},

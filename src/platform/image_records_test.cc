@@ -96,8 +96,9 @@ TEST(image_records, names_that_are_no_plain_entry_are_not_reported) {
 // is; `damage` then spoils what lies there.
 TEST(image_records, damaged_directory_fails_with_eio) {
   search_context ctx;
-  // Largest directory a CD-ROM can hold: a ninth of a 99-minute disc.
-  const uint32_t max_dir = 445500 / 9;
+  // The directories of one path hold 8 MiB of records together; the root
+  // here takes one block of it.
+  const uint32_t max_dir = 8 * 1024 * 1024 / block - 1;
   struct {
     const char* name;
     uint32_t lsn, size;
@@ -111,7 +112,7 @@ TEST(image_records, damaged_directory_fails_with_eio) {
       {"starting past the end", 5000, block, is_dir, nullptr, 0, EIO},
       {"running past the end", 24, 2 * block, is_dir, nullptr, 0, EIO},
       {"empty extent", 20, 0, is_dir, nullptr, 0, EIO},
-      {"largest a disc can hold", 24, max_dir * block, is_dir, nullptr,
+      {"largest a path can hold", 24, max_dir * block, is_dir, nullptr,
        uint64_t{max_dir + 30} * block, ENMFILE},
       {"one block larger", 24, (max_dir + 1) * block, is_dir, nullptr,
        uint64_t{max_dir + 30} * block, EIO},
@@ -143,6 +144,19 @@ TEST(image_records, damaged_directory_fails_with_eio) {
        [](crafted_image& img) {
          img.directory(20, crafted_image::root_lsn,
                        {{"A.DAT;1", 21, block, more_sections}, {"B.DAT;1", 22, 5}});
+       },
+       0, EIO},
+      {"file sections repeated", 20, block, is_dir,
+       [](crafted_image& img) {
+         std::vector<record> sections(40, {"A.DAT;1", 21, 0xfffff800, more_sections});
+         sections.back().flags = 0;
+         img.directory(20, crafted_image::root_lsn, sections);
+       },
+       0, EIO},
+      {"file sections overlapping", 20, block, is_dir,
+       [](crafted_image& img) {
+         img.directory(20, crafted_image::root_lsn,
+                       {{"A.DAT;1", 21, 2 * block, more_sections}, {"A.DAT;1", 22, 5}});
        },
        0, EIO},
       {"directory in sections", 20, block, is_dir,
@@ -294,7 +308,8 @@ TEST(image_records, file_in_sections_is_one_entry) {
        2 * block + 13,
        a + b + c},
       {"over 4 GiB, past the image's end",
-       {{"DATA.BIN;1", 100, 0xfffff800, more_sections}, {"DATA.BIN;1", 200, 0xfffff800}},
+       {{"DATA.BIN;1", 100, 0xfffff800, more_sections},
+        {"DATA.BIN;1", 100 + 0xfffff800 / block, 0xfffff800}},
        "DATA.BIN=01",
        int64_t{2} * 0xfffff800,
        "failed"},
@@ -380,6 +395,50 @@ TEST(image_records, records_leading_back_show_the_same_identity) {
   EXPECT_EQ(order, "/ /SUB /SUB/DEEP ");
   // A path through the loop is only a longer name for the same place.
   EXPECT_EQ(text_of(iso + "/LOOP/LOOP/LOOP/SUB/UP/README.TXT"), "hello|");
+}
+
+// Names that fold alike: a literal lookup finds them all, its own spelling
+// first and the others in disc order, wherever in the directory they
+// stand; of thousands alike only the first 64, so that such a disc cannot
+// make each lookup cost thousands.  A file's sections count as the one
+// entry.
+TEST(image_records, names_alike_found_own_spelling_first) {
+  search_context ctx;
+  test_dir td;
+  crafted_image img(200);
+  std::vector<record> records = {{"readme.txt;1", 21, 1}, {"README.TXT;1", 21, 2}};
+  for (uint32_t i = 0; i < 3000; ++i) records.push_back({"A;1", 21, i});
+  records.push_back({"ReadMe.Txt;1", 21, 3, more_sections});
+  records.push_back({"ReadMe.Txt;1", 22, 4});
+  records.push_back({"B;1", 21, 5});
+  uint32_t size = img.directory(30, crafted_image::root_lsn, records);
+  img.directory(crafted_image::root_lsn, crafted_image::root_lsn, {{"D", 30, size, is_dir}});
+  td.write("cd.iso", img.bytes);
+  std::string iso = td.at("cd.iso");
+  struct {
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {"/D/README.TXT", "README.TXT=01 readme.txt=01 ReadMe.Txt=01"},
+      {"/D/readme.txt", "readme.txt=01 README.TXT=01 ReadMe.Txt=01"},
+      {"/D/ReadMe.Txt", "ReadMe.Txt=01 readme.txt=01 README.TXT=01"},
+      {"/D/readme.TXT", "readme.txt=01 README.TXT=01 ReadMe.Txt=01"},
+      {"/D/b", "B=01"},
+      {"/D/C", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search(ctx, iso + c.path, 0), c.want) << c.path;
+  ffblk blk;
+  std::string sizes;
+  for (int done = findfirst(ctx, iso + "/D/a", &blk, 0); done == 0; done = findnext(&blk))
+    sizes += std::to_string(blk.ff_fsize) + " ";
+  std::string want;
+  for (int i = 0; i < 64; ++i) want += std::to_string(i) + " ";
+  EXPECT_EQ(sizes, want);
+  ASSERT_EQ(findfirst(ctx, iso + "/D/readme.txt", &blk, 0), 0);
+  ASSERT_EQ(findnext(&blk), 0);
+  ASSERT_EQ(findnext(&blk), 0);
+  EXPECT_EQ(blk.ff_name, "ReadMe.Txt");
+  EXPECT_EQ(blk.ff_fsize, 7);
 }
 
 }  // namespace

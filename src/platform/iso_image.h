@@ -22,7 +22,9 @@ struct iso_extent {
   uint32_t size = 0;
 };
 
-// One entry of an image directory, as DOS reports it.
+// One entry of an image directory, as DOS reports it, decoded from its
+// records when a search reports it.  Reused from entry to entry, it keeps
+// the room its name and extents had.
 struct iso_entry {
   std::string name;    // as recorded, without ";1" and a trailing "."
   uint8_t attrib = 0;  // FA_DIREC or FA_RDONLY, plus FA_HIDDEN for a hidden or dot name
@@ -33,21 +35,52 @@ struct iso_entry {
   uint32_t lsn() const { return extents.front().lsn; }  // the entry's identity
 };
 
-// The entries of one image directory, in the order of its records, with an
-// index by folded name so that a literal lookup costs no scan.
+// One image directory: its records as the disc holds them, read once and
+// checked whole, and a hash table of the places of its entries by folded
+// name.  An entry costs its record's bytes and two to four slots of four bytes;
+// it is decoded only when a search reports it.  An entry is known by the
+// place of its (first) record in the directory.
 class iso_dir {
  public:
-  explicit iso_dir(std::vector<iso_entry> entries);
+  // Checks `records`, the directory's blocks, and indexes them; null when
+  // they are damaged: a record that does not fit where it stands, a file's
+  // sections broken apart, repeated or overlapping, or no record at all.
+  // Then `bad_block` is the block of the directory where the damage lies.
+  // `self` is where the directory lies, which its "." entry reports.
+  static std::unique_ptr<iso_dir> build(std::vector<char> records, iso_extent self,
+                                        size_t* bad_block);
 
-  // The entries matching the DOS wildcard `pattern` ignoring ASCII case,
-  // in disc order; for a literal name its own spelling comes first.
-  std::vector<const iso_entry*> find(std::string_view pattern) const;
-  // The entries spelt like `name` ignoring ASCII case, its own spelling first.
-  std::vector<const iso_entry*> lookup(std::string_view name) const;
+  // Sets `hits` to the places of the entries matching the DOS wildcard
+  // `pattern` ignoring ASCII case, in disc order; for a literal name its
+  // own spelling comes first.  `hits` keeps its room: a lookup allocates
+  // nothing once it has grown.
+  void find(std::string_view pattern, std::vector<uint32_t>* hits) const;
+  // The same for a literal name: one probe of the hash table, and at most
+  // the first 64 entries whose names fold alike.
+  void lookup(std::string_view name, std::vector<uint32_t>* hits) const;
+
+  // Decodes the entry at `place` (from find or lookup) into `e`.
+  void entry(uint32_t place, iso_entry* e) const;
+
+  // The bytes this directory holds in memory.
+  size_t footprint() const { return records_.size() + slots_.size() * sizeof(uint32_t); }
 
  private:
-  std::vector<iso_entry> entries_;
-  std::vector<std::pair<std::string, size_t>> index_;  // (folded name, position)
+  iso_dir(std::vector<char> records, iso_extent self) : records_(std::move(records)), self_(self) {}
+  bool check(size_t* bad_at);
+  void index();
+  size_t slot_of(std::string_view name) const;
+  void insert(uint32_t place, std::string_view name);
+  uint32_t alike_after(uint32_t p) const;
+  void link_alike(uint32_t p, uint32_t next);
+  uint32_t in_disc_order(uint32_t last);
+  template <typename F>
+  void each_entry(F f) const;
+
+  std::vector<char> records_;
+  iso_extent self_;
+  size_t entries_ = 0;           // the entries the records hold
+  std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name, 0 when free
 };
 
 // An image file open for reading.  Not thread-safe: the utility reads from
@@ -81,9 +114,11 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
 
  private:
   iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
-  std::shared_ptr<const iso_dir> read_dir(iso_extent where, const std::string& path, failure* why);
+  std::shared_ptr<const iso_dir> read_dir(iso_extent where, uint64_t owner, size_t depth,
+                                          const std::string& path, failure* why);
   // The image's path joined with `inner`, as a failure names it.
   std::string path_of(std::string_view inner) const;
+  bool claim(iso_extent where, uint64_t owner);
 
   // A directory on the way to the one asked for last, reached from its
   // parent by `name`.  A walk going down and back up finds every parent
@@ -92,12 +127,28 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
     std::string name;
     iso_extent where;
     std::shared_ptr<const iso_dir> dir;
+    uint64_t path_blocks;  // of the distinct directories from the root to here
+  };
+
+  // The blocks a directory read so far stands on, and the record that led
+  // there (its directory's first block and its place in it).  No two
+  // records may lead to directories that share a block: a disc has one
+  // record per directory, and a second record that shares its blocks could
+  // make the walk read the same blocks over and over.
+  struct claimed {
+    uint32_t lsn;
+    uint32_t end;
+    uint64_t owner;
+    bool operator<(const claimed& o) const { return lsn < o.lsn; }
   };
 
   std::unique_ptr<block_reader> blocks_;
   std::string file_;
   uint64_t device_;
   iso_extent root_;
-  std::vector<step> chain_;  // [0] is the root, once read
-  std::vector<char> run_;    // one read of directory blocks
+  std::vector<step> chain_;         // [0] is the root, once read
+  std::vector<claimed> claimed_;    // sorted by block, none overlapping
+  std::vector<claimed> new_claims_;  // the latest, not sorted in yet
+  std::vector<uint32_t> hits_;      // the matches of a lookup on the way down
+  iso_entry found_;                 // and the one taken
 };

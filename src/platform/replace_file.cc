@@ -28,11 +28,21 @@ void set_pending(const std::string& temp) {
 
 void clear_pending() { pending_set = 0; }
 
+// The signals that end the run, each handled by on_fatal_signal.
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Removes the temporary file, then dies of the signal as if it had not
-// been caught (SA_RESETHAND has put the default action back; the signal
-// raised here is delivered as the handler returns).
+// been caught.  While it runs every fatal signal is blocked, so a second
+// one (timeout(1) sends SIGTERM to the program and then to its group)
+// waits instead of killing the process before the unlink.  The default
+// action is put back only after the unlink; the signal raised here stays
+// blocked until the handler returns, and then ends the process.
 void on_fatal_signal(int sig) {
   if (pending_set) unlink(pending_temp);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
   raise(sig);
 }
 
@@ -110,6 +120,17 @@ void take_owner(int fd, uid_t uid, gid_t gid) {
   }
 }
 
+// Why `path` could not be created.  A name too long, or one a directory
+// has, is the name's own fault only when its directory can be written: a
+// listing prefix too long for any path spoils every listing alike.
+failure create_failure(const std::string& path, int err) {
+  failure why = failure::system("create", path, err);
+  if (why.what() != failure::kind::bad_name) return why;
+  std::string dir = dir_of(path);
+  if (access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0) return why;
+  return failure::system(failure::kind::other, "create", path, err);
+}
+
 }  // namespace
 
 replace_file::replace_file(std::string path, std::string temp, int fd,
@@ -131,13 +152,13 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path, fail
   struct stat st;
   bool exists;
   if (!follow_links(path, &target, &st, &exists)) {
-    *why = failure::system("create", path, errno);
+    *why = create_failure(path, errno);
     return nullptr;
   }
   kept_attributes kept = {0, false, 0, 0};
   if (exists) {
     if (S_ISDIR(st.st_mode)) {
-      *why = failure::system("create", target, EISDIR);
+      *why = create_failure(target, EISDIR);
       return nullptr;
     }
     if ((st.st_mode & 0222) == 0) {
@@ -160,7 +181,7 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path, fail
   if (fd >= 0) set_pending(temp);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
-    *why = failure::system("create", temp, err);
+    *why = create_failure(temp, err);
     return nullptr;
   }
   return std::unique_ptr<replace_file>(
@@ -212,13 +233,13 @@ bool replace_file::commit(failure* why) {
 
 // A signal that was ignored when the program started (nohup) stays ignored.
 void install_cleanup_handlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : fatal_signals) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction act = {};
     act.sa_handler = on_fatal_signal;
     sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESETHAND;
+    for (int other : fatal_signals) sigaddset(&act.sa_mask, other);
     sigaction(sig, &act, nullptr);
   }
 }

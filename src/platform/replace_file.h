@@ -23,7 +23,9 @@ class replace_file {
   // read-only (no write permission bit at all, which stops root as well),
   // the links loop, or a link is one the kernel would not follow either
   // (another user's, in a sticky directory anyone may write); the reason
-  // is in `why`.  The stream takes its buffer from `spare` when given one.
+  // is in `why`, kind bad_name when the name alone is at fault (too long,
+  // or a directory's) and its directory can be written.  The stream takes
+  // its buffer from `spare` when given one.
   static std::unique_ptr<replace_file> create(const std::string& path, failure* why,
                                               text_buffers* spare = nullptr);
 

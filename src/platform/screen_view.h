@@ -21,12 +21,16 @@ class screen_view {
   // line ends.  In UTF-8 every other byte becomes the CP437 character it
   // stands for, control characters included (NUL a space).  In another
   // character set control characters appear in caret notation (^[) and
-  // bytes from 0x80 on as the nearest the set has, "?" where it has none.
+  // bytes from 0x80 on as the nearest the set has, "?" where it has none;
+  // one whose nearest is a byte 0x80 to 0x9F, which a terminal takes for a
+  // C1 control, in M- notation (M-^[ for 0x9B).
   void show_text(std::string_view text, std::string* shown) const;
 
   // Appends a message to `shown`: its bytes as they are, but control
   // characters other than LF in caret notation, C1 controls as M-^[ and
   // the like (in UTF-8 their two-byte form, elsewhere bytes 0x80 to 0x9F).
+  // In UTF-8 a byte that is no part of a well-formed sequence is shown in
+  // M- notation as well (M-I for a lone 0xC9).
   void show_message(std::string_view text, std::string* shown) const;
 
  private:

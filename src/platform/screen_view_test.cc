@@ -60,6 +60,9 @@ TEST(screen_view, disc_text_as_the_dos_screen_drew_it) {
       {"lone CR", ascii, "a\rb", "a^Mb"},
 
       {"accented letter in Latin-1", "ISO-8859-1", "caf\x82", "caf\xe9"},
+      // KOI8-R draws characters at 0x80-0x9F, which a terminal takes for C1.
+      {"CSI, OSC and ST places in KOI8-R", "KOI8-R", "\xF5\xFD\xF8", "M-^[M-^]M-^\\"},
+      {"box drawing in KOI8-R", "KOI8-R", "\xC4\xC9", "M-^@\xA5"},
       {"unknown character set", "NO-SUCH-SET", "caf\x82\x1b", "caf?^["},
   };
   for (const auto& c : cases) {
@@ -81,7 +84,12 @@ TEST(screen_view, messages_with_controls_made_visible) {
       {"CR, tab, DEL, NUL", "UTF-8", "a\rb\tc\x7f\0"s, "a^Mb^Ic^?^@"},
       {"CSI as UTF-8", "UTF-8", "a\xc2\x9b" "2J", "aM-^[2J"},
       {"letter ending in 0x9B", "UTF-8", "\xc9\x9b", "\xc9\x9b"},
-      {"a CP437 byte, not UTF-8", "UTF-8", "\xC9 ", "\xC9 "},
+      {"a CP437 byte, not UTF-8", "UTF-8", "\xC9 ", "M-I "},
+      {"a lone CSI byte", "UTF-8", "/cd/\x9b" "2J", "/cd/M-^[2J"},
+      {"a sequence cut short", "UTF-8", "\xe2\x94", "M-bM-^T"},
+      {"an overlong slash", "UTF-8", "\xc0\xaf", "M-@M-/"},
+      {"a surrogate", "UTF-8", "\xed\xa0\x80", "M-mM- M-^@"},
+      {"four bytes", "UTF-8", "\xf0\x9f\x92\xbe", "\xf0\x9f\x92\xbe"},
       {"CSI byte", ascii, "a\x9b" "2J", "aM-^[2J"},
       {"high byte past C1", ascii, "\xc3\xa9", "\xc3\xa9"},
       {"escape sequence", "ISO-8859-1", "\x1b[2J\n", "^[[2J\n"},

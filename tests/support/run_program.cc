@@ -58,6 +58,24 @@ void make_pipe(fd_owner* r, fd_owner* w) {
   _exit(127);
 }
 
+}  // namespace
+
+bool sanitized_build() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+namespace {
+
 // Sets up the child's standard streams, limits and user, then runs the
 // program.  Every disposition goes back to default and every signal is
 // unblocked, so the program meets SIGPIPE and SIGINT as it would from a
@@ -77,6 +95,11 @@ void make_pipe(fd_owner* r, fd_owner* w) {
     lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(opt.fsize_limit);
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) child_fail("setrlimit");
     signal(SIGXFSZ, SIG_IGN);  // survives exec: writes fail with EFBIG
+  }
+  if (opt.as_limit >= 0 && !sanitized_build()) {
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(opt.as_limit);
+    if (setrlimit(RLIMIT_AS, &lim) != 0) child_fail("setrlimit");
   }
   if (opt.gid >= 0) {
     if (setgroups(0, nullptr) != 0) child_fail("setgroups");

@@ -28,6 +28,12 @@ struct run_options {
   // past the limit fails with EFBIG as on a full disk.  Negative: no limit.
   long long fsize_limit = -1;
 
+  // RLIMIT_AS in bytes for the program, so that a run whose memory grows
+  // past it fails as on a machine that has no more.  Negative: no limit.
+  // A sanitizer build maps terabytes of shadow memory up front, so there
+  // the limit is not set (sanitized_build tells).
+  long long as_limit = -1;
+
   // The program's current directory; empty: this process's own.
   std::string cwd;
 
@@ -56,6 +62,9 @@ struct run_options {
   // suite.  Negative: wait for ever.
   int timeout_ms = -1;
 };
+
+// True in a build with AddressSanitizer, where as_limit is not applied.
+bool sanitized_build();
 
 struct run_result {
   int status = -1;  // exit status, or -1 when a signal ended the program

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -123,6 +124,40 @@ std::string test_dir::list(const std::string& rel) const {
   std::sort(names.begin(), names.end());
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+std::string test_dir::snapshot(const std::string& except) const {
+  std::vector<std::string> lines;
+  std::string skip = except.empty() ? "" : at(except);
+  for (auto it = fs::recursive_directory_iterator(path_); it != fs::recursive_directory_iterator();
+       ++it) {
+    std::string p = it->path().string();
+    if (!skip.empty() && p == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + p);
+    std::ostringstream line;
+    line << p.substr(path_.size()) << " " << std::oct << (st.st_mode & 0177777) << std::dec << " "
+         << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
+    if (S_ISLNK(st.st_mode)) {
+      line << " -> " << fs::read_symlink(it->path()).string();
+    } else if (S_ISREG(st.st_mode)) {
+      line << " " << st.st_size;
+      std::ifstream in(p, std::ios::binary);
+      if (in && st.st_size <= (1 << 20)) {  // an image of gigabytes: its size and time tell
+        std::ostringstream all;
+        all << in.rdbuf();
+        line << " " << std::hash<std::string>{}(all.str());
+      }
+    }
+    lines.push_back(line.str());
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
   return out;
 }
 

@@ -40,6 +40,12 @@ class test_dir {
   int mode(const std::string& rel) const;
   // Names in directory `rel` ("" for the top), sorted, "." and ".." left out.
   std::string list(const std::string& rel = "") const;
+  // Everything below the top but the subtree `except` (relative, "" for
+  // none): each path with its type, permission bits and modification
+  // time, a file's size and (up to 1 MiB) a hash of its bytes, a link's
+  // target.  Two
+  // snapshots differ when anything in them was made, removed or changed.
+  std::string snapshot(const std::string& except = "") const;
   // The names of directory `rel` in the order readdir reports them (the
   // order a walk takes), "." and ".." left out.  Tests whose output depends
   // on that order read it here rather than assume the order of creation.

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// End to end: discs shaped to make the run follow them, in memory, time or
+// place.  Every run here has 64 MiB of address space and a time bound; it
+// must end by itself within both, leave the scratch tree as it was outside
+// the listing directory, and leave no temporary file in it.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/crafted_image.h"
+#include "support/foo_zip.h"
+#include "support/listing_text.h"
+#include "support/run_zentraf.h"
+#include "support/test_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr long long address_space = 64LL << 20;
+
+// Runs zentraf on `args` with the listing directory `out` (relative to
+// `td`), under the bounds, and checks what every such run must hold.  The
+// time bound is twice the 5 s a hostile image may take, more under the
+// sanitizers, which run many times slower.
+run_result bounded_run(const test_dir& td, const std::vector<std::string>& args,
+                       const std::string& out = "out") {
+  std::string before = td.snapshot(out);
+  run_options opt;
+  opt.as_limit = address_space;
+  opt.timeout_ms = sanitized_build() ? 120000 : 10000;
+  run_result r = zentraf(args, opt);
+  EXPECT_FALSE(r.timed_out) << "still running after " << opt.timeout_ms << " ms";
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
+  EXPECT_EQ(td.snapshot(out), before) << "changed outside the listing directory";
+  for (const std::string& name : td.readdir_order(out))
+    EXPECT_NE(name[0], '.') << "left behind: " << name;
+  return r;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The block of `img` at `lsn` copied into the `n` blocks after it: a
+// directory made large by records repeated, cheaply.  Records "." and ".."
+// out of their place are dropped by any reader.
+void repeat_block(crafted_image& img, uint32_t lsn, uint32_t n) {
+  for (uint32_t i = 1; i <= n; ++i) memcpy(img.at(lsn + i), img.at(lsn), block);
+}
+
+// Directories of many records: each converts, or is refused, within 64 MiB.
+// The largest accepted holds the shortest records there are, a quarter
+// of a million of them; larger ones are refused before they are read.
+TEST(bounds, image_directories_of_many_records) {
+  const uint32_t dir_lsn = 40;
+  struct {
+    const char* name;
+    uint32_t blocks;  // of the directory BIG
+    bool accepted;
+  } cases[] = {
+      {"largest accepted", 8 * 1024 * 1024 / block - 1, true},
+      {"one block more", 8 * 1024 * 1024 / block, false},
+      {"600,000 records", 600000 / 60, false},
+      {"99 MB", 445500 / 9, false},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    td.mkdir("out");
+    crafted_image img(dir_lsn + c.blocks + 2);
+    const uint32_t list_lsn = dir_lsn + c.blocks;
+    img.data(list_lsn, "A                Any of them\r\nFILES.BBS        This list\r\n");
+    // The first block: FILES.BBS and the shortest records, then the same
+    // records in every other block, 60 to a block.
+    std::vector<record> first = {{"FILES.BBS;1", list_lsn, 58}};
+    while (first.size() < 56) first.push_back({std::string(1, static_cast<char>('A' + first.size() % 26)), list_lsn, 1});
+    img.directory(dir_lsn, crafted_image::root_lsn, first);
+    std::vector<record> filler;
+    for (int i = 0; i < 58; ++i) filler.push_back({std::string(1, static_cast<char>('0' + i % 10)), list_lsn, 1});
+    img.directory(dir_lsn + 1, dir_lsn, filler);
+    repeat_block(img, dir_lsn + 1, c.blocks - 2);
+    img.directory(crafted_image::root_lsn, crafted_image::root_lsn,
+                  {{"BIG", dir_lsn, c.blocks * block, is_dir}});
+    td.write("cd.iso", img.bytes);
+    img.bytes.clear();
+
+    run_result r = bounded_run(td, {"-q", td.at("cd.iso"), td.at("out") + "/", "17"});
+    if (c.accepted) {
+      EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
+      EXPECT_EQ(td.read("out/BIG"),
+                listing_head + "\r\nA                   1  06-15-95  Any of them"
+                               "\r\nFILES.BBS          58  06-15-95  This list")
+          << c.name;
+    } else {
+      EXPECT_EQ(r.status, 2) << c.name;
+      EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") +
+                           "/BIG/: directory too large at block " + std::to_string(dir_lsn) + "\n")
+          << c.name;
+      EXPECT_EQ(td.list("out"), "") << c.name;
+    }
+  }
+}
+
+// A list recorded as 40 sections over one sparse 4 GiB extent would be
+// 160 GiB to read: its directory is refused as damaged, at once.
+TEST(bounds, list_in_sections_over_one_extent) {
+  test_dir td;
+  td.mkdir("out");
+  crafted_image img(24);
+  std::vector<record> sections(40, {"FILES.BBS;1", 30, 0xfffff800, more_sections});
+  sections.back().flags = 0;
+  img.directory(20, crafted_image::root_lsn, sections);
+  img.directory(22, crafted_image::root_lsn, {{"FILES.BBS;1", 23, 24}});
+  img.data(23, "A.ZIP            A file\r\n");
+  img.directory(crafted_image::root_lsn, crafted_image::root_lsn,
+                {{"SPARSE", 20, block, is_dir}, {"GOOD", 22, block, is_dir}});
+  td.write("cd.iso", img.bytes);
+  ASSERT_EQ(truncate(td.at("cd.iso").c_str(), (30 + 0x200000LL) * block), 0);
+
+  run_result r = bounded_run(td, {"-q", td.at("cd.iso"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") +
+                       "/SPARSE/: damaged directory record at block 20\n");
+  EXPECT_EQ(td.list("out"), "GOOD");
+}
+
+// 4,000 root records that alternate between two directories of 6 MiB
+// whose blocks overlap: the walk would read 6 MiB again for each.  The
+// first record of the pair is the directory; the second, which leads
+// into its blocks, is refused as damage; every record leading to the
+// first again finds it read.
+TEST(bounds, records_alternating_between_overlapping_directories) {
+  test_dir td;
+  td.mkdir("out");
+  const uint32_t a = 100, blocks = 6 * 1024 * 1024 / block;
+  crafted_image img(a + blocks + 4);
+  img.data(a + blocks + 2, "A.ZIP            A file\r\n");
+  img.directory(a, crafted_image::root_lsn, {{"FILES.BBS;1", a + blocks + 2, 25}});
+  img.directory(a + 1, crafted_image::root_lsn, {{"FILES.BBS;1", a + blocks + 2, 25}});
+  std::vector<record> root;
+  for (int i = 0; i < 4000; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "D%04d", i);
+    root.push_back({name, i % 2 == 0 ? a : a + 1, blocks * block, is_dir});
+  }
+  img.root(crafted_image::root_lsn,
+           img.directory(crafted_image::root_lsn, crafted_image::root_lsn, root));
+  td.write("cd.iso", img.bytes);
+  img.bytes.clear();
+
+  run_result r = bounded_run(td, {"-q", td.at("cd.iso"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(count(r.out, "Error: cannot read directory "), 2000u);
+  EXPECT_NE(r.out.find("Error: cannot read directory " + td.at("cd.iso") +
+                       "/D0001/: directory sharing blocks with another at block " +
+                       std::to_string(a + 1) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(td.readdir_order("out").size(), 2000u);
+  EXPECT_EQ(td.read("out/D3998"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
+}
+
+// With -r the walk stays on the disc: a link at the top level is converted
+// from its own list but not walked into, one further down is passed over
+// without a word, and a list that is a link out of its directory is not
+// read.  Here the links lead to a tree beside the disc, full of lists.
+TEST(bounds, recursive_walk_stays_on_the_disc) {
+  test_dir td;
+  td.mkdir("out");
+  make_foo_dir(td, "cd/REAL");
+  make_foo_dir(td, "cd/REAL/SUB");
+  make_foo_dir(td, "host");
+  make_foo_dir(td, "host/TMP");
+  make_foo_dir(td, "host/TMP/DEEP");
+  td.symlink(td.at("host"), "cd/HOST");
+  td.symlink(td.at("host"), "cd/REAL/AWAY");
+  td.symlink("../..", "cd/REAL/SUB/UP");
+  td.mkdir("cd/LIST");
+  td.symlink(td.at("host/FILES.BBS"), "cd/LIST/FILES.BBS");
+  td.write("cd/INSIDE/REAL.BBS", "FOO.ZIP  Through a link beside it\r\n");
+  td.symlink("REAL.BBS", "cd/INSIDE/FILES.BBS");
+
+  run_result r = bounded_run(td, {"-r", "-q", td.at("cd"), td.at("out") + "/", "17"});
+  // A list that is there but may not be read fails the run, with -q too.
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/LIST/FILES.BBS") +
+                       ": a symbolic link to outside its directory\nSkipping to next directory.\n");
+  EXPECT_EQ(td.list("out"), "HOST INSIDE REAL SUB");
+}
+
+// A listing that cannot have its name (too long for the listing
+// directory, or a directory's) is that directory's failure alone: it is
+// named, and every other directory is still converted.
+TEST(bounds, one_bad_listing_name_skips_one_directory) {
+  test_dir td;
+  const std::string long_name(248, 'L');  // its temporary file's name would be 256 bytes
+  for (const std::string& d : {"GOOD1"s, "GOOD2"s, long_name, "ISDIR"s, "GOOD3"s, "GOOD4"s})
+    make_foo_dir(td, "cd/" + d);
+  td.write("out/ISDIR/KEEP", "kept");
+
+  run_result r = bounded_run(td, {"-q", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 2);
+  const struct {
+    std::string dir;
+    const char* reason;
+  } refused[] = {{long_name, "File name too long"}, {"ISDIR", "Is a directory"}};
+  for (const auto& d : refused) {
+    EXPECT_EQ(count(r.out, "Error: cannot open output file " + td.at("out/" + d.dir) + ": " +
+                               d.reason + "\n"),
+              1u)
+        << r.out;
+  }
+  EXPECT_EQ(count(r.out, "Error:"), 2u) << r.out;
+  EXPECT_EQ(td.list("out"), "GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
+  EXPECT_EQ(td.read("out/ISDIR/KEEP"), "kept");
+  EXPECT_EQ(td.read("out/GOOD4"), listing_head + foo_entry + "Test archive");
+}
+
+}  // namespace
