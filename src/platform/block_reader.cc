@@ -1,225 +1,374 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Data blocks of an image file: whole blocks by pread from a plain image,
-// libcdio's data-sector reads from BIN/CUE and cdrdao images.
+// Data blocks of an image file: which file and which layout, from the
+// sheet or the content, then each block's 2048 bytes out of its sector by
+// pread.  Every file is opened without blocking and checked to be a
+// regular file before a byte of it is read.
 #include "platform/block_reader.h"
 
-#include <cdio/cdio.h>
-#include <cdio/logging.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "platform/cue_sheet.h"
 #include "platform/dos_rules.h"
+#include "platform/image_probe.h"
+#include "platform/toc_sheet.h"
 
 namespace {
 
 constexpr uint32_t descriptor_block = 16;  // the primary volume descriptor
+constexpr uint32_t run_sectors = 32;       // raw sectors read at once
+constexpr size_t max_sheets_tried = 100;   // cue sheets looked into for a .bin
 
-// Set by the log handler when libcdio reports an error; the call that was
-// running counts as failed.
-bool lib_failed = false;
-
-// libcdio's default handler writes warnings to standard output, in the
-// middle of the listings, and ends the process on an error.  This one
-// stays silent and leaves the decision to the caller.  A failed assertion
-// is another matter: libcdio would go on in a state it does not handle,
-// reading past its buffers, so the process ends as libcdio's own handler
-// ends it.  The checks before libcdio is handed a file keep it from that.
-void quiet_log(cdio_log_level_t level, const char[]) {
-  if (level >= CDIO_LOG_ASSERT) abort();
-  if (level >= CDIO_LOG_ERROR) lib_failed = true;
+// Reads up to `len` bytes at `at`; the count read, short at the end of the
+// file or on an error.
+size_t pread_full(int fd, uint64_t at, size_t len, char* buf) {
+  size_t got = 0;
+  while (got < len) {
+    ssize_t n = pread(fd, buf + got, len - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
 }
 
-// True when `block` begins as an ISO 9660 volume descriptor does.
-bool volume_descriptor(const char* block) { return memcmp(block + 1, "CD001", 5) == 0; }
-
-// A plain image: the file is its blocks, one after another.
-class file_blocks : public block_reader {
+// The blocks of one data track of one file.  A plain track is read in one
+// pread; a raw one a run of sectors at a time, the data copied out of each.
+class sector_blocks : public block_reader {
  public:
-  file_blocks(int fd, uint32_t blocks) : block_reader(0, blocks), fd_(fd) {}
-  ~file_blocks() override { close(fd_); }
-  file_blocks(const file_blocks&) = delete;
-  file_blocks& operator=(const file_blocks&) = delete;
+  sector_blocks(int fd, track_layout t, uint32_t blocks) : block_reader(0, blocks), fd_(fd), t_(t) {
+    if (!plain()) scratch_.resize(size_t{run_sectors} * t_.sector);
+  }
+  ~sector_blocks() override { close(fd_); }
+  sector_blocks(const sector_blocks&) = delete;
+  sector_blocks& operator=(const sector_blocks&) = delete;
 
   bool read(uint32_t lsn, uint32_t count, size_t need, char* buf) const override {
-    if (!holds(lsn, count)) return false;
-    size_t want = size_t{count} * block_size, got = 0;
-    off_t at = static_cast<off_t>(lsn) * static_cast<off_t>(block_size);
-    while (got < want) {
-      ssize_t n = pread(fd_, buf + got, want - got, at + static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+    if (!holds(lsn, count) || need > size_t{count} * block_size) return false;
+    size_t got = 0;  // bytes of data given, one after another
+    if (plain()) {
+      uint64_t at = t_.start + uint64_t{lsn} * block_size;
+      size_t len = static_cast<size_t>(std::min<uint64_t>(size_t{count} * block_size, t_.end - at));
+      return pread_full(fd_, at, len, buf) >= need;
+    }
+    for (uint32_t done = 0; done < count && got == size_t{done} * block_size;) {
+      uint32_t n = std::min(count - done, run_sectors);
+      uint64_t at = t_.start + uint64_t{lsn + done} * t_.sector;
+      size_t len = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * t_.sector, t_.end - at));
+      size_t arrived = pread_full(fd_, at, len, scratch_.data());
+      for (uint32_t i = 0; i < n; ++i) {
+        size_t from = size_t{i} * t_.sector + t_.data_at;
+        size_t k = from < arrived ? std::min(block_size, arrived - from) : 0;
+        if (k) memcpy(buf + size_t{done + i} * block_size, scratch_.data() + from, k);
+        got += k;
+        if (k < block_size) break;
+      }
+      done += n;
     }
     return got >= need;
   }
 
  private:
+  bool plain() const { return t_.sector == block_size && t_.data_at == 0; }
+
   int fd_;
+  track_layout t_;
+  mutable std::vector<char> scratch_;  // one run of raw sectors
 };
 
-// An image libcdio opened: its data track read sector by sector, the
-// 2048 bytes of user data out of each MODE1 or MODE2 Form 1 sector.
-class cdio_blocks : public block_reader {
- public:
-  cdio_blocks(CdIo_t* cdio, bool mode2, uint32_t first, uint32_t end)
-      : block_reader(first, end), cdio_(cdio), mode2_(mode2) {}
-  ~cdio_blocks() override { cdio_destroy(cdio_); }
-  cdio_blocks(const cdio_blocks&) = delete;
-  cdio_blocks& operator=(const cdio_blocks&) = delete;
+// An open regular file, or the reason it is not one.
+struct opened {
+  int fd = -1;
+  struct stat st {};
+  std::string reason;
+  bool missing = false;  // there is no such file
+};
 
-  // libcdio answers success for sectors past the end of a track image, so
-  // only the bounds checked here keep a read inside it.
-  bool read(uint32_t lsn, uint32_t count, size_t need, char* buf) const override {
-    if (!holds(lsn, count) || need > size_t{count} * block_size) return false;
-    lib_failed = false;
-    driver_return_code_t rc =
-        mode2_ ? cdio_read_mode2_sectors(cdio_, buf, static_cast<lsn_t>(lsn), false, count)
-               : cdio_read_mode1_sectors(cdio_, buf, static_cast<lsn_t>(lsn), false, count);
-    return rc == DRIVER_OP_SUCCESS && !lib_failed;
+// Opens `path` for reading when it is a regular file.  It is stat'ed
+// first, so that a FIFO or a device is refused without an open that could
+// block or start a drive; the open itself does not block either, and the
+// file opened must be the one stat'ed.
+opened open_regular(const std::string& path) {
+  opened f;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    f.missing = errno == ENOENT;
+    f.reason = std::strerror(errno);
+    return f;
   }
-
- private:
-  CdIo_t* cdio_;
-  bool mode2_;
-};
-
-bool regular_file(const char* path) {
-  struct stat st;
-  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The extension of `file`, folded: "cue" for "GAME.CUE".
-std::string extension(const std::string& file) {
-  size_t dot = file.rfind('.');
-  if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return "";
-  return folded(std::string_view(file).substr(dot + 1));
-}
-
-// A plain image, when block 16 of `file` is a volume descriptor.
-std::unique_ptr<block_reader> open_plain(const std::string& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not hang
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
+    f.reason = S_ISDIR(st.st_mode)                          ? "it is a directory"
+               : S_ISFIFO(st.st_mode)                       ? "it is a FIFO"
+               : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device"
+                                                            : "it is not a regular file";
+    return f;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    f.reason = std::strerror(errno);
+    return f;
+  }
+  if (fstat(fd, &f.st) != 0 || f.st.st_dev != st.st_dev || f.st.st_ino != st.st_ino) {
     close(fd);
+    f.reason = "it changed while it was opened";
+    return f;
+  }
+  f.fd = fd;
+  return f;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The directory part of `path` with its "/", "" for a bare name.
+std::string dir_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The extension of `path`, folded: "cue" for "GAME.CUE".
+std::string extension(const std::string& path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return "";
+  return folded(std::string_view(path).substr(dot + 1));
+}
+
+std::string without_extension(const std::string& path) {
+  return path.substr(0, path.size() - extension(path).size());
+}
+
+// A name a sheet gives, taken relative to the sheet's own directory.
+std::string named_by(const std::string& sheet, const std::string& name) {
+  return name[0] == '/' ? name : dir_of(sheet) + name;
+}
+
+// The whole text of the sheet `path`, or false with `why` set.
+bool read_sheet(const std::string& path, const char* what, std::string* text, std::string* why) {
+  opened f = open_regular(path);
+  if (f.fd < 0) {
+    *why = std::string(what) + " cannot be opened: " + f.reason;
+    return false;
+  }
+  bool fits = f.st.st_size <= static_cast<off_t>(max_sheet_size);
+  if (fits) {
+    text->resize(static_cast<size_t>(f.st.st_size));
+    text->resize(pread_full(f.fd, 0, text->size(), text->data()));
+  }
+  close(f.fd);
+  if (!fits) *why = std::string(what) + " is larger than 64 KiB";
+  return fits;
+}
+
+// The reader of the track `t` of the open file `f`, once the track is
+// found to lie inside the file and to hold a volume descriptor in its
+// block 16.  `what` names the track in a reason ("track 2 of the cue
+// sheet").
+std::unique_ptr<block_reader> track_reader(opened f, track_layout t, const std::string& what,
+                                           std::string* why) {
+  uint64_t size = static_cast<uint64_t>(f.st.st_size);
+  std::string reason;
+  if (t.start >= size)
+    reason = what + " starts past the end of its file";
+  else if (t.end != UINT64_MAX && t.end > size)
+    reason = what + " ends past the end of its file";
+  else if (t.end <= t.start)
+    reason = what + " is empty";
+  if (!reason.empty()) {
+    close(f.fd);
+    *why = reason;
     return nullptr;
   }
-  uint64_t blocks = (static_cast<uint64_t>(st.st_size) + block_size - 1) / block_size;
-  auto plain = std::make_unique<file_blocks>(
-      fd, static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX)));
+  t.end = std::min(t.end, size);
+  uint64_t blocks = (t.end - t.start + t.sector - 1) / t.sector;
+  auto reader = std::make_unique<sector_blocks>(
+      f.fd, t, static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX)));
   char block[block_size];
-  if (!plain->read(descriptor_block, 1, block_size, block) || !volume_descriptor(block))
+  if (!reader->read(descriptor_block, 1, 7, block) || block[0] != 1 ||
+      memcmp(block + 1, "CD001", 5) != 0) {
+    *why = what + " holds no ISO 9660 volume";
     return nullptr;
-  return plain;
-}
-
-// libcdio reads a cue sheet's data from the .bin named like it and a
-// .bin's sheet from the .cue named like it, whatever the sheet says: that
-// companion, "" when there is none.
-std::string companion(const std::string& file, const std::string& ext) {
-  char* other = ext == "cue" ? cdio_is_cuefile(file.c_str()) : cdio_is_binfile(file.c_str());
-  std::string name = other ? other : "";
-  free(other);
-  return name;
-}
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> parts;
-  size_t at = 0;
-  while ((at = text.find_first_not_of(separators, at)) != std::string_view::npos) {
-    size_t stop = text.find_first_of(separators, at);
-    parts.push_back(text.substr(at, stop - at));
-    at = stop;
   }
-  return parts;
+  return reader;
 }
 
-// A cdrdao TOC names its data files, which libcdio opens relative to the
-// current directory, quoted or not; a FIFO or device among them would
-// hang the open or read what is no disc.  And libcdio 2.1.0 divides by
-// zero on the track modes MODE2, MODE2_FORM1 and MODE2_FORM2.  Without a
-// parser of our own, every word and every quoted run of every line that
-// names something other than a regular file or a directory, and every
-// such mode, refuses the TOC.  A TOC is a few lines of text; a large one
-// is no TOC.
-bool toc_safe(const std::string& file) {
-  constexpr size_t max_toc = 1 << 20;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string text(max_toc + 1, '\0');
-  ssize_t n = ::read(fd, text.data(), text.size());
+// The one entry of the directory of `path` spelt like its last component
+// ignoring ASCII case, "" when there is none or more than one.  Sheets
+// written on systems that ignore case often spell their files otherwise
+// than the files are named once unpacked ("GAME.BIN" for "game.bin").
+std::string spelt_otherwise(const std::string& path) {
+  std::string dir = dir_of(path), want = folded(std::string_view(path).substr(dir.size()));
+  std::string found;
+  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (folded(e->d_name) != want) continue;
+      if (!found.empty()) {
+        found.clear();
+        break;
+      }
+      found = dir + e->d_name;
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+// The data track a sheet found, in the file it names.
+std::unique_ptr<block_reader> from_sheet(const std::string& sheet, const struct stat& sheet_st,
+                                         const char* what, const sheet_track& track,
+                                         std::string* why) {
+  std::string path = named_by(sheet, track.file);
+  opened f = open_regular(path);
+  // A sheet made on Windows may give the whole path the file had there
+  // ("C:\Games\cd.bin"): its last component is looked for beside the sheet.
+  size_t backslash = track.file.rfind('\\');
+  if (f.missing && backslash != std::string::npos && backslash + 1 < track.file.size()) {
+    path = dir_of(sheet) + track.file.substr(backslash + 1);
+    if (opened g = open_regular(path); !g.missing) f = g;
+  }
+  if (f.missing) {
+    if (std::string other = spelt_otherwise(path); !other.empty()) {
+      opened g = open_regular(other);
+      if (g.fd >= 0) f = g;
+    }
+  }
+  if (f.fd >= 0 && same_file(f.st, sheet_st)) {
+    close(f.fd);
+    f = {};
+    f.reason = "it is the sheet itself";
+  }
+  if (f.fd < 0) {
+    *why = std::string(what) + " names " + track.file + ", which cannot be opened: " + f.reason;
+    return nullptr;
+  }
+  return track_reader(f, track.layout, "track " + std::to_string(track.number) + " of " + what,
+                      why);
+}
+
+std::unique_ptr<block_reader> open_cue(const std::string& file, const struct stat& st,
+                                       std::string* why) {
+  std::string text;
+  parsed_cue sheet;
+  if (!read_sheet(file, "the cue sheet", &text, why) || !parse_cue(text, &sheet, why))
+    return nullptr;
+  return from_sheet(file, st, "the cue sheet", sheet.data, why);
+}
+
+std::unique_ptr<block_reader> open_toc(const std::string& file, const struct stat& st,
+                                       std::string* why) {
+  std::string text;
+  sheet_track track;
+  if (!read_sheet(file, "the TOC", &text, why) || !parse_toc(text, &track, why)) return nullptr;
+  return from_sheet(file, st, "the TOC", track, why);
+}
+
+// A file read by its content alone; `no_image` is set when nothing in it
+// is a track we read.
+std::unique_ptr<block_reader> by_content(opened f, std::string* why, bool* no_image) {
+  uint64_t size = static_cast<uint64_t>(f.st.st_size);
+  int fd = f.fd;
+  auto read = [fd](uint64_t at, size_t len, char* buf) { return pread_full(fd, at, len, buf); };
+  if (std::optional<track_layout> t = probe_track(read, size)) {
+    return track_reader(f, *t, "the data track", why);
+  }
+  char head[16];
+  std::string other = other_format(std::string_view(head, pread_full(fd, 0, sizeof head, head)));
   close(fd);
-  if (n < 0 || static_cast<size_t>(n) > max_toc) return false;
-  text.resize(static_cast<size_t>(n));
-  for (std::string_view line : split(text, "\r\n")) {
-    std::vector<std::string_view> names = split(line, " \t\"");
-    for (std::string_view word : names) {
-      if (word == "MODE2" || word == "MODE2_FORM1" || word == "MODE2_FORM2") return false;
-    }
-    std::vector<std::string_view> quoted = split(line, "\t\"");
-    names.insert(names.end(), quoted.begin(), quoted.end());
-    size_t space = line.find_first_of(" \t");
-    if (space != std::string_view::npos) {
-      quoted = split(line.substr(space + 1), "\t\"");
-      names.insert(names.end(), quoted.begin(), quoted.end());
-    }
-    for (std::string_view name : names) {
-      struct stat st;
-      if (stat(std::string(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return false;
-    }
-  }
-  return true;
+  *why = other.empty() ? "not a disc image zentraf reads" : other;
+  *no_image = true;
+  return nullptr;
 }
 
-// The first MODE1 or MODE2 Form 1 track of a BIN/CUE or cdrdao image.
-// What libcdio opens must be an ordinary file: a FIFO would hang the open.
-// Nero images are left alone: libcdio 2.1.0's reader fails assertions on
-// a damaged footer, and gives wrong data for sound ones.
-std::unique_ptr<block_reader> open_with_cdio(const std::string& file) {
-  std::string ext = extension(file);
-  if (ext != "cue" && ext != "bin" && ext != "toc") return nullptr;
-  if (ext == "cue" || ext == "bin") {
-    std::string other = companion(file, ext);
-    if (!regular_file(other.c_str())) return nullptr;
-    // libcdio 2.1.0 reads a sheet's MODE1/2048 track as raw sectors; a
-    // .bin of plain blocks is read as it stands.
-    if (ext == "cue")
-      if (std::unique_ptr<block_reader> plain = open_plain(other)) return plain;
+// A cue sheet beside the .bin `bin` that names it: the one of the same
+// name first, then any other in its directory, as a set named the way
+// archives name them ("Game (USA).cue" naming "Game (USA) (Track 1).bin")
+// has no sheet of the .bin's own name.  "" when there is none.
+std::string sheet_naming(const std::string& bin, const struct stat& bin_st) {
+  std::vector<std::string> candidates;
+  std::string stem = without_extension(bin);
+  candidates.push_back(stem + "cue");
+  candidates.push_back(stem + "CUE");
+  std::string dir = dir_of(bin);
+  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string path = dir + e->d_name;
+      if (extension(path) == "cue" && path != candidates[0] && path != candidates[1])
+        candidates.push_back(path);
+      if (candidates.size() >= max_sheets_tried) break;
+    }
+    closedir(d);
   }
-  if (ext == "toc" && !toc_safe(file)) return nullptr;
-  CdIo_t* cdio = cdio_open(file.c_str(), DRIVER_UNKNOWN);
-  if (!cdio) return nullptr;
-  track_t first = cdio_get_first_track_num(cdio), last = cdio_get_last_track_num(cdio);
-  if (first == CDIO_INVALID_TRACK || last == CDIO_INVALID_TRACK) last = 0;
-  for (unsigned t = first; t <= last; ++t) {
-    track_format_t format = cdio_get_track_format(cdio, static_cast<track_t>(t));
-    if (format != TRACK_FORMAT_DATA && format != TRACK_FORMAT_XA) continue;
-    lsn_t start = cdio_get_track_lsn(cdio, static_cast<track_t>(t));
-    lsn_t stop = cdio_get_track_last_lsn(cdio, static_cast<track_t>(t));
-    if (start == CDIO_INVALID_LSN || stop == CDIO_INVALID_LSN || start < 0 || stop < start) break;
-    return std::make_unique<cdio_blocks>(cdio, format == TRACK_FORMAT_XA,
-                                         static_cast<uint32_t>(start),
-                                         static_cast<uint32_t>(stop) + 1);
+  for (const std::string& sheet : candidates) {
+    std::string text, why;
+    parsed_cue parsed;
+    if (!read_sheet(sheet, "", &text, &why)) continue;
+    parse_cue(text, &parsed, &why);  // a sheet refused for its data track still names its files
+    for (const std::string& name : parsed.files) {
+      struct stat st;
+      if (stat(named_by(sheet, name).c_str(), &st) == 0 && same_file(st, bin_st)) return sheet;
+    }
   }
-  cdio_destroy(cdio);
+  return "";
+}
+
+// A CloneCD or Alcohol sheet describes the image of its own name beside
+// it, whose content tells its layout.
+std::unique_ptr<block_reader> open_companion(const std::string& sheet, const char* ext,
+                                             std::string* why, bool* no_image) {
+  std::string stem = without_extension(sheet);
+  std::string reason;
+  for (std::string path : {stem + folded(ext), stem + ext}) {
+    opened f = open_regular(path);
+    if (f.fd >= 0) return by_content(f, why, no_image);
+    if (reason.empty()) reason = f.reason;
+  }
+  *why = "its image " + stem + folded(ext) + " cannot be opened: " + reason;
   return nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<block_reader> block_reader::open(const std::string& file) {
-  cdio_log_set_handler(quiet_log);
+// A file that is no image at all (not a regular file, no track found in
+// it) is refused as kind other, as any file that is no directory is; a
+// container that is refused, or its sheet, as damaged.
+std::unique_ptr<block_reader> block_reader::open(const std::string& file, failure* why) {
+  std::string reason;
+  bool no_image = false;
   std::unique_ptr<block_reader> reader;
-  if (regular_file(file.c_str()) && !(reader = open_plain(file))) reader = open_with_cdio(file);
-  if (!reader) errno = ENOTDIR;
+  opened f = open_regular(file);
+  if (f.fd < 0) {
+    reason = f.reason;
+    no_image = true;
+  } else {
+    std::string ext = extension(file);
+    std::string sheet = ext == "bin" ? sheet_naming(file, f.st) : "";
+    if (ext == "cue" || !sheet.empty()) {
+      close(f.fd);
+      struct stat st = f.st;
+      if (!sheet.empty() && stat(sheet.c_str(), &st) != 0)
+        reason = std::strerror(errno);
+      else
+        reader = open_cue(sheet.empty() ? file : sheet, st, &reason);
+    } else if (ext == "toc") {
+      close(f.fd);
+      reader = open_toc(file, f.st, &reason);
+    } else if (ext == "ccd" || ext == "mds") {
+      close(f.fd);
+      reader = open_companion(file, ext == "ccd" ? "IMG" : "MDF", &reason, &no_image);
+    } else {
+      reader = by_content(f, &reason, &no_image);
+    }
+  }
+  if (!reader && why)
+    *why = failure::image(no_image ? failure::kind::other : failure::kind::damaged, "open image",
+                          file, reason);
   return reader;
 }

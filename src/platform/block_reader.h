@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The 2048-byte data blocks of a CD-ROM image file, numbered as the disc's
 // own directory records number them, whatever the file keeps around them:
-// a plain image holds nothing else, a raw one (BIN/CUE, cdrdao TOC) wraps
-// each block in its sector's sync, header and error codes.
+// a plain image holds nothing else, a raw one (BIN/CUE, cdrdao TOC, Nero,
+// CloneCD, Alcohol) wraps each block in its sector's sync, header, error
+// codes and perhaps subchannel bytes.  Which layout a file has is found by
+// its sheet (cue_sheet, toc_sheet) or by its content (image_probe).
 #pragma once
 
 #include <cstddef>
@@ -10,17 +12,39 @@
 #include <memory>
 #include <string>
 
+#include "platform/failure.h"
+
 constexpr size_t block_size = 2048;
+
+// Where the data track's blocks lie in one file.
+struct track_layout {
+  uint32_t sector = block_size;  // bytes one sector takes in the file
+  uint32_t data_at = 0;          // where its 2048 bytes of data begin in it
+  uint64_t start = 0;            // byte where block 0's sector begins
+  uint64_t end = UINT64_MAX;     // byte after the track; the file's end at most
+};
+
+// The data track a sheet describes: the file it names, as the sheet spells
+// it, and where in that file the track lies.
+struct sheet_track {
+  unsigned number = 0;  // the sheet's track number, for messages
+  std::string file;
+  track_layout layout;
+};
 
 class block_reader {
  public:
   virtual ~block_reader() = default;
 
-  // Opens `file`: read as it stands when its block 16 is a volume
-  // descriptor, otherwise through libcdio when its name ends in .cue,
-  // .bin (with its .cue beside it) or .toc and its first data track is
-  // MODE1 or MODE2 Form 1.  Null with errno ENOTDIR when it is neither.
-  static std::unique_ptr<block_reader> open(const std::string& file);
+  // Opens the data track of `file`: a .cue or .toc by what the sheet says,
+  // a .ccd or .mds by the image file beside it, a .bin by the cue sheet
+  // beside it that names it, and anything else (a .bin without a sheet
+  // too) by its content.  Null with `why` set, the reason in words: kind
+  // other when the file is no image at all (not a regular file, no track
+  // found in its content), kind damaged when a sheet or the file it names
+  // is refused.  Nothing is opened that could block: a FIFO or a device is
+  // refused by its stat.
+  static std::unique_ptr<block_reader> open(const std::string& file, failure* why);
 
   // The blocks of the data track: [first(), end()).  The volume
   // descriptor is block first() + 16.
@@ -34,8 +58,8 @@ class block_reader {
 
   // Reads blocks [lsn, lsn + count) into `buf`, which has room for all of
   // them.  True when they lie inside the data track and at least the first
-  // `need` bytes arrived: a plain image cut inside its last block still
-  // gives the part it holds.
+  // `need` bytes arrived: an image cut inside its last block still gives
+  // the part it holds.
   virtual bool read(uint32_t lsn, uint32_t count, size_t need, char* buf) const = 0;
 
  protected:

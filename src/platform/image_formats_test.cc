@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Raw disc images (BIN/CUE, cdrdao TOC) read through libcdio give what the
+// Raw disc images (BIN/CUE, cdrdao TOC, bare raw sectors) give what the
 // ISO image they were made from gives: each is made here from an ISO
-// authored with genisoimage, every 2048-byte block wrapped in the 2352-byte
-// sector a CD-ROM records it in.
+// authored with genisoimage, every 2048-byte block wrapped in the sector a
+// CD-ROM records it in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +90,7 @@ class raw_disc : public ::testing::Test {
     iso = td.read("cd.iso");
     td.write("mode1.bin", raw_sectors(iso, 1));
     td.write("mode2.bin", raw_sectors(iso, 2));
+    td.write("mode2.2336", mode2_sectors_2336(iso));
   }
 
   test_dir td;
@@ -122,6 +123,10 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
       {"cdrdao TOC, MODE1", "t1.toc", toc_file(td.at("mode1.bin"), "MODE1_RAW"), nullptr, ""},
       {"cdrdao TOC, MODE2 Form 1", "t2.toc", toc_file(td.at("mode2.bin"), "MODE2_RAW"), nullptr,
        ""},
+      {"cdrdao TOC, MODE2", "t3.toc", toc_file(td.at("mode2.2336"), "MODE2"), nullptr, ""},
+      {"cdrdao TOC, MODE2_FORM1", "t4.toc", toc_file(td.at("cd.iso"), "MODE2_FORM1"), nullptr, ""},
+      {"raw sectors without a cue sheet", "lone.bin", raw_sectors(iso, 1), nullptr, ""},
+      {"raw sectors under another name", "raw.img", raw_sectors(iso, 2), nullptr, ""},
   };
   for (const auto& c : cases) {
     td.write(c.file, c.bytes);
@@ -135,37 +140,44 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
   }
 }
 
-// Files that are no image zentraf reads fail as any other file does, with
-// ENOTDIR, and never hang the program on a FIFO or crash it in libcdio.
-TEST_F(raw_disc, unreadable_formats_are_no_directory) {
+// Files that are no image zentraf reads fail as a file that is no
+// directory does (ENOTDIR); containers it refuses fail as damaged images
+// (EIO); both with their reason, and a FIFO never hangs the program.
+TEST_F(raw_disc, unreadable_containers_are_refused_with_their_reason) {
   search_context ctx;
   ASSERT_EQ(mkfifo(td.at("fifo").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(td.at("piped.bin").c_str(), 0644), 0);
+  const std::string fifo = td.at("fifo");
   struct {
     const char* name;
     const char* file;
     std::string bytes;
+    int err;
+    std::string why;
   } cases[] = {
-      {"cue sheet without its .bin", "alone.cue", cue_sheet("alone.bin", "MODE1/2352")},
-      {"cue sheet whose .bin is a FIFO", "piped.cue", cue_sheet("piped.bin", "MODE1/2352")},
-      {"audio only", "mode1.cue", cue_sheet("mode1.bin", "AUDIO")},
-      {"TOC naming a FIFO", "f.toc", toc_file(td.at("fifo"), "MODE1_RAW")},
-      {"TOC naming a FIFO unquoted", "g.toc",
-       "CD_ROM\nTRACK MODE1_RAW\nDATAFILE " + td.at("fifo") + "\n"},
-      {"TOC naming a device", "d.toc", toc_file("/dev/zero", "MODE1_RAW")},
-      // libcdio 2.1.0 divides by zero on these modes.
-      {"TOC of MODE2", "m.toc", toc_file(td.at("mode2.bin"), "MODE2")},
-      {"TOC of MODE2_FORM1", "n.toc", toc_file(td.at("mode2.bin"), "MODE2_FORM1")},
-      {"raw sectors without a cue sheet", "lone.bin", raw_sectors(iso, 1)},
-      {"raw sectors under another name", "raw.img", raw_sectors(iso, 1)},
-      {"raw sectors named as a Nero image", "raw.nrg", raw_sectors(iso, 1)},
+      {"cue sheet without its .bin", "alone.cue", cue_sheet("alone.bin", "MODE1/2352"), EIO,
+       "the cue sheet names alone.bin, which cannot be opened: No such file or directory"},
+      {"cue sheet whose .bin is a FIFO", "piped.cue", cue_sheet("piped.bin", "MODE1/2352"), EIO,
+       "the cue sheet names piped.bin, which cannot be opened: it is a FIFO"},
+      {"audio only", "mode1.cue", cue_sheet("mode1.bin", "AUDIO"), EIO,
+       "the cue sheet names no MODE1 or MODE2 track"},
+      {"TOC naming a FIFO", "f.toc", toc_file(fifo, "MODE1_RAW"), EIO,
+       "the TOC names " + fifo + ", which cannot be opened: it is a FIFO"},
+      {"TOC naming a FIFO unquoted", "g.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE " + fifo + "\n",
+       EIO, "a file statement of the TOC names no file"},
+      {"TOC naming a device", "d.toc", toc_file("/dev/zero", "MODE1_RAW"), EIO,
+       "the TOC names /dev/zero, which cannot be opened: it is a device"},
+      {"TOC whose mode is not the file's", "m.toc", toc_file(td.at("mode2.bin"), "MODE2"), EIO,
+       "track 1 of the TOC holds no ISO 9660 volume"},
+      {"raw sectors of audio", "audio.bin", std::string(40 * 2352, '\x55'), ENOTDIR,
+       "not a disc image zentraf reads"},
   };
   for (const auto& c : cases) {
     td.write(c.file, c.bytes);
     ffblk blk;
     EXPECT_EQ(findfirst(ctx, td.at(c.file) + "/*.*", &blk, FA_DIREC), -1) << c.name;
-    EXPECT_EQ(errno_of(blk.ff_failure), ENOTDIR) << c.name;
-    EXPECT_EQ(blk.ff_failure.why(), "not a disc image zentraf reads") << c.name;
+    EXPECT_EQ(errno_of(blk.ff_failure), c.err) << c.name;
+    EXPECT_EQ(blk.ff_failure.why(), c.why) << c.name;
   }
 }
 

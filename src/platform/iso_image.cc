@@ -457,9 +457,10 @@ iso_image::iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso
 // 9660 names even on a disc that also carries Joliet or Rock Ridge ones.
 // Everything used of it lies at fixed places inside its block.
 std::shared_ptr<iso_image> iso_image::open(const std::string& file, failure* why) {
-  std::unique_ptr<block_reader> blocks = block_reader::open(file);
+  std::unique_ptr<block_reader> blocks = block_reader::open(file, why);
+  if (!blocks) return nullptr;
   char block[block_size];
-  if (!blocks || !blocks->read(blocks->first() + pvd_block, 1, block_size, block) ||
+  if (!blocks->read(blocks->first() + pvd_block, 1, block_size, block) ||
       block[0] != 1 || memcmp(block + 1, "CD001", 5) != 0) {
     *why = failure::image(failure::kind::other, "open image", file,
                           "not a disc image zentraf reads");

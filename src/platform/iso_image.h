@@ -87,8 +87,10 @@ class iso_dir {
 // one thread.
 class iso_image : public std::enable_shared_from_this<iso_image> {
  public:
-  // Opens `file`; null, the reason in `why` (kind other, "not a disc image
-  // zentraf reads"), when it holds no ISO 9660 volume that can be read.
+  // Opens `file`; null, the reason in `why`, when it holds no ISO 9660
+  // volume that can be read: kind damaged with the container's reason
+  // when block_reader refuses the file or its sheet, kind other ("not a
+  // disc image zentraf reads") when the track it found holds no volume.
   static std::shared_ptr<iso_image> open(const std::string& file, failure* why);
 
   const std::string& file() const { return file_; }
