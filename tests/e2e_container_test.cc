@@ -192,16 +192,20 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
        bad_index},
       {"CDTEXTFILE naming a FIFO", {"d.cue", "CDTEXTFILE \"" + fifo + "\"\n"}, no_track},
       {"FILE naming a FIFO", {"e.cue", cue_sheet(fifo, "MODE1/2352")},
-       "the cue sheet names " + fifo + ", which cannot be opened: it is a FIFO"},
+       "the cue sheet names " + fifo + ", which cannot be opened: No such file or directory"},
       {"FILE naming the sheet itself", {"f.cue", cue_sheet("f.cue", "MODE1/2352")},
        "the cue sheet names f.cue, which cannot be opened: it is the sheet itself"},
       {"FILE naming a directory", {"g.cue", cue_sheet("../fifo", "MODE1/2352")},
        "the cue sheet names ../fifo, which cannot be opened: it is a directory"},
       {"FILE naming a missing file", {"h.cue", cue_sheet("gone.bin", "MODE1/2352")},
        "the cue sheet names gone.bin, which cannot be opened: No such file or directory"},
+      {"FILE naming a disc by an absolute path elsewhere",
+       {"n.cue", cue_sheet(td.at("elsewhere/far.bin"), "MODE1/2352")},
+       "the cue sheet names " + td.at("elsewhere/far.bin") +
+           ", which cannot be opened: No such file or directory"},
       {"sheet larger than 64 KiB", {"i.cue", big}, "the cue sheet is larger than 64 KiB"},
       {"TOC naming a FIFO", {"j.toc", toc_file(fifo, "MODE1_RAW")},
-       "the TOC names " + fifo + ", which cannot be opened: it is a FIFO"},
+       "the TOC names " + fifo + ", which cannot be opened: No such file or directory"},
       {"TOC of 120 tracks", {"k.toc", toc_tracks}, "the TOC has more than 99 tracks"},
       {"crafted Nero footer", {"l.nrg", nero}, no_image},
       {"crafted Nero footer named as a TOC", {"l.toc", nero}, "the TOC names no data track"},
@@ -210,6 +214,7 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
       {"compressed image", {"m.iso.gz", "\x1f\x8b\x08" + iso}, "gzip-compressed data: gunzip it first"},
   };
   td.write("hostile/cd.bin", m1);
+  td.write("elsewhere/far.bin", m1);
   int n = 0;
   for (const auto& c : cases) {
     std::string out = "out" + std::to_string(++n);

@@ -146,9 +146,13 @@ std::string without_extension(const std::string& path) {
   return path.substr(0, path.size() - extension(path).size());
 }
 
-// A name a sheet gives, taken relative to the sheet's own directory.
+// A name a sheet gives, taken relative to the sheet's own directory.  An
+// absolute name is the path the file had where the sheet was made; the
+// sheet is outside input and must not pick a file anywhere on this
+// machine, so only its last component is looked for beside the sheet.
 std::string named_by(const std::string& sheet, const std::string& name) {
-  return name[0] == '/' ? name : dir_of(sheet) + name;
+  if (name[0] != '/') return dir_of(sheet) + name;
+  return dir_of(sheet) + name.substr(name.rfind('/') + 1);
 }
 
 // The whole text of the sheet `path`, or false with `why` set.

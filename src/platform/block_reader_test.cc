@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ TEST(block_reader, refusals_carry_their_reason) {
   td.mkdir("dir.bin");
   ASSERT_EQ(mkfifo(td.at("fifo.bin").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(td.at("fifo.cue").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", td.at("zero").c_str()), 0);
   std::string gz = "\x1f\x8b\x08";
   constexpr failure::kind no_image = failure::kind::other;
   const struct {
@@ -103,8 +105,8 @@ TEST(block_reader, refusals_carry_their_reason) {
        {"b.cue", cue_sheet("dir.bin", "MODE1/2352")},
        "the cue sheet names dir.bin, which cannot be opened: it is a directory"},
       {"data file a device",
-       {"c.cue", cue_sheet("/dev/zero", "MODE1/2352")},
-       "the cue sheet names /dev/zero, which cannot be opened: it is a device"},
+       {"c.cue", cue_sheet("zero", "MODE1/2352")},
+       "the cue sheet names zero, which cannot be opened: it is a device"},
       {"data file missing",
        {"d.cue", cue_sheet("gone.bin", "MODE1/2352")},
        "the cue sheet names gone.bin, which cannot be opened: No such file or directory"},

@@ -147,6 +147,7 @@ TEST_F(raw_disc, unreadable_containers_are_refused_with_their_reason) {
   search_context ctx;
   ASSERT_EQ(mkfifo(td.at("fifo").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(td.at("piped.bin").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", td.at("zero").c_str()), 0);
   const std::string fifo = td.at("fifo");
   struct {
     const char* name;
@@ -165,8 +166,8 @@ TEST_F(raw_disc, unreadable_containers_are_refused_with_their_reason) {
        "the TOC names " + fifo + ", which cannot be opened: it is a FIFO"},
       {"TOC naming a FIFO unquoted", "g.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE " + fifo + "\n",
        EIO, "a file statement of the TOC names no file"},
-      {"TOC naming a device", "d.toc", toc_file("/dev/zero", "MODE1_RAW"), EIO,
-       "the TOC names /dev/zero, which cannot be opened: it is a device"},
+      {"TOC naming a device", "d.toc", toc_file("zero", "MODE1_RAW"), EIO,
+       "the TOC names zero, which cannot be opened: it is a device"},
       {"TOC whose mode is not the file's", "m.toc", toc_file(td.at("mode2.bin"), "MODE2"), EIO,
        "track 1 of the TOC holds no ISO 9660 volume"},
       {"raw sectors of audio", "audio.bin", std::string(40 * 2352, '\x55'), ENOTDIR,
