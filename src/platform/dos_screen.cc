@@ -35,6 +35,7 @@ class screen_out : public text_out {
     shown_.clear();
     view_->show_text(text, &shown_);
     text_out::write(shown_);
+    note_line(shown_);
   }
 
   // The view keeps a CR right before a LF with it, so DOS text stays so.
@@ -43,18 +44,38 @@ class screen_out : public text_out {
     shown_.clear();
     view_->show_text(text, &shown_);
     text_out::write_dos(shown_);
+    note_line(shown_);
   }
 
-  void write_message(std::string_view text) {
-    if (!view_) return text_out::write(text);
-    shown_.clear();
-    view_->show_message(text, &shown_);
-    text_out::write(shown_);
+  // A message with LF line ends goes out as it is, the way write_dos()
+  // sends text already in its final form.
+  void write_message(std::string_view text, bool dos_line_ends) {
+    if (view_) {
+      shown_.clear();
+      view_->show_message(text, &shown_);
+      text = shown_;
+      note_line(text);
+    }
+    if (dos_line_ends)
+      text_out::write(text);
+    else
+      text_out::write_dos(text);
+  }
+
+  void end_line() {
+    if (line_open_) text_out::write("\n");
+    line_open_ = false;
   }
 
  private:
+  // Only a terminal is told where its lines end.
+  void note_line(std::string_view sent) {
+    if (!sent.empty()) line_open_ = sent.back() != '\n';
+  }
+
   std::unique_ptr<screen_view> view_;
   std::string shown_;
+  bool line_open_ = false;  // on a terminal: the last line has no line end yet
 };
 
 screen_out& standard_output() {
@@ -66,14 +87,26 @@ screen_out& standard_output() {
 
 text_out& screen() { return standard_output(); }
 
-void write_message(std::string_view text) { standard_output().write_message(text); }
+void write_message(std::string_view text, bool dos_line_ends) {
+  standard_output().write_message(text, dos_line_ends);
+}
+
+void end_screen_line() { standard_output().end_line(); }
+
+failure flush_screen() {
+  screen_out& out = standard_output();
+  if (out.flush()) return {};
+  return failure::system("write", "standard output", out.error());
+}
 
 namespace {
 
+// False with errno set when a write fails.
 bool write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     text.remove_prefix(static_cast<size_t>(n));
   }
@@ -82,7 +115,10 @@ bool write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-void write_plain_stdout(std::string_view text) { write_all(STDOUT_FILENO, text); }
+failure write_plain_stdout(std::string_view text) {
+  if (write_all(STDOUT_FILENO, text)) return {};
+  return failure::system("write", "standard output", errno);
+}
 
 void write_stderr(std::string_view text) {
   write_all(STDERR_FILENO, text);  // on failure there is nowhere left to tell

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/dos_text.h"
+#include "platform/failure.h"
 
 // The screen, written through at once when it is a terminal and buffered
 // when it is redirected.  On a terminal the text, CP437 from the disc, is
@@ -16,12 +17,25 @@ text_out& screen();
 
 // Writes a message, which may carry this machine's paths, to the screen:
 // on a terminal every control character but LF (C1 included) in caret
-// notation and every other byte as it is; redirected, unchanged.
-void write_message(std::string_view text);
+// notation and every other byte as it is; redirected, unchanged.  Its line
+// feeds go out as CR LF, like the screen's text, unless `dos_line_ends` is
+// false: messages on their own (no screen copy between them) are read by
+// cron mail, logger and grep, to which a CR is noise.
+void write_message(std::string_view text, bool dos_line_ends = true);
+
+// On a terminal, ends the line the screen's text left open (a listing's
+// last line has no line end), so that the shell's prompt starts on a line
+// of its own.  Redirected, nothing: the copy stays the listing's bytes.
+void end_screen_line();
+
+// Sends what the screen holds; the failure of the first write that failed
+// so far, if one did.
+failure flush_screen();
 
 // Writes `text` to standard output as it stands, line feeds included, for
-// what scripts read (the help and the version), not the DOS screen.
-void write_plain_stdout(std::string_view text);
+// what scripts read (the help and the version), not the DOS screen.  The
+// failure, if the write failed.
+failure write_plain_stdout(std::string_view text);
 
 // Writes `text` to standard error, the one place for a message that cannot
 // go to the screen because the screen itself failed.
