@@ -84,6 +84,7 @@ struct run {
   std::vector<area> areas;  // with --areas, one for each listing written
   search_context search;    // every search of the run, and the caches they share
   text_buffers buffers;     // the buffers of the list and listing closed last
+  dos_screen screen;        // the screen copy and the messages
 };
 
 // What became of one directory of the walk.
@@ -112,7 +113,7 @@ int finish(run& r);
 // Every message of the utility goes to the screen, as a sysop watching the
 // run expects to see it among the listings.  With -q there is no screen
 // copy around it, and its lines end in LF alone.
-void message(const settings& set, std::string_view text) { write_message(text, !set.quiet); }
+void message(run& r, std::string_view text) { r.screen.write_message(text, !r.set.quiet); }
 
 // The one way a run reports: a note leaves the status as it is and is not
 // shown with -q (a run from cron stays silent when all is well); an error
@@ -121,7 +122,7 @@ enum class severity { note, error };
 void report(run& r, severity level, std::string_view text) {
   if (level == severity::error) r.status = exit_undone;
   if (level == severity::note && r.set.quiet) return;
-  message(r.set, text);
+  message(r, text);
 }
 
 // "<what>: <why>", a line of a message naming the failure's reason.
@@ -143,25 +144,24 @@ int print_plain(std::string_view text) {
 // The command line: options, then the CD-ROM root, the listing prefix and
 // the description column, each used as given.
 int zentraf_main(int argc, char** argv) {
+  settings set;
+  parsed p = parse_args(argc, argv, &set);
+  // The help and the version are for scripts and go out before the screen
+  // is set up: a reader that closed the pipe ends them as it ends any tool.
+  if (p.action == parsed::help) return print_plain(std::string(usage_text) + help_text);
+  if (p.action == parsed::version) return print_plain("zentraf " ZENTRAF_VERSION "\n");
   run r;
-  parsed p = parse_args(argc, argv, &r.set);
-  switch (p.action) {
-    case parsed::usage:
-      if (p.complaint.empty()) {
-        message(r.set, usage_text);
-      } else {
-        message(r.set, "zentraf: " + p.complaint + "\n");
-        message(r.set, usage_text);
-        message(r.set, try_help);
-      }
-      flush_screen();  // the status says it already: the run did nothing
-      return exit_usage;
-    case parsed::help:
-      return print_plain(std::string(usage_text) + help_text);
-    case parsed::version:
-      return print_plain("zentraf " ZENTRAF_VERSION "\n");
-    case parsed::run:
-      break;
+  r.set = std::move(set);
+  if (p.action == parsed::usage) {
+    if (p.complaint.empty()) {
+      message(r, usage_text);
+    } else {
+      message(r, "zentraf: " + p.complaint + "\n");
+      message(r, usage_text);
+      message(r, try_help);
+    }
+    r.screen.send();  // the status says it already: the run did nothing
+    return exit_usage;
   }
   install_cleanup_handlers();
   if (!areas_ready(r)) return finish(r);
@@ -454,7 +454,7 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::stop;
   }
 
-  listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
+  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows};
   write_header(out);
   if (fileptr)
     convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
@@ -508,8 +508,8 @@ void write_areas(run& r) {
 // not stop the conversion, but the run must not look like a success.  On a
 // terminal the prompt gets a line of its own.
 int finish(run& r) {
-  end_screen_line();
-  if (failure why = flush_screen()) {
+  r.screen.end_line();
+  if (failure why = r.screen.send()) {
     write_stderr(because("Error: cannot write standard output", why));
     r.status = exit_undone;
   }
