@@ -97,11 +97,22 @@ bool is_dos_name(std::string_view name) {
   return base >= 1 && base <= 8 && ext <= 3 && (!dot || ext > 0);
 }
 
-// A plain loop: find_first_of would look up each character in the set,
-// and every record of an image directory comes through here.
+namespace {
+
+// The bytes that part a path's components, or end a C string.
+constexpr std::array<bool, 256> path_bytes = [] {
+  std::array<bool, 256> yes{};
+  yes['/'] = yes['\\'] = yes[0] = true;
+  return yes;
+}();
+
+}  // namespace
+
+// A table lookup a byte: find_first_of would look up each character in a
+// set, and every record of an image directory comes through here.
 bool plain_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '/' || c == '\\' || c == '\0') return false;
+  for (unsigned char c : name)
+    if (path_bytes[c]) return false;
   return true;
 }
