@@ -80,21 +80,22 @@ constexpr std::array<bool, 256> not_in_dos_names = [] {
 
 }  // namespace
 
-// One pass: every list line's name field comes through here.
+// One pass, one table lookup a byte: every list line's name field comes
+// through here.  The dot is the one byte the table lets through that the
+// loop looks at.
 bool is_dos_name(std::string_view name) {
-  size_t base = 0, ext = 0;
-  bool dot = false;
-  for (unsigned char c : name) {
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (not_in_dos_names[c]) return false;
     if (c == '.') {
-      if (dot) return false;
-      dot = true;
-    } else if (not_in_dos_names[c]) {
-      return false;
-    } else {
-      ++(dot ? ext : base);
+      if (dot != std::string_view::npos) return false;
+      dot = i;
     }
   }
-  return base >= 1 && base <= 8 && ext <= 3 && (!dot || ext > 0);
+  size_t base = dot == std::string_view::npos ? name.size() : dot;
+  size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  return base >= 1 && base <= 8 && ext <= 3 && (dot == std::string_view::npos || ext > 0);
 }
 
 namespace {
