@@ -1,11 +1,12 @@
 # Thin driver over CMake.  `make demo` builds the program and converts the
-# sample CD-ROM tree, `make check` builds and runs every test, `make package`
-# builds the Debian package.  Each first makes sure the Debian packages it
-# needs are installed (scripts/install-deps: as root it installs them, as
-# another user it prints the apt-get line and stops).  WERROR=1 makes
-# warnings fatal; MAINTAINER='Name <address>' sets the package's Maintainer
-# field (kept in the package tree's CMake cache); INSTALL_DEPS=: leaves the
-# packages unchecked.
+# sample CD-ROM tree, `make check` builds and runs every test and ends by
+# listing each test skipped with the test's reason, `make package` builds
+# the Debian package.  Each first makes sure the Debian packages it needs
+# are installed (scripts/install-deps: as root it installs them, as
+# another user it prints the commands that would and stops).  WERROR=1
+# makes warnings fatal; MAINTAINER='Name <address>' sets the package's
+# Maintainer field (kept in the package tree's CMake cache); INSTALL_DEPS=:
+# leaves the packages unchecked.
 BUILD ?= build
 PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -32,7 +33,8 @@ check:
 	$(INSTALL_DEPS) build test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) --output-junit ctest-junit.xml; \
+	  status=$$?; $(CURDIR)/scripts/skipped-tests ctest-junit.xml; exit $$status; }
 
 # A stripped Release build, packaged: $(PACKAGE_BUILD)/zentraf_<version>_<arch>.deb
 package:

@@ -117,10 +117,10 @@ std::string areas_text(const std::vector<area>& areas) {
   return text;
 }
 
-areas_written write_areas_file(const std::string& path, const std::vector<area>& areas) {
-  failure why;
-  std::unique_ptr<replace_file> file = replace_file::create(path, &why);
+areas_written write_areas_file(const std::string& path, const std::vector<area>& areas,
+                               failure* why) {
+  std::unique_ptr<replace_file> file = replace_file::create(path, why);
   if (!file) return areas_written::not_created;
   file->out().write_dos(areas_text(areas));  // as it stands: line feeds alone
-  return file->commit(&why) ? areas_written::ok : areas_written::not_written;
+  return file->commit(why) ? areas_written::ok : areas_written::not_written;
 }

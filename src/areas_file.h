@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos_find.h"
+#include "platform/failure.h"
 
 // What the areas file says of one listing written.
 struct area {
@@ -56,5 +57,7 @@ std::string areas_text(const std::vector<area>& areas);
 // How writing the areas file went.
 enum class areas_written { ok, not_created, not_written };
 
-// Replaces the file `path` with areas_text(areas), whole or not at all.
-areas_written write_areas_file(const std::string& path, const std::vector<area>& areas);
+// Replaces the file `path` with areas_text(areas), whole or not at all;
+// when it could not, the reason is in `why`.
+areas_written write_areas_file(const std::string& path, const std::vector<area>& areas,
+                               failure* why);

@@ -4,6 +4,8 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,7 +29,9 @@ const char usage_text[] =
     "\n"
     "Example: ZENTRAF G: c:\\pcb\\files\\cd1\\ 17\n";
 
-const char options_text[] =
+const char help_text[] =
+    "\n"
+    "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
@@ -37,7 +41,11 @@ const char options_text[] =
     "      --all-files  a directory without a list gets a listing of all its files\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
-    "  -V, --version    show the version and exit\n";
+    "  -V, --version    show the version and exit\n"
+    "\n"
+    "Example: zentraf /media/cdrom /var/bbs/files/cd1/ 17\n";
+
+const char try_help[] = "Try 'zentraf --help' for the options.\n";
 
 // Longer paths cannot be opened on the machine's own trees either; an
 // image deeper than that is taken for damaged.
@@ -74,17 +82,18 @@ struct dir_node {
   uint32_t parent;      // the parent's place in the plan, or top
   uint32_t name_at;     // in walk_plan::names
   uint16_t name_size;   // a name has at most 255 bytes
-  bool has_list = false;    // with -r, whether it holds a list
-  bool unreadable = false;  // the directories in it could not be read
+  bool has_list = false;  // with -r, whether it holds a list
 };
 
 // The whole walk, surveyed before anything is converted.
 struct walk_plan {
-  std::string names;                // every directory's own name, back to back
-  std::vector<dir_node> dirs;       // in walk order: each before those below it
-  std::vector<std::string> titles;  // with --areas, one for each of `dirs`
+  std::string names;                  // every directory's own name, back to back
+  std::vector<dir_node> dirs;         // in walk order: each before those below it
+  std::vector<std::string> titles;    // with --areas, one for each of `dirs`
   std::vector<std::string> listings;  // with -r, one for each of `dirs`
-  bool root_unreadable = false;
+  // The directories whose directories could not be read (top for the
+  // root), in walk order, each with its message.
+  std::vector<std::pair<uint32_t, std::string>> unreadable;
 
   std::string_view name(const dir_node& d) const { return {names.data() + d.name_at, d.name_size}; }
 
@@ -110,56 +119,97 @@ struct dir_identity {
 struct run {
   settings set;
   int status = exit_ok;
-  bool stopped = false;  // a listing could not be created or written
   size_t listings = 0;   // listings written
   flat_table<dir_identity, bool> visited;  // directories walked into
   std::vector<area> areas;  // with --areas, one for each listing written
   search_context search;    // every search of the run, and the caches they share
   text_buffers buffers;     // the buffers of the list and listing closed last
+  dos_screen screen;        // the screen copy and the messages
 };
 
-enum class parsed { run, usage, help, version };
+// What became of one directory of the walk.
+enum class outcome {
+  converted,   // its listing is written
+  skipped,     // it holds no list
+  failed,      // its listing is not written; the walk goes on, below it too
+  unreadable,  // the directory cannot be read; the walk goes on, not below it
+  stop,        // a listing cannot be created or written: the run ends
+};
+
+// What the command line comes to.  For `usage`, `complaint` says what was
+// wrong, or is empty when the usage text says it all.
+struct parsed {
+  enum { run, usage, help, version } action;
+  std::string complaint = {};
+};
 parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
-void walk(run& r);
-bool convert_dir(run& r, const walk_step& step);
+bool walk(run& r);
+outcome convert_dir(run& r, const walk_step& step);
 bool areas_ready(run& r);
 void write_areas(run& r);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
-// run expects to see it among the listings.
-void message(std::string_view text) { write_message(text); }
+// run expects to see it among the listings.  With -q there is no screen
+// copy around it, and its lines end in LF alone.
+void message(run& r, std::string_view text) { r.screen.write_message(text, !r.set.quiet); }
+
+// The one way a run reports: a note leaves the status as it is and is not
+// shown with -q (a run from cron stays silent when all is well); an error
+// makes the run end with status 2, and is always shown.
+enum class severity { note, error };
+void report(run& r, severity level, std::string_view text) {
+  if (level == severity::error) r.status = exit_undone;
+  if (level == severity::note && r.set.quiet) return;
+  message(r, text);
+}
+
+// "<what>: <why>", a line of a message naming the failure's reason.
+std::string because(std::string_view what, const failure& why) {
+  return std::string(what) + ": " + why.why() + "\n";
+}
+
+// --help and --version: for scripts, so a failed write is a failed run.
+int print_plain(std::string_view text) {
+  if (failure why = write_plain_stdout(text)) {
+    write_stderr(because("Error: cannot write standard output", why));
+    return exit_undone;
+  }
+  return exit_ok;
+}
 
 }  // namespace
 
 // The command line: options, then the CD-ROM root, the listing prefix and
 // the description column, each used as given.
 int zentraf_main(int argc, char** argv) {
+  settings set;
+  parsed p = parse_args(argc, argv, &set);
+  // The help and the version are for scripts and go out before the screen
+  // is set up: a reader that closed the pipe ends them as it ends any tool.
+  if (p.action == parsed::help) return print_plain(std::string(usage_text) + help_text);
+  if (p.action == parsed::version) return print_plain("zentraf " ZENTRAF_VERSION "\n");
   run r;
-  switch (parse_args(argc, argv, &r.set)) {
-    case parsed::usage:
-      message(usage_text);
-      screen().flush();
-      return exit_usage;
-    case parsed::help:
-      write_plain_stdout(std::string(usage_text) + options_text);
-      return exit_ok;
-    case parsed::version:
-      write_plain_stdout("zentraf " ZENTRAF_VERSION "\n");
-      return exit_ok;
-    case parsed::run:
-      break;
+  r.set = std::move(set);
+  if (p.action == parsed::usage) {
+    if (p.complaint.empty()) {
+      message(r, usage_text);
+    } else {
+      message(r, "zentraf: " + p.complaint + "\n");
+      message(r, usage_text);
+      message(r, try_help);
+    }
+    r.screen.send();  // the status says it already: the run did nothing
+    return exit_usage;
   }
   install_cleanup_handlers();
   if (!areas_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
-  walk(r);
-  if (r.status == exit_ok && r.listings == 0) {
-    message("Error: nothing to convert in " + r.set.cd_drv + "\n");
-    r.status = exit_undone;
-  }
-  write_areas(r);
+  bool whole = walk(r);
+  if (r.status == exit_ok && r.listings == 0)
+    report(r, severity::error, "Error: nothing to convert in " + r.set.cd_drv + "\n");
+  if (whole) write_areas(r);
   return finish(r);
 }
 
@@ -171,13 +221,14 @@ bool parse_desc_col(const char* arg, int* desc_col) {
   const char* p = arg;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
-  if ((*p == '-' || *p == '+') && p[1] >= '0' && p[1] <= '9') negative = *p++ == '-';
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return false;
   long value = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
     value = value * 10 + (*p - '0');
     if (value > 32767) return false;
   }
-  if (negative && value != 0) return false;
+  if (*p != '\0' || (negative && value != 0)) return false;
   *desc_col = static_cast<int>(value);
   return true;
 }
@@ -197,45 +248,76 @@ bool parse_rows(const char* arg, size_t* rows) {
   return true;
 }
 
+// The options with a long form alone, numbered past every letter so that
+// getopt_long's report of an unknown short option is never taken for one.
+enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files };
+
+// Each long option's value is its short form's letter, or one of the above.
+const struct option longopts[] = {
+    {"recursive", no_argument, nullptr, 'r'},   {"rows", required_argument, nullptr, opt_rows},
+    {"quiet", no_argument, nullptr, 'q'},       {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},     {"areas", required_argument, nullptr, opt_areas},
+    {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
+    {"all-files", no_argument, nullptr, opt_all_files},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What getopt_long refused, `opt` being its optopt: 0 for an unknown long
+// option, which was the whole argument; one of ours for a long option
+// given a value it does not take; any other letter for an unknown short
+// option, which may stand in a cluster such as -qx.
+std::string bad_option(char** argv, int opt) {
+  std::string_view word = argv[optind - 1];
+  if (opt == 0) return "unknown option '" + std::string(word) + "'";
+  if (opt < opt_rows && !std::strchr("rqhV", opt))
+    return "unknown option '-" + std::string(1, static_cast<char>(opt)) + "'";
+  return "option '" + std::string(word.substr(0, word.find('='))) + "' takes no value";
+}
+
+const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
+const char areas_wanted[] = "--areas takes the name of the file to write";
+const char lists_wanted[] = "--lists takes file names parted by commas";
+
 // Options stand before the three arguments ("+": the first argument ends
 // them, so a column such as -1 is never taken for one), "--" ends them too.
 parsed parse_args(int argc, char** argv, settings* set) {
-  static const struct option longopts[] = {
-      {"recursive", no_argument, nullptr, 'r'}, {"rows", required_argument, nullptr, 'R'},
-      {"quiet", no_argument, nullptr, 'q'},     {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},   {"areas", required_argument, nullptr, 'A'},
-      {"lists", required_argument, nullptr, 'L'}, {"diz", no_argument, nullptr, 'D'},
-      {"all-files", no_argument, nullptr, 'F'},
-      {nullptr, 0, nullptr, 0},
-  };
-  opterr = 0;  // a wrong option gets the usage text, not getopt's own words
+  opterr = 0;  // our own words, not getopt's ("+:": ':' for a missing value)
   optind = 1;
   bool help = false, version = false;
-  for (int opt; (opt = getopt_long(argc, argv, "+rqhV", longopts, nullptr)) != -1;) {
+  for (int opt; (opt = getopt_long(argc, argv, "+:rqhV", longopts, nullptr)) != -1;) {
     switch (opt) {
       case 'r': set->recursive = true; break;
       case 'q': set->quiet = true; break;
       case 'h': help = true; break;
       case 'V': version = true; break;
-      case 'A': set->areas = optarg; break;
-      case 'D': set->lists.diz = true; break;
-      case 'F': set->lists.all_files = true; break;
-      case 'L':
-        if (!parse_list_names(optarg, &set->lists.names)) return parsed::usage;
+      case opt_areas: set->areas = optarg; break;
+      case opt_diz: set->lists.diz = true; break;
+      case opt_all_files: set->lists.all_files = true; break;
+      case opt_lists:
+        if (!parse_list_names(optarg, &set->lists.names))
+          return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
         break;
-      case 'R':
-        if (!parse_rows(optarg, &set->rows)) return parsed::usage;
+      case opt_rows:
+        if (!parse_rows(optarg, &set->rows))
+          return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
-      default: return parsed::usage;
+      case ':': {
+        const char* wanted = optopt == opt_areas ? areas_wanted : optopt == opt_lists ? lists_wanted : rows_wanted;
+        return {parsed::usage, std::string(wanted) + ", and none was given"};
+      }
+      default: return {parsed::usage, bad_option(argv, optopt)};
     }
   }
-  if (help) return parsed::help;
-  if (version) return parsed::version;
-  if (argc - optind != 3 || !parse_desc_col(argv[optind + 2], &set->desc_col))
-    return parsed::usage;
+  if (help) return {parsed::help};
+  if (version) return {parsed::version};
+  if (argc - optind != 3) return {parsed::usage};
+  const char* col = argv[optind + 2];
+  if (!parse_desc_col(col, &set->desc_col))
+    return {parsed::usage, "the description column must be a whole number from 0 to 32767 "
+                           "or 'auto', not '" + std::string(col) + "'"};
   set->cd_drv = std::string(argv[optind]) + "/";
   set->pcbdir = argv[optind + 1];
-  return parsed::run;
+  return {parsed::run};
 }
 
 // The root counts as walked into, so that a link or record leading back to
@@ -262,9 +344,10 @@ struct subdir {
 // takes no directory's place in `visited`.  Read before any is converted,
 // so that no search stays open while a listing is written.  A name is
 // taken only if it can stand in a path and in a listing's name; it is
-// appended to `names`.  False, with the message to give in `error`, when
-// the directory cannot be read.
-bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<subdir>* dirs) {
+// appended to `names`.  False, with the message to give in `error` in the
+// walk's turn, when the directory cannot be read.
+bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<subdir>* dirs,
+               std::string* error) {
   std::string path = r.set.cd_drv + rel;
   ffblk dir;
   int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
@@ -279,15 +362,14 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
   if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
-    r.status = exit_undone;
+    // The search is not even tried on too deep a path: its reason is the
+    // one the system would give.
+    *error = because("Error: cannot read directory " + path,
+                     path.size() > max_path ? failure::system("search", path, ENAMETOOLONG)
+                                            : dir.ff_failure);
     return false;
   }
   return true;
-}
-
-// The message for the directory `rel` whose directories could not be read.
-std::string unreadable_message(const run& r, const std::string& rel) {
-  return "Error: cannot read directory " + r.set.cd_drv + rel + "\n";
 }
 
 // True when the directory `rel` holds an entry named as one of its lists,
@@ -307,11 +389,9 @@ bool holds_list(run& r, const std::string& rel) {
 // converts; what this part has to say waits in the plan for its turn.
 void survey(run& r, uint32_t parent, std::string& rel, walk_plan* plan) {
   std::vector<subdir> dirs;
-  if (!list_dirs(r, rel, &plan->names, &dirs)) {
-    if (parent == dir_node::top)
-      plan->root_unreadable = true;
-    else
-      plan->dirs[parent].unreadable = true;
+  std::string error;
+  if (!list_dirs(r, rel, &plan->names, &dirs, &error)) {
+    plan->unreadable.emplace_back(parent, std::move(error));
     return;
   }
   std::vector<std::string> titles;
@@ -351,42 +431,69 @@ void name_listings(walk_plan* plan) {
   plan->listings = dos_names(dirs);
 }
 
-// The walk: the directories in walk order, each converted, or its message
-// given.  Below a directory that turns out unreadable nothing is
-// converted, so that it is not reported twice: the directories below
-// dirs[i] are those after it whose parent lies at i or later.  With -r a
-// directory without a list is passed over at once, as convert_dir() would
-// pass it over in silence, rather than read again.
-void walk(run& r) {
+// The walk: the directories in walk order, each converted, then the
+// message of one whose directories could not be read.  Below a directory
+// that turns out unreadable nothing is converted, so that it is not
+// reported twice: the directories below dirs[i] are those after it whose
+// parent lies at i or later.  With -r a directory without a list is passed
+// over at once, as convert_dir() would pass it over in silence, rather
+// than read again.  False when the run stopped.
+bool walk(run& r) {
   walk_plan plan;
   std::string rel;
   survey(r, dir_node::top, rel, &plan);
-  if (plan.root_unreadable) {
-    message(unreadable_message(r, ""));
-    return;
+  if (!plan.unreadable.empty() && plan.unreadable.front().first == dir_node::top) {
+    report(r, severity::error, plan.unreadable.front().second);
+    return true;
   }
   if (r.set.recursive) name_listings(&plan);
   walk_step step;
-  for (uint32_t i = 0; i < plan.dirs.size() && !r.stopped; ++i) {
+  size_t next_unreadable = 0;
+  for (uint32_t i = 0; i < plan.dirs.size(); ++i) {
+    // Those of directories passed over below an unreadable one stay unsaid.
+    while (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first < i)
+      ++next_unreadable;
     const dir_node& d = plan.dirs[i];
     plan.rel(i, &step.rel);
     step.listing = r.set.recursive ? std::string_view(plan.listings[i]) : plan.name(d);
     step.title = plan.titles.empty() ? std::string_view() : std::string_view(plan.titles[i]);
-    if ((r.set.recursive && !d.has_list) || convert_dir(r, step)) {
-      if (d.unreadable && !r.stopped) message(unreadable_message(r, step.rel + "/"));
+    outcome done = r.set.recursive && !d.has_list ? outcome::skipped : convert_dir(r, step);
+    if (done == outcome::stop) return false;
+    if (done != outcome::unreadable) {
+      if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
+        report(r, severity::error, plan.unreadable[next_unreadable++].second);
       continue;
     }
     while (i + 1 < plan.dirs.size() && plan.dirs[i + 1].parent != dir_node::top &&
            plan.dirs[i + 1].parent >= i)
       ++i;
   }
+  return true;
+}
+
+// The FILES.BBS of `filename` could not be opened.  A directory without
+// one is no fault: a note, or with -r not a word.  Any other reason (no
+// permission, a loop of links, a bad disc) leaves a listing unwritten that
+// the sysop expects, and fails the run.
+outcome no_list(run& r, const std::string& filename, const failure& why) {
+  const char* skipping = "Skipping to next directory.\n";
+  if (why.what() == failure::kind::absent || why.what() == failure::kind::no_more) {
+    if (!r.set.recursive) {
+      report(r, severity::note, "Error: cannot open input file " + filename + "\n");
+      report(r, severity::note, skipping);
+    }
+    return outcome::skipped;
+  }
+  report(r, severity::error, because("Error: cannot open input file " + filename, why));
+  report(r, severity::error, skipping);
+  return outcome::failed;
 }
 
 // Converts the directory `rel` (a path below the root) into its listing
-// file.  A listing that cannot be created or written stops the run.
-// Returns false when the directory itself cannot be read, so that the walk
-// does not go below it (and say so twice).
-bool convert_dir(run& r, const walk_step& step) {
+// file.  A listing that cannot be created or written stops the run; a
+// directory that cannot be read is not gone below, so that the walk does
+// not say so twice.
+outcome convert_dir(run& r, const walk_step& step) {
   const std::string& rel = step.rel;
   std::string dir_path = r.set.cd_drv + rel + "/";
   dir_list list = open_dir_list(r.search, dir_path, r.set.lists.names, &r.buffers);
@@ -398,39 +505,30 @@ bool convert_dir(run& r, const walk_step& step) {
     find_all_files(r.search, dir_path, r.set.lists.names, &all_files, &why);
   if (!fileptr && all_files.empty()) {
     if (why.what() == failure::kind::damaged) {  // a damaged directory of an image
-      message("Error: cannot read directory " + dir_path + "\n");
-      r.status = exit_undone;
-      return false;
+      report(r, severity::error, because("Error: cannot read directory " + dir_path, why));
+      return outcome::unreadable;
     }
-    if (!r.set.recursive || why.what() != failure::kind::absent) {
-      message("Error: cannot open input file " + filename + "\n");
-      message("Skipping to next directory.\n");
-    }
-    return true;
+    return no_list(r, filename, why);
   }
 
   if (step.listing.empty()) {
-    message("Error: no DOS name is left for the listing of " + dir_path + "\n");
-    r.status = exit_undone;
-    return true;
+    report(r, severity::error, "Error: no DOS name is left for the listing of " + dir_path + "\n");
+    return outcome::failed;
   }
   std::string filename2 = r.set.pcbdir;
   filename2 += step.listing;
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
     // This directory's listing alone cannot have that name; the others can.
-    message("Error: cannot open output file " + filename2 + "\n");
-    r.status = exit_undone;
-    return true;
+    report(r, severity::error, because("Error: cannot open output file " + filename2, why));
+    return outcome::failed;
   }
   if (!fileptr2) {
-    message("Error: cannot open output file\n");
-    r.status = exit_undone;
-    r.stopped = true;
-    return true;
+    report(r, severity::error, because("Error: cannot open output file " + filename2, why));
+    return outcome::stop;
   }
 
-  listing_out out{r.set.quiet ? nullptr : &screen(), &fileptr2->out(), r.set.rows};
+  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows};
   write_header(out);
   if (fileptr)
     convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
@@ -440,20 +538,18 @@ bool convert_dir(run& r, const walk_step& step) {
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
     // previous listing stays in place instead.
-    message("Error: cannot read input file " + filename + "\n");
-    r.status = exit_undone;
-    return true;
+    report(r, severity::error,
+           because("Error: cannot read input file " + filename, fileptr->error()));
+    return outcome::failed;
   }
   if (!fileptr2->commit(&why)) {
-    message("Error: cannot write output file " + filename2 + "\n");
-    r.status = exit_undone;
-    r.stopped = true;
-    return true;
+    report(r, severity::error, because("Error: cannot write output file " + filename2, why));
+    return outcome::stop;
   }
   ++r.listings;
   if (!r.set.areas.empty())
     r.areas.push_back({filename2, rel, std::string(step.title), out.entries, out.offline});
-  return true;
+  return outcome::converted;
 }
 
 // Before anything is converted, whether the areas file can be created at
@@ -461,33 +557,34 @@ bool convert_dir(run& r, const walk_step& step) {
 bool areas_ready(run& r) {
   failure why;
   if (r.set.areas.empty() || replace_file::create(r.set.areas, &why)) return true;
-  message("Error: cannot open output file " + r.set.areas + "\n");
-  r.status = exit_undone;
+  report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));
   return false;
 }
 
-// Replaces the areas file once the walk is over.  A run that stopped, or
-// found nothing to convert, leaves the old one in place, as it must not
-// pass for a disc converted.
+// Replaces the areas file once a walk that did not stop is over.  A run
+// that found nothing to convert leaves the old one in place, as it must
+// not pass for a disc converted.
 void write_areas(run& r) {
-  if (r.set.areas.empty() || r.stopped || r.listings == 0) return;
-  switch (write_areas_file(r.set.areas, r.areas)) {
+  if (r.set.areas.empty() || r.listings == 0) return;
+  failure why;
+  switch (write_areas_file(r.set.areas, r.areas, &why)) {
     case areas_written::ok: return;
     case areas_written::not_created:
-      message("Error: cannot open output file " + r.set.areas + "\n");
+      report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));
       break;
     case areas_written::not_written:
-      message("Error: cannot write output file " + r.set.areas + "\n");
+      report(r, severity::error, because("Error: cannot write output file " + r.set.areas, why));
       break;
   }
-  r.status = exit_undone;
 }
 
 // Ends the run with its status.  A screen that could not be written does
-// not stop the conversion, but the run must not look like a success.
+// not stop the conversion, but the run must not look like a success.  On a
+// terminal the prompt gets a line of its own.
 int finish(run& r) {
-  if (!screen().flush()) {
-    write_stderr("Error: cannot write standard output\n");
+  r.screen.end_line();
+  if (failure why = r.screen.send()) {
+    write_stderr(because("Error: cannot write standard output", why));
     r.status = exit_undone;
   }
   return r.status;

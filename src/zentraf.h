@@ -5,14 +5,16 @@
 #pragma once
 
 // The whole run; returns the exit status (0, 0 after --help or --version,
-// 1 after the usage text, 2 when the job was left undone).
+// 1 after the usage text, 2 when the job was left undone or the help could
+// not be written).
 int zentraf_main(int argc, char** argv);
 
 // The third argument `auto`: each list's description column is found from
 // that list's own lines.
 constexpr int desc_col_auto = -1;
 
-// Reads a number as C's atoi would (leading white space, one sign, digits;
-// no digits gives 0), or "auto" as desc_col_auto.  False for a number that
-// is negative or above 32767.
+// Reads the description column: `auto` (desc_col_auto), or a whole number
+// from 0 to 32767 after optional white space and one sign, with nothing
+// after its digits.  False for anything else, such as a path given in the
+// column's place, which would otherwise count as 0.
 bool parse_desc_col(const char* arg, int* desc_col);

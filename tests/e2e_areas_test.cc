@@ -193,9 +193,9 @@ TEST(areas, replaced_whole_or_not_at_all) {
       {"nothing to convert", "empty", "board/areas", "out/", 2,
        "Error: nothing to convert in %/empty/", false},
       {"the listing directory is missing", "cd", "board/areas", "nowhere/", 2,
-       "Error: cannot open output file", false},
+       "Error: cannot open output file %/nowhere/UTILS: No such file or directory\r\n", false},
       {"the areas file cannot be created", "cd", "missing/areas", "out/", 2,
-       "Error: cannot open output file %/missing/areas", false},
+       "Error: cannot open output file %/missing/areas: No such file or directory\r\n", false},
   };
   for (const auto& c : cases) {
     test_dir td;

@@ -70,28 +70,38 @@ void make_fifo(const test_dir& td, const std::string& rel, held_fd* writer = nul
 
 // A FILES.BBS that is no ordinary file is refused at once: reading a pipe
 // or a device could wait or run for ever.  The directory is skipped with
-// the message, and the run ends normally.
+// the message and its reason, and the run ends normally, with status 2
+// for a list that is there but cannot be read.
 TEST(bad_input, files_bbs_that_is_no_regular_file) {
   struct {
     const char* name;
     void (*make)(const test_dir& td, held_fd* writer);
+    const char* reason;  // "" for a list that is not there
   } cases[] = {
       {"a pipe without a writer",
-       [](const test_dir& td, held_fd*) { make_fifo(td, "cd/BAD/FILES.BBS"); }},
+       [](const test_dir& td, held_fd*) { make_fifo(td, "cd/BAD/FILES.BBS"); },
+       "not an ordinary file"},
       {"a pipe whose writer never writes",
-       [](const test_dir& td, held_fd* writer) { make_fifo(td, "cd/BAD/FILES.BBS", writer); }},
-      {"a lower-case pipe, found by its folded name",
-       [](const test_dir& td, held_fd* writer) { make_fifo(td, "cd/BAD/files.bbs", writer); }},
-      {"a broken link", [](const test_dir& td, held_fd*) { td.symlink("nowhere", "cd/BAD/FILES.BBS"); }},
+       [](const test_dir& td, held_fd* writer) { make_fifo(td, "cd/BAD/FILES.BBS", writer); },
+       "not an ordinary file"},
+      // The search that finds a name in another case reports files alone.
+      {"a lower-case pipe, not found by its folded name",
+       [](const test_dir& td, held_fd* writer) { make_fifo(td, "cd/BAD/files.bbs", writer); },
+       ""},
+      {"a broken link",
+       [](const test_dir& td, held_fd*) { td.symlink("nowhere", "cd/BAD/FILES.BBS"); }, ""},
       {"a link to itself",
-       [](const test_dir& td, held_fd*) { td.symlink("FILES.BBS", "cd/BAD/FILES.BBS"); }},
+       [](const test_dir& td, held_fd*) { td.symlink("FILES.BBS", "cd/BAD/FILES.BBS"); },
+       "Too many levels of symbolic links"},
       {"a link to an endless device",
-       [](const test_dir& td, held_fd*) { td.symlink("/dev/zero", "cd/BAD/FILES.BBS"); }},
+       [](const test_dir& td, held_fd*) { td.symlink("/dev/zero", "cd/BAD/FILES.BBS"); },
+       "a symbolic link to outside its directory"},
       {"unreadable by the user running it",
        [](const test_dir& td, held_fd*) {
          td.write("cd/BAD/FILES.BBS", "FOO.ZIP          Test\r\n");
          td.chmod("cd/BAD/FILES.BBS", 0);
-       }},
+       },
+       "Permission denied"},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -104,11 +114,13 @@ TEST(bad_input, files_bbs_that_is_no_regular_file) {
     run_options opt;
     if (is_root()) opt.uid = opt.gid = nobody;
     run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"}, opt);
+    // A missing list leaves nothing to convert; an unreadable one is the
+    // failure itself.
+    std::string want = skip_message(td.at("cd/BAD"), c.reason);
+    if (!*c.reason) want += "Error: nothing to convert in " + td.at("cd") + "/\r\n";
     EXPECT_FALSE(r.timed_out) << c.name;
-    EXPECT_EQ(r.status, 2) << c.name;  // nothing else to convert
-    EXPECT_EQ(r.out, skip_message(td.at("cd/BAD")) + "Error: nothing to convert in " +
-                         td.at("cd") + "/\r\n")
-        << c.name;
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, want) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "") << c.name;
   }
@@ -145,12 +157,14 @@ TEST(bad_input, names_that_must_not_be_looked_up) {
 // largest allowed, past it, and as arguments of 10,000 characters.
 TEST(bad_input, description_column_extremes) {
   const std::string x45(45, 'x');
+  const std::string column =
+      "the description column must be a whole number from 0 to 32767 or 'auto', not ";
   struct {
     const char* name;
     std::string arg;
     std::string files_bbs;
     int status;
-    std::string want;  // the listing after its header, or the usage text
+    std::string want;  // the listing after its header, or the refusal
   } cases[] = {
       {"254", "254",
        "FOO.ZIP" + std::string(247, ' ') + "Starts at 254\r\n" + bbs("FOO.ZIP", "Ends before 254"),
@@ -159,13 +173,13 @@ TEST(bad_input, description_column_extremes) {
        "FOO.ZIP " + std::string(32759, '.') + "Far out\r\n" + "FOO.ZIP " +
            std::string(32759, '.') + std::string(300, 'x') + "\r\n",
        0, foo_entry + "Far out" + foo_entry + x45 + cont + x45 + cont + x45},
-      {"99999", "99999", "FOO.ZIP          Test\r\n", 1, usage_text},
+      {"99999", "99999", "FOO.ZIP          Test\r\n", 1, refusal(column + "'99999'")},
       {"10,000 characters: zeros, then 17", std::string(9998, '0') + "17",
        "FOO.ZIP          Test\r\n", 0, foo_entry + "Test"},
       {"10,000 characters: white space, then 17", std::string(9998, ' ') + "17",
        "FOO.ZIP          Test\r\n", 0, foo_entry + "Test"},
       {"10,000 characters: digits", std::string(10000, '1'), "FOO.ZIP          Test\r\n", 1,
-       usage_text},
+       refusal(column + "'" + std::string(10000, '1') + "'")},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -201,8 +215,10 @@ TEST(bad_input, paths_of_10000_characters) {
     std::vector<std::string> args;
     std::string want_out;
   } cases[] = {
-      {"root", {long_cd, out, "17"}, "Error: cannot read directory " + long_cd + "/\r\n"},
-      {"listing prefix", {cd, long_out, "17"}, "Error: cannot open output file\r\n"},
+      {"root", {long_cd, out, "17"},
+       "Error: cannot read directory " + long_cd + "/: File name too long\r\n"},
+      {"listing prefix", {cd, long_out, "17"},
+       "Error: cannot open output file " + long_out + "FILES: File name too long\r\n"},
   };
   for (const auto& c : cases) {
     ASSERT_GE(std::max(c.args[0].size(), c.args[1].size()), 10000u) << c.name;

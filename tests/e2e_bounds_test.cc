@@ -105,7 +105,9 @@ TEST(bounds, image_directories_of_many_records) {
           << c.name;
     } else {
       EXPECT_EQ(r.status, 2) << c.name;
-      EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") + "/BIG/\r\n") << c.name;
+      EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") +
+                           "/BIG/: directory too large at block " + std::to_string(dir_lsn) + "\n")
+          << c.name;
       EXPECT_EQ(td.list("out"), "") << c.name;
     }
   }
@@ -129,7 +131,8 @@ TEST(bounds, list_in_sections_over_one_extent) {
 
   run_result r = bounded_run(td, {"-q", td.at("cd.iso"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") + "/SPARSE/\r\n");
+  EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") +
+                       "/SPARSE/: damaged directory record at block 20\n");
   EXPECT_EQ(td.list("out"), "GOOD");
 }
 
@@ -160,7 +163,9 @@ TEST(bounds, records_alternating_between_overlapping_directories) {
   run_result r = bounded_run(td, {"-q", td.at("cd.iso"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(count(r.out, "Error: cannot read directory "), 2000u);
-  EXPECT_NE(r.out.find("Error: cannot read directory " + td.at("cd.iso") + "/D0001/\r\n"),
+  EXPECT_NE(r.out.find("Error: cannot read directory " + td.at("cd.iso") +
+                       "/D0001/: directory sharing blocks with another at block " +
+                       std::to_string(a + 1) + "\n"),
             std::string::npos);
   EXPECT_EQ(td.readdir_order("out").size(), 2000u);
   EXPECT_EQ(td.read("out/D3998"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
@@ -187,8 +192,10 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   td.symlink("REAL.BBS", "cd/INSIDE/FILES.BBS");
 
   run_result r = bounded_run(td, {"-r", "-q", td.at("cd"), td.at("out") + "/", "17"});
-  EXPECT_EQ(r.status, 0);  // a list that cannot be opened is skipped, as always
-  EXPECT_EQ(r.out, skip_message(td.at("cd/LIST")));
+  // A list that is there but may not be read fails the run, with -q too.
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/LIST/FILES.BBS") +
+                       ": a symbolic link to outside its directory\nSkipping to next directory.\n");
   EXPECT_EQ(td.list("out"), "HOST INSIDE REAL SUB");
 }
 
@@ -204,8 +211,14 @@ TEST(bounds, one_bad_listing_name_skips_one_directory) {
 
   run_result r = bounded_run(td, {"-q", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 2);
-  for (const std::string& d : {long_name, "ISDIR"s}) {
-    EXPECT_EQ(count(r.out, "Error: cannot open output file " + td.at("out/" + d) + "\r\n"), 1u)
+  const struct {
+    std::string dir;
+    const char* reason;
+  } refused[] = {{long_name, "File name too long"}, {"ISDIR", "Is a directory"}};
+  for (const auto& d : refused) {
+    EXPECT_EQ(count(r.out, "Error: cannot open output file " + td.at("out/" + d.dir) + ": " +
+                               d.reason + "\n"),
+              1u)
         << r.out;
   }
   EXPECT_EQ(count(r.out, "Error:"), 2u) << r.out;

@@ -175,30 +175,43 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
   for (int i = 0; i < 120; ++i) toc_tracks += "TRACK MODE1_RAW\nDATAFILE \"cd.bin\"\n";
   std::string big = cue_sheet("cd.bin", "MODE1/2352") + std::string(70000, '\n');
   std::string nero = std::string(64, '\xff') + "NER5" + std::string("\0\0\0\0\0\0\0\0", 8);
+  const std::string no_track = "the cue sheet names no MODE1 or MODE2 track";
+  const std::string bad_index = "line 3 of the cue sheet: INDEX needs a number and a time mm:ss:ff";
+  const std::string no_image = "not a disc image zentraf reads";
   const struct {
     const char* name;
     file sheet;
+    std::string reason;
   } cases[] = {
-      {"120 tracks", {"a.cue", tracks}},
+      {"120 tracks", {"a.cue", tracks}, "line 121 of the cue sheet: INDEX times run backwards"},
       {"lines ending in CR alone, huge INDEX",
-       {"b.cue", "FILE \"cd.bin\" BINARY\r  TRACK 01 MODE1/2352\r    INDEX 01 4294967295:00:00\r"}},
+       {"b.cue", "FILE \"cd.bin\" BINARY\r  TRACK 01 MODE1/2352\r    INDEX 01 4294967295:00:00\r"},
+       bad_index},
       {"huge INDEX",
-       {"c.cue", "FILE cd.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 4294967295:00:00\n"}},
-      {"CDTEXTFILE naming a FIFO", {"d.cue", "CDTEXTFILE \"" + fifo + "\"\n"}},
-      {"FILE naming a FIFO", {"e.cue", cue_sheet(fifo, "MODE1/2352")}},
-      {"FILE naming the sheet itself", {"f.cue", cue_sheet("f.cue", "MODE1/2352")}},
-      {"FILE naming a directory", {"g.cue", cue_sheet("../fifo", "MODE1/2352")}},
-      {"FILE naming a missing file", {"h.cue", cue_sheet("gone.bin", "MODE1/2352")}},
+       {"c.cue", "FILE cd.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 4294967295:00:00\n"},
+       bad_index},
+      {"CDTEXTFILE naming a FIFO", {"d.cue", "CDTEXTFILE \"" + fifo + "\"\n"}, no_track},
+      {"FILE naming a FIFO", {"e.cue", cue_sheet("../fifo/f", "MODE1/2352")},
+       "the cue sheet names ../fifo/f, which cannot be opened: it is a FIFO"},
+      {"FILE naming the sheet itself", {"f.cue", cue_sheet("f.cue", "MODE1/2352")},
+       "the cue sheet names f.cue, which cannot be opened: it is the sheet itself"},
+      {"FILE naming a directory", {"g.cue", cue_sheet("../fifo", "MODE1/2352")},
+       "the cue sheet names ../fifo, which cannot be opened: it is a directory"},
+      {"FILE naming a missing file", {"h.cue", cue_sheet("gone.bin", "MODE1/2352")},
+       "the cue sheet names gone.bin, which cannot be opened: No such file or directory"},
       {"FILE naming a disc by an absolute path elsewhere",
-       {"n.cue", cue_sheet(td.at("elsewhere/far.bin"), "MODE1/2352")}},
-      {"sheet larger than 64 KiB", {"i.cue", big}},
-      {"TOC naming a FIFO", {"j.toc", toc_file(fifo, "MODE1_RAW")}},
-      {"TOC of 120 tracks", {"k.toc", toc_tracks}},
-      {"crafted Nero footer", {"l.nrg", nero}},
-      {"crafted Nero footer named as a TOC", {"l.toc", nero}},
-      {"crafted Nero footer named as a cue sheet", {"l.cue", nero}},
-      {"crafted Nero footer named as a .bin", {"l.bin", nero}},
-      {"compressed image", {"m.iso.gz", "\x1f\x8b\x08" + iso}},
+       {"n.cue", cue_sheet(td.at("elsewhere/far.bin"), "MODE1/2352")},
+       "the cue sheet names " + td.at("elsewhere/far.bin") +
+           ", which cannot be opened: No such file or directory"},
+      {"sheet larger than 64 KiB", {"i.cue", big}, "the cue sheet is larger than 64 KiB"},
+      {"TOC naming a FIFO", {"j.toc", toc_file("../fifo/f", "MODE1_RAW")},
+       "the TOC names ../fifo/f, which cannot be opened: it is a FIFO"},
+      {"TOC of 120 tracks", {"k.toc", toc_tracks}, "the TOC has more than 99 tracks"},
+      {"crafted Nero footer", {"l.nrg", nero}, no_image},
+      {"crafted Nero footer named as a TOC", {"l.toc", nero}, "the TOC names no data track"},
+      {"crafted Nero footer named as a cue sheet", {"l.cue", nero}, no_track},
+      {"crafted Nero footer named as a .bin", {"l.bin", nero}, no_image},
+      {"compressed image", {"m.iso.gz", "\x1f\x8b\x08" + iso}, "gzip-compressed data: gunzip it first"},
   };
   td.write("hostile/cd.bin", m1);
   td.write("elsewhere/far.bin", m1);
@@ -209,7 +222,8 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
     EXPECT_FALSE(r.timed_out) << c.name;
     EXPECT_EQ(r.signal, 0) << c.name;
     EXPECT_EQ(r.status, 2) << c.name;
-    EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("hostile/" + c.sheet.name) + "/\r\n")
+    EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("hostile/" + c.sheet.name) + "/: " +
+                         c.reason + "\r\n")
         << c.name;
     EXPECT_EQ(td.list(out), "") << c.name;
   }

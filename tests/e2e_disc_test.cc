@@ -148,7 +148,7 @@ TEST(disc, hostile_records) {
     std::vector<record> records;
     bool recursive;
     int status;
-    const char* message;  // after "<iso>/": the message the run gives, "" for none
+    std::string message;  // the message the run gives, "%" for the image; "" for none
   } cases[] = {
       {"climbs out of the listing directory", {{"../ESCAPED", 0, 0}}, false, 0, ""},
       {"climbs to the root and down again", {{deep_escape, 0, 0}}, false, 0, ""},
@@ -157,13 +157,14 @@ TEST(disc, hostile_records) {
       {"a NUL in the name", {{std::string("A\0B", 3), 0, 0}}, false, 0, ""},
       {"a backslash in the name", {{"A\\B", 0, 0}}, false, 0, ""},
       {"a directory of 4 GiB", {{"HUGE", first_free + 10, 0xfffff800}}, false, 2,
-       "Error: cannot read directory %/HUGE/"},
+       "Error: cannot read directory %/HUGE/: directory extent out of bounds at block " +
+           std::to_string(first_free + 10)},
       {"a directory past the image's end", {{"PAST", 1000, 2048}}, false, 2,
-       "Error: cannot read directory %/PAST/"},
+       "Error: cannot read directory %/PAST/: directory extent out of bounds at block 1000"},
       // With -r the walk reads the tree before it converts: the message
       // still comes once, in its place.
       {"a directory past the image's end, with -r", {{"PAST", 1000, 2048}}, true, 2,
-       "Error: cannot read directory %/PAST/"},
+       "Error: cannot read directory %/PAST/: directory extent out of bounds at block 1000"},
       {"a record leading back to the root", {{"LOOP", crafted_image::root_lsn, 2048}}, true, 0,
        ""},
   };
@@ -175,7 +176,7 @@ TEST(disc, hostile_records) {
     if (c.recursive) args.insert(args.begin(), "-r");
     run_result r = zentraf(args);
     std::string want_out = "\r\n" + good_listing;
-    if (*c.message) {
+    if (!c.message.empty()) {
       std::string message = c.message;
       message.replace(message.find('%'), 1, td.at("disc/cd.iso"));
       want_out += message + "\r\n";

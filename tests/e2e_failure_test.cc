@@ -71,14 +71,17 @@ TEST(failure, root_cannot_be_read) {
     const char* name;
     const char* cd;
     void (*make)(const test_dir&);
+    const char* reason;
   } cases[] = {
-      {"missing", "nowhere", [](const test_dir&) {}},
-      {"a file", "cd", [](const test_dir& td) { td.write("cd", "not a directory\r\n"); }},
+      {"missing", "nowhere", [](const test_dir&) {}, "No such file or directory"},
+      {"a file", "cd", [](const test_dir& td) { td.write("cd", "not a directory\r\n"); },
+       "not a disc image zentraf reads"},
       {"unreadable", "cd",
        [](const test_dir& td) {
          make_utils(td);
          td.chmod("cd", 0);
-       }},
+       },
+       "Permission denied"},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -90,7 +93,8 @@ TEST(failure, root_cannot_be_read) {
     if (is_root()) opt.uid = opt.gid = nobody;
     run_result r = zentraf({td.at(c.cd), td.at("out") + "/", "17"}, opt);
     EXPECT_EQ(r.status, 2) << c.name;
-    EXPECT_EQ(r.out, "Error: cannot read directory " + td.at(c.cd) + "/\r\n") << c.name;
+    EXPECT_EQ(r.out, "Error: cannot read directory " + td.at(c.cd) + "/: " + c.reason + "\r\n")
+        << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "") << c.name;
   }
@@ -104,24 +108,26 @@ TEST(failure, listing_cannot_be_created) {
     const char* prefix;
     void (*make)(const test_dir&);
     bool as_nobody;
-    bool name_alone = false;  // only this listing's name is at fault: it is named
+    const char* reason;
   } cases[] = {
-      {"listing directory missing", "nowhere/", [](const test_dir&) {}, false},
+      {"listing directory missing", "nowhere/", [](const test_dir&) {}, false,
+       "No such file or directory"},
       {"a directory has the listing's name", "out/",
-       [](const test_dir& td) { td.write("out/UTILS/KEEP", old_listing); }, false, true},
+       [](const test_dir& td) { td.write("out/UTILS/KEEP", old_listing); }, false,
+       "Is a directory"},
       {"read-only listing, even for root", "out/",
        [](const test_dir& td) {
          td.write("out/UTILS", old_listing);
          td.chmod("out/UTILS", 0444);
        },
-       false},
+       false, "Permission denied"},
       {"listing directory not writable", "out/",
        [](const test_dir& td) {
          td.write("out/UTILS", old_listing);
          td.chmod("out/UTILS", 0666);
          td.chmod("out", 0555);
        },
-       true},
+       true, "Permission denied"},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -135,8 +141,8 @@ TEST(failure, listing_cannot_be_created) {
     if (c.as_nobody && is_root()) opt.uid = opt.gid = nobody;
     run_result r = zentraf({td.at("cd"), td.at(c.prefix), "17"}, opt);
     EXPECT_EQ(r.status, 2) << c.name;
-    EXPECT_EQ(r.out, "Error: cannot open output file" +
-                         (c.name_alone ? " " + td.at(c.prefix) + "UTILS" : std::string()) + "\r\n")
+    EXPECT_EQ(r.out, "Error: cannot open output file " + td.at(c.prefix) + "UTILS: " + c.reason +
+                         "\r\n")
         << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), before) << c.name;
@@ -178,7 +184,8 @@ TEST(failure, listing_write_fails) {
     opt.out = stdout_to::pipe;  // the limit would stop a file on stdout too
     opt.fsize_limit = c.limit;
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
-    std::string message = "Error: cannot write output file " + td.at("out/UTILS") + "\r\n";
+    std::string message =
+        "Error: cannot write output file " + td.at("out/UTILS") + ": File too large\r\n";
     EXPECT_EQ(r.status, 2) << c.name;
     ASSERT_TRUE(r.out.ends_with(message)) << c.name << ": " << r.out;
     std::string echo = r.out.substr(0, r.out.size() - message.size());
@@ -220,7 +227,8 @@ TEST(failure, long_listing_write_fails_part_way) {
   opt.out = stdout_to::pipe;
   opt.fsize_limit = 100000;
   run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
-  std::string message = "Error: cannot write output file " + td.at("out/" + first) + "\r\n";
+  std::string message =
+      "Error: cannot write output file " + td.at("out/" + first) + ": File too large\r\n";
   EXPECT_EQ(r.status, 2);
   ASSERT_TRUE(r.out.ends_with(message)) << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
   std::string echo = r.out.substr(0, r.out.size() - message.size());
@@ -250,7 +258,7 @@ TEST(failure, listing_cannot_replace_another_users_file) {
   run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"}, opt);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, screen_head + utils_listing + "Error: cannot write output file " +
-                       td.at("out/UTILS") + "\r\n");
+                       td.at("out/UTILS") + ": Operation not permitted\r\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(td.read("out/UTILS"), old_listing);
   EXPECT_EQ(td.mode("out/UTILS"), 0666);
@@ -263,9 +271,10 @@ TEST(failure, stdout_cannot_be_written) {
   struct {
     const char* name;
     stdout_to out;
+    const char* reason;
   } cases[] = {
-      {"full disk", stdout_to::path},
-      {"reader gone", stdout_to::closed_pipe},
+      {"full disk", stdout_to::path, "No space left on device"},
+      {"reader gone", stdout_to::closed_pipe, "Broken pipe"},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -280,7 +289,7 @@ TEST(failure, stdout_cannot_be_written) {
     EXPECT_EQ(r.signal, 0) << c.name;
     EXPECT_EQ(r.status, 2) << c.name;
     // Standard error is no DOS text stream; either line end will do.
-    std::string message = "Error: cannot write standard output";
+    std::string message = "Error: cannot write standard output: "s + c.reason;
     EXPECT_TRUE(r.err == message + "\r\n" || r.err == message + "\n") << c.name << ": " << r.err;
     EXPECT_EQ(td.list("out"), "GAMES UTILS") << c.name;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + utils_listing) << c.name;

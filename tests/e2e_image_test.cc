@@ -84,14 +84,18 @@ TEST(image, bad_image_cannot_be_read) {
     x = x * 1103515245 + 12345;
     noise.push_back(static_cast<char>(x >> 16));
   }
+  const std::string at_root = " at block " + std::to_string(root);
   struct {
     const char* name;
     std::string bytes;
+    std::string reason;
   } cases[] = {
-      {"empty file", ""},
-      {"random bytes", noise},
-      {"truncated after the volume descriptors", good.substr(0, 18 * 2048)},
-      {"cut in the middle of the root directory", good.substr(0, root * 2048 + 1024)},
+      {"empty file", "", "not a disc image zentraf reads"},
+      {"random bytes", noise, "not a disc image zentraf reads"},
+      {"truncated after the volume descriptors", good.substr(0, 18 * 2048),
+       "directory extent out of bounds" + at_root},
+      {"cut in the middle of the root directory", good.substr(0, root * 2048 + 1024),
+       "unreadable directory" + at_root},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -99,7 +103,8 @@ TEST(image, bad_image_cannot_be_read) {
     td.mkdir("out");
     run_result r = zentraf({td.at("cd.iso"), td.at("out") + "/", "17"});
     EXPECT_EQ(r.status, 2) << c.name;
-    EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") + "/\r\n") << c.name;
+    EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") + "/: " + c.reason + "\r\n")
+        << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "") << c.name;
   }
@@ -122,8 +127,11 @@ TEST(image, image_cut_inside_files_bbs) {
   td.write("out/UTILS", "the old listing\r\n");
   run_result r = zentraf({td.at("cd.iso"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 2);
+  // The list is read in one piece, which the cut image cannot give: the
+  // reason names the block that piece starts at, the list's first.
+  const std::string missing = std::to_string(at / 2048);
   EXPECT_TRUE(r.out.ends_with("Error: cannot read input file " + td.at("cd.iso") +
-                              "/UTILS/FILES.BBS\r\n"))
+                              "/UTILS/FILES.BBS: unreadable data at block " + missing + "\r\n"))
       << r.out;
   EXPECT_EQ(td.read("out/UTILS"), "the old listing\r\n");
   EXPECT_EQ(td.list("out"), "UTILS");

@@ -26,6 +26,8 @@ const std::string help_text =
     "  Usage: ZENTRAF <cd-rom_drive:> <PCBdirpath> <desc_col#>\n"
     "\n"
     "Example: ZENTRAF G: c:\\pcb\\files\\cd1\\ 17\n"
+    "\n"
+    "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
@@ -35,7 +37,9 @@ const std::string help_text =
     "      --all-files  a directory without a list gets a listing of all its files\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
-    "  -V, --version    show the version and exit\n";
+    "  -V, --version    show the version and exit\n"
+    "\n"
+    "Example: zentraf /media/cdrom /var/bbs/files/cd1/ 17\n";
 
 TEST(options, table) {
   test_dir td;
@@ -43,6 +47,7 @@ TEST(options, table) {
   td.mkdir("out");
   const std::string cd = td.at("cd"), out = td.at("out") + "/";
   const std::string listing = foo_listing("Test archive");
+  const std::string rows = "--rows takes a whole number from 0 to 32767";
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -54,16 +59,32 @@ TEST(options, table) {
       {"short help, arguments ignored", {"-h", cd, out, "17"}, 0, help_text, false},
       {"version", {"--version"}, 0, "zentraf " ZENTRAF_VERSION "\n", false},
       {"short version", {"-V"}, 0, "zentraf " ZENTRAF_VERSION "\n", false},
-      {"unknown option", {"--frobnicate", cd, out, "17"}, 1, usage_text, false},
-      {"unknown short option", {"-x", cd, out, "17"}, 1, usage_text, false},
-      {"rows without a number", {"--rows", "x", cd, out, "17"}, 1, usage_text, false},
-      {"negative rows", {"--rows", "-1", cd, out, "17"}, 1, usage_text, false},
-      {"rows past 32767", {"--rows=32768", cd, out, "17"}, 1, usage_text, false},
-      {"empty rows", {"--rows=", cd, out, "17"}, 1, usage_text, false},
-      {"rows with a sign", {"--rows=+3", cd, out, "17"}, 1, usage_text, false},
+      {"unknown option", {"--frobnicate", cd, out, "17"}, 1,
+       refusal("unknown option '--frobnicate'"), false},
+      {"mistyped option", {"--recursve", cd, out, "17"}, 1, refusal("unknown option '--recursve'"),
+       false},
+      {"unknown short option", {"-x", cd, out, "17"}, 1, refusal("unknown option '-x'"), false},
+      {"unknown short option in a cluster", {"-rx", cd, out, "17"}, 1,
+       refusal("unknown option '-x'"), false},
+      {"value for an option without one", {"--recursive=yes", cd, out, "17"}, 1,
+       refusal("option '--recursive' takes no value"), false},
+      {"value for a long option alone", {"--diz=yes", cd, out, "17"}, 1,
+       refusal("option '--diz' takes no value"), false},
+      {"a long option alone, as a letter", {"-rR", cd, out, "17"}, 1,
+       refusal("unknown option '-R'"), false},
+      {"rows without a number", {"--rows", "x", cd, out, "17"}, 1, refusal(rows + ", not 'x'"),
+       false},
+      {"negative rows", {"--rows", "-1", cd, out, "17"}, 1, refusal(rows + ", not '-1'"), false},
+      {"rows past 32767", {"--rows=32768", cd, out, "17"}, 1, refusal(rows + ", not '32768'"),
+       false},
+      {"empty rows", {"--rows=", cd, out, "17"}, 1, refusal(rows + ", not ''"), false},
+      {"rows with a sign", {"--rows=+3", cd, out, "17"}, 1, refusal(rows + ", not '+3'"), false},
+      {"rows last, without its value", {"--rows"}, 1, refusal(rows + ", and none was given"),
+       false},
       {"option after the arguments", {cd, out, "17", "-q"}, 1, usage_text, false},
       {"areas without its file", {cd, out, "17", "--areas"}, 1, usage_text, false},
-      {"areas without its file, before the arguments", {"--areas"}, 1, usage_text, false},
+      {"areas without its file, before the arguments", {"--areas"}, 1,
+       refusal("--areas takes the name of the file to write, and none was given"), false},
       {"quiet", {"-q", cd, out, "17"}, 0, "", true},
       {"rows 32767", {"--rows", "32767", cd, out, "17"}, 0, "\r\n" + listing, true},
       {"options ended by --", {"--", cd, out, "17"}, 0, "\r\n" + listing, true},
@@ -81,19 +102,20 @@ TEST(options, table) {
   }
 }
 
-// Quiet: the messages alone, each on a line of its own.
+// Quiet: no screen copy, and of the messages only those that need a look,
+// each a line of its own ended by LF.
 TEST(options, quiet_keeps_the_messages) {
   test_dir td;
   make_foo_dir(td, "cd/A", "First");
   td.mkdir("cd/B");
-  make_foo_dir(td, "cd/C", "Third");
+  td.symlink("FILES.BBS", "cd/C/FILES.BBS");
   td.mkdir("out");
   run_result r = zentraf({"-q", td.at("cd"), td.at("out") + "/", "17"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/B/FILES.BBS") +
-                       "\r\nSkipping to next directory.\r\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/C/FILES.BBS") +
+                       ": Too many levels of symbolic links\nSkipping to next directory.\n");
   EXPECT_EQ(td.read("out/A"), foo_listing("First"));
-  EXPECT_EQ(td.read("out/C"), foo_listing("Third"));
+  EXPECT_EQ(td.list("out"), "A");
 }
 
 // Beside the roots without directories of the walk's tests.

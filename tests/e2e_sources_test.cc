@@ -92,7 +92,9 @@ TEST(list_sources, bad_list_names_get_the_usage_text) {
   for (const char* names : {"", "FILES.BBS,", "../FILES.BBS", "*.BBS"}) {
     run_result r = zentraf({"--lists", names, td.at("cd"), td.at("out") + "/", "13"});
     EXPECT_EQ(r.status, 1) << names;
-    EXPECT_EQ(r.out, usage_text) << names;
+    EXPECT_EQ(r.out,
+              refusal(std::string("--lists takes file names parted by commas, not '") + names + "'"))
+        << names;
   }
 }
 
@@ -104,7 +106,8 @@ TEST(list_sources, a_directory_without_any_list) {
   td.mkdir("cd/EMPTY/SUB");
   td.mkdir("out");
   for (bool all_files : {false, true}) {
-    std::vector<std::string> args = {"-q", "--lists", "00_index.txt,DESCRIPT.ION"};
+    // Without -q, which leaves this note out.
+    std::vector<std::string> args = {"--lists", "00_index.txt,DESCRIPT.ION"};
     if (all_files) args.push_back("--all-files");
     args.insert(args.end(), {td.at("cd"), td.at("out") + "/", "13"});
     run_result r = zentraf(args);

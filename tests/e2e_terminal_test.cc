@@ -126,9 +126,14 @@ TEST(terminal, screen_shows_the_disc_as_dos_did) {
 
     terminal_run shown = run_on_terminal(args, c.locale);
     EXPECT_EQ(shown.status, 0) << c.locale;
-    EXPECT_EQ(shown.shown, screen_head + entry + c.shown_desc) << c.locale;
+    // The last line ended, so that the prompt starts on a line of its own.
+    EXPECT_EQ(shown.shown, screen_head + entry + c.shown_desc + "\r\n") << c.locale;
     EXPECT_EQ(shown.shown.find('\x1b'), std::string::npos) << c.locale;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + entry + desc) << c.locale;
+
+    terminal_run quiet = run_on_terminal({"-q", args[0], args[1], args[2]}, c.locale);
+    EXPECT_EQ(quiet.status, 0) << c.locale;
+    EXPECT_EQ(quiet.shown, "") << c.locale;
 
     run_result redirected = zentraf(args);
     EXPECT_EQ(redirected.status, 0) << c.locale;

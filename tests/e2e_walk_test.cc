@@ -30,31 +30,39 @@ TEST(walk, usage_for_wrong_arguments) {
   make_foo_dir(td, "cd/UTILS");
   td.mkdir("out");
   std::string cd = td.at("cd"), out = td.at("out") + "/";
+  const std::string column =
+      "the description column must be a whole number from 0 to 32767 or 'auto', not ";
   struct {
     const char* name;
     std::vector<std::string> args;
+    std::string out;
   } cases[] = {
-      {"no arguments", {}},
-      {"one argument", {cd}},
-      {"two arguments", {cd, out}},
-      {"four arguments", {cd, out, "17", "17"}},
-      {"negative column", {cd, out, "-1"}},
-      {"most negative 16-bit column", {cd, out, "-32768"}},
-      {"negative after white space", {cd, out, " -17"}},
-      {"one past 16 bits", {cd, out, "32768"}},
-      {"past 64 bits", {cd, out, "99999999999999999999999"}},
+      {"no arguments", {}, usage_text},
+      {"one argument", {cd}, usage_text},
+      {"two arguments", {cd, out}, usage_text},
+      {"four arguments", {cd, out, "17", "17"}, usage_text},
+      {"negative column", {cd, out, "-1"}, refusal(column + "'-1'")},
+      {"most negative 16-bit column", {cd, out, "-32768"}, refusal(column + "'-32768'")},
+      {"negative after white space", {cd, out, " -17"}, refusal(column + "' -17'")},
+      {"one past 16 bits", {cd, out, "32768"}, refusal(column + "'32768'")},
+      {"past 64 bits", {cd, out, "99999999999999999999999"},
+       refusal(column + "'99999999999999999999999'")},
+      {"empty column", {cd, out, ""}, refusal(column + "''")},
+      {"no digits", {cd, out, "abc"}, refusal(column + "'abc'")},
+      {"letters after the digits", {cd, out, "17abc"}, refusal(column + "'17abc'")},
+      {"a sign without digits", {cd, out, "+ 17"}, refusal(column + "'+ 17'")},
   };
   for (const auto& c : cases) {
     run_result r = zentraf(c.args);
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.out, usage_text) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), "") << c.name;
   }
 }
 
 // The third argument read as a decimal number: leading white space, one
-// sign, digits up to the first other character, 0 without digits.
+// sign, then digits to its end.
 TEST(walk, description_column_argument) {
   test_dir td;
   make_foo_dir(td, "cd/UTILS");
@@ -68,12 +76,9 @@ TEST(walk, description_column_argument) {
       {" \t\n\v\f\r17", "Test archive"},
       {"+17", "Test archive"},
       {"0017", "Test archive"},
-      {"17abc", "Test archive"},
       {"12", "     Test archive"},
       {"0", line},
-      {"", line},
-      {"abc", line},
-      {"+ 17", line},
+      {"-0", line},
       {"32767", ""},
   };
   for (const auto& c : cases) {
@@ -170,14 +175,18 @@ TEST(walk, each_directory_once_in_directory_order) {
 // reading the order).  When the faulty one comes second, the message
 // continues the last screen line of the listing before it.
 TEST(walk, directory_without_files_bbs_is_skipped) {
+  // A list that is there but cannot be read is a failure; a missing one
+  // is not.
   struct {
     const char* name;
     int faulty;  // position in the walk of the directory that cannot be read
     bool bbs_is_dir;
+    int status;
+    const char* reason;
   } cases[] = {
-      {"missing FILES.BBS first", 0, false},
-      {"missing FILES.BBS after a listing", 1, false},
-      {"FILES.BBS that is a directory", 1, true},
+      {"missing FILES.BBS first", 0, false, 0, ""},
+      {"missing FILES.BBS after a listing", 1, false, 0, ""},
+      {"FILES.BBS that is a directory", 1, true, 2, "not an ordinary file"},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -192,9 +201,9 @@ TEST(walk, directory_without_files_bbs_is_skipped) {
     if (c.bbs_is_dir) td.mkdir("cd/" + bad + "/FILES.BBS");
 
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
-    std::string skipped = skip_message(td.at("cd/" + bad));
+    std::string skipped = skip_message(td.at("cd/" + bad), c.reason);
     std::string converted = screen_head + foo_listing;
-    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, c.faulty == 0 ? skipped + converted : converted + skipped) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(td.list("out"), good) << c.name;
@@ -277,7 +286,8 @@ TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   td.write("out/BAD", "old listing");
   run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
   const std::string bad_out =
-      screen_head + "Error: cannot read input file " + td.at("cd") + "/BAD/FILES.BBS\r\n";
+      screen_head + "Error: cannot read input file " + td.at("cd") +
+      "/BAD/FILES.BBS: File too large\r\n";
   std::string want_out;
   for (const auto& name : td.readdir_order("cd"))
     want_out += name == "BAD" ? bad_out : screen_head + foo_listing;

@@ -72,24 +72,30 @@ class fd_source : public byte_source {
 
 // Opens the file a symbolic link `path` leads to, if it lies inside the
 // directory that holds the link (that directory's own path resolved
-// first), or returns -1 with errno set: a list on a disc must not read
+// first), or returns -1 with the reason in `why`: a list on a disc must not read
 // this machine's files through a link, say one that a disc mounted with
 // Rock Ridge carries.  What was checked is what is opened, the links
 // resolved.
-int open_link_inside(const std::string& path) {
+int open_link_inside(const std::string& path, failure* why) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::unique_ptr<char, decltype(&free)> dir_real(realpath(dir.c_str(), nullptr), free);
-  if (!dir_real) return -1;
-  std::unique_ptr<char, decltype(&free)> target(realpath(path.c_str(), nullptr), free);
-  if (!target) return -1;
+  std::unique_ptr<char, decltype(&free)> target(
+      dir_real ? realpath(path.c_str(), nullptr) : nullptr, free);
+  if (!target) {
+    *why = failure::system("open", path, errno);
+    return -1;
+  }
   std::string_view inside = dir_real.get(), at = target.get();
   bool below = at.size() > inside.size() && at.starts_with(inside) && at[inside.size()] == '/';
   if (inside != "/" && !below) {
-    errno = EACCES;
+    *why = failure::image(failure::kind::other, "open", path,
+                          "a symbolic link to outside its directory");
     return -1;
   }
-  return ::open(target.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  int fd = ::open(target.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) *why = failure::system("open", path, errno);
+  return fd;
 }
 
 // Opens an ordinary file for reading, or returns -1 with the reason in
@@ -100,16 +106,19 @@ int open_link_inside(const std::string& path) {
 // symbolic link is followed only to a file inside its own directory.
 int open_regular(const std::string& path, failure* why) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) fd = open_link_inside(path);
-  if (fd < 0) {
+  if (fd < 0 && errno == ELOOP) {
+    fd = open_link_inside(path, why);
+    if (fd < 0) return -1;
+  } else if (fd < 0) {
     *why = failure::system("open", path, errno);
     return -1;
   }
   struct stat st;
-  int err = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-  if (err) {
+  bool stated = fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    *why = !stated ? failure::system(failure::kind::other, "open", path, errno)
+                   : failure::image(failure::kind::other, "open", path, "not an ordinary file");
     close(fd);
-    *why = failure::system(failure::kind::other, "open", path, err);
     return -1;
   }
   fcntl(fd, F_SETFL, 0);

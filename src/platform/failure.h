@@ -27,8 +27,9 @@ class failure {
   // The same, with the kind set by the caller that knows better than the
   // errno alone (ENOTDIR is "absent" for a lookup, "bad_name" for a listing).
   static failure system(kind k, std::string op, std::string path, int err);
-  // A failure the image layer explains in words ("damaged directory
-  // record at block 17").
+  // A failure explained in words rather than by an errno: the image
+  // layer's ("damaged directory record at block 17"), or a list that is
+  // no ordinary file ("not an ordinary file").
   static failure image(kind k, std::string op, std::string path, std::string reason);
   // The end of a search that ran.
   static failure end_of_search(std::string path);

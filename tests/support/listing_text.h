@@ -20,8 +20,15 @@ inline const std::string usage_text =
     "\r\n"
     "Example: ZENTRAF G: c:\\pcb\\files\\cd1\\ 17\r\n";
 
+// What a bad option or argument gets: what was wrong, the usage text, and
+// where to look further.
+inline std::string refusal(const std::string& complaint) {
+  return "zentraf: " + complaint + "\r\n" + usage_text + "Try 'zentraf --help' for the options.\r\n";
+}
+
 // What the screen shows for the directory `dir` (no trailing "/") when its
-// FILES.BBS cannot be opened.
-inline std::string skip_message(const std::string& dir) {
-  return "Error: cannot open input file " + dir + "/FILES.BBS\r\nSkipping to next directory.\r\n";
+// FILES.BBS is not there, or, with `reason`, when it cannot be opened.
+inline std::string skip_message(const std::string& dir, const std::string& reason = "") {
+  return "Error: cannot open input file " + dir + "/FILES.BBS" +
+         (reason.empty() ? "" : ": " + reason) + "\r\nSkipping to next directory.\r\n";
 }

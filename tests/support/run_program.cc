@@ -107,6 +107,7 @@ namespace {
   }
   if (opt.uid >= 0 && setuid(static_cast<uid_t>(opt.uid)) != 0)
     child_fail("setuid");
+  if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) child_fail("chdir");
   // Through the descriptor: the path may lie under a directory that the
   // dropped user cannot enter.
   fexecve(prog_fd, argv, environ);

@@ -34,6 +34,9 @@ struct run_options {
   // the limit is not set (sanitized_build tells).
   long long as_limit = -1;
 
+  // The program's current directory; empty: this process's own.
+  std::string cwd;
+
   // Drop to this group and user before exec (needs root).  Negative: stay.
   int uid = -1;
   int gid = -1;
