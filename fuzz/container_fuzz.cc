@@ -24,22 +24,11 @@
 #include "platform/cue_sheet.h"
 #include "platform/image_probe.h"
 #include "platform/toc_sheet.h"
+#include "scratch_files.h"
 
 namespace {
 
-char scratch[] = "/tmp/zentraf-container-fuzz-XXXXXX";
-
-void remove_scratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    abort();
-  close(fd);
-}
+const std::string& scratch() { return scratch_dir("container-fuzz"); }
 
 // 24 raw MODE1 sectors, a volume descriptor in the 16th: what the sheets
 // of the corpus name as "cd.bin".
@@ -95,9 +84,8 @@ void read_all(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
-    if (!mkdtemp(scratch)) abort();
-    atexit(remove_scratch);
-    write_file(std::string(scratch) + "/cd.bin", raw_disc());
+    scratch();  // made before the first input, removed at exit
+    write_file(scratch() + "/cd.bin", raw_disc());
     return true;
   }();
   (void)ready;
@@ -123,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 2:
     case 3: {
-      std::string sheet = std::string(scratch) + (data[0] % 5 == 2 ? "/s.cue" : "/s.toc");
+      std::string sheet = scratch() + (data[0] % 5 == 2 ? "/s.cue" : "/s.toc");
       write_file(sheet, rest);
       read_all(sheet);
       break;
@@ -145,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (t->start >= image.size() || t->end != image.size()) abort();
       }
       other_format(rest);
-      std::string path = std::string(scratch) + "/image.img";
+      std::string path = scratch() + "/image.img";
       write_file(path, image);
       read_all(path);
     }

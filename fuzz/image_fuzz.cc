@@ -22,27 +22,16 @@
 #include "platform/dos_text.h"
 #include "support/raw_image.h"
 #include "zentraf.h"
+#include "scratch_files.h"
 
 namespace {
+
+const std::string& scratch() { return scratch_dir("image-fuzz"); }
 
 constexpr size_t block = 2048;
 constexpr size_t max_dirs = 64;   // a walk's visits per input
 constexpr size_t max_lines = 64;  // FILES.BBS lines per directory
 constexpr size_t max_depth = 8;
-
-char scratch[] = "/tmp/zentraf-image-fuzz-XXXXXX";
-
-void remove_scratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    abort();
-  close(fd);
-}
 
 std::string write_image(const uint8_t* data, size_t size) {
   static unsigned serial = 0;
@@ -51,7 +40,7 @@ std::string write_image(const uint8_t* data, size_t size) {
   previous.clear();
   std::string image(16 * block, '\0');
   image.append(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::string base = std::string(scratch) + "/cd" + std::to_string(++serial);
+  std::string base = scratch() + "/cd" + std::to_string(++serial);
   int form = data[0] % 3;
   if (form == 0) {
     previous = {base + ".iso"};
@@ -141,7 +130,7 @@ void walk(const std::string& root) {
 // The program's own run with -r, its listings going to a directory of the
 // scratch area emptied first, its messages to /dev/null (see below).
 void run_recursive(const std::string& image) {
-  std::string out = std::string(scratch) + "/out";
+  std::string out = scratch() + "/out";
   std::error_code ec;
   std::filesystem::remove_all(out, ec);
   std::filesystem::create_directory(out, ec);
@@ -160,8 +149,7 @@ void run_recursive(const std::string& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
-    if (!mkdtemp(scratch)) abort();
-    atexit(remove_scratch);
+    scratch();  // made before the first input, removed at exit
     // The run's messages go to standard output; libFuzzer reports on
     // standard error.
     int null = open("/dev/null", O_WRONLY);
