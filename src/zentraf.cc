@@ -121,7 +121,7 @@ struct run {
   int status = exit_ok;
   size_t listings = 0;   // listings written
   flat_table<dir_identity, bool> visited;  // directories walked into
-  std::vector<area> areas;  // with --areas, one for each listing written
+  std::string areas = areas_text({});  // with --areas, a line for each listing written
   search_context search;    // every search of the run, and the caches they share
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
@@ -548,7 +548,7 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   ++r.listings;
   if (!r.set.areas.empty())
-    r.areas.push_back({filename2, rel, std::string(step.title), out.entries, out.offline});
+    append_area(&r.areas, {filename2, rel, std::string(step.title), out.entries, out.offline});
   return outcome::converted;
 }
 

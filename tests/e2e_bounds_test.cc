@@ -174,7 +174,8 @@ TEST(bounds, records_alternating_between_overlapping_directories) {
 // With -r every directory of the disc is known before the first is
 // converted, since each listing's name depends on all the others: the
 // 50,000 one-block directories a 100 MB image can hold must fit beside the
-// libraries in 64 MiB.  A list in one directory of 50 keeps the run short.
+// libraries in 64 MiB, with the titles of --areas too.  A list in one
+// directory of 50 keeps the run short.
 TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
   constexpr int dirs = 50000, per_list = 50;
   test_dir td;
@@ -195,10 +196,14 @@ TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
   td.write("cd.iso", img.bytes);
   img.bytes.clear();
 
-  run_result r = bounded_run(td, {"-r", "-q", td.at("cd.iso"), td.at("out") + "/", "17"});
+  run_result r = bounded_run(td, {"-r", "-q", "--areas", td.at("out/AREAS"), td.at("cd.iso"),
+                                  td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list});
+  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 1});
+  std::string areas = td.read("out/AREAS");
+  EXPECT_EQ(count(areas, "\n"), size_t{dirs / per_list + 1});
+  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\t1\t1\n"), std::string::npos);
   EXPECT_EQ(td.read("out/D49950"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 
