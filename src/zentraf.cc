@@ -349,6 +349,7 @@ struct subdir {
 bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<subdir>* dirs,
                std::string* error) {
   std::string path = r.set.cd_drv + rel;
+  size_t names_before = names->size();
   ffblk dir;
   int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
@@ -362,6 +363,7 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
   if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
+    names->resize(names_before);  // no directory of it is walked
     // The search is not even tried on too deep a path: its reason is the
     // one the system would give.
     *error = because("Error: cannot read directory " + path,
