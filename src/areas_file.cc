@@ -101,26 +101,27 @@ bool title_line(std::string_view line, std::string_view* name, std::string* titl
 
 std::string areas_text(const std::vector<area>& areas) {
   std::string text = "listing\tdirectory\ttitle\tentries\toffline\n";
-  for (const area& a : areas) {
-    append_field(&text, a.listing);
-    text += '\t';
-    std::string dos_path = "\\" + a.rel;
-    for (char& c : dos_path) {
-      if (c == '/') c = '\\';
-      else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    append_field(&text, dos_path);
-    text += '\t';
-    append_field(&text, a.title.empty() ? a.rel : a.title);
-    text += '\t' + std::to_string(a.entries) + '\t' + std::to_string(a.offline) + '\n';
-  }
+  for (const area& a : areas) append_area(&text, a);
   return text;
 }
 
-areas_written write_areas_file(const std::string& path, const std::vector<area>& areas,
-                               failure* why) {
+void append_area(std::string* text, const area& a) {
+  append_field(text, a.listing);
+  *text += '\t';
+  std::string dos_path = "\\" + a.rel;
+  for (char& c : dos_path) {
+    if (c == '/') c = '\\';
+    else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  append_field(text, dos_path);
+  *text += '\t';
+  append_field(text, a.title.empty() ? a.rel : a.title);
+  *text += '\t' + std::to_string(a.entries) + '\t' + std::to_string(a.offline) + '\n';
+}
+
+areas_written write_areas_file(const std::string& path, std::string_view text, failure* why) {
   std::unique_ptr<replace_file> file = replace_file::create(path, why);
   if (!file) return areas_written::not_created;
-  file->out().write_dos(areas_text(areas));  // as it stands: line feeds alone
+  file->out().write_dos(text);  // as it stands: line feeds alone
   return file->commit(why) ? areas_written::ok : areas_written::not_written;
 }

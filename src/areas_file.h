@@ -54,10 +54,14 @@ bool title_line(std::string_view line, std::string_view* name, std::string* titl
 // its five fields.
 std::string areas_text(const std::vector<area>& areas);
 
+// Appends the line of `a` to `text`, as areas_text() writes it: a run
+// keeps the file's text, not an area for each of thousands of listings.
+void append_area(std::string* text, const area& a);
+
 // How writing the areas file went.
 enum class areas_written { ok, not_created, not_written };
 
-// Replaces the file `path` with areas_text(areas), whole or not at all;
-// when it could not, the reason is in `why`.
-areas_written write_areas_file(const std::string& path, const std::vector<area>& areas,
-                               failure* why);
+// Replaces the file `path` with `text` (areas_text(), or its header and
+// append_area()'s lines), whole or not at all; when it could not, the
+// reason is in `why`.
+areas_written write_areas_file(const std::string& path, std::string_view text, failure* why);

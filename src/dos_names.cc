@@ -3,12 +3,12 @@
 #include "dos_names.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <cstdint>
 #include <numeric>
-#include <set>
-#include <tuple>
 #include <utility>
 
+#include "flat_table.h"
 #include "platform/dos_rules.h"
 
 namespace {
@@ -27,16 +27,26 @@ std::string_view own_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A given name as a table key: at most 12 bytes (8.3), the rest zero.
+using name_key = std::array<char, 12>;
+
+name_key key_of(std::string_view name) {
+  name_key key{};
+  name.copy(key.data(), std::min(name.size(), key.size()));
+  return key;
+}
+
 // The names given so far (upper case), and for each first part of a short
 // name and count of digits the next number to try, so that naming a disc
 // of many directories of one name costs one step a directory, not one per
 // name already given.  The count of digits is part of the key because a
 // short name's first part shrinks as its number grows: "ABCDE" is the
 // first part of ABCDE~1 and of ABCDE~10 alike, from different names.
+// Both are flat tables: a disc may have as many names as directories.
 class name_pool {
  public:
-  bool taken(const std::string& name) const { return given_.count(name) != 0; }
-  void give(const std::string& name) { given_.insert(name); }
+  bool taken(std::string_view name) { return given_.find(key_of(name)) != nullptr; }
+  void give(std::string_view name) { given_.insert(key_of(name)); }
 
   // The short name of `name` with the lowest number not given yet; empty
   // when none is left.
@@ -44,8 +54,11 @@ class name_pool {
     for (unsigned long first = 1, digits = 1; digits <= 7; first *= 10, ++digits) {
       std::string start = short_name(name, first);
       std::string stem = start.substr(0, start.rfind('~'));
-      unsigned long& n = next_[{stem, digits}];
-      if (n < first) n = first;
+      stem_key key{};  // the first part (at most 6 bytes), then the count of digits
+      stem.copy(key.data(), key.size() - 1);
+      key.back() = static_cast<char>(digits);
+      uint32_t& n = next_[key];
+      if (n < first) n = static_cast<uint32_t>(first);
       for (; n < first * 10; ++n) {
         std::string candidate = stem + '~' + std::to_string(n);
         if (!taken(candidate)) {
@@ -59,9 +72,47 @@ class name_pool {
   }
 
  private:
-  std::set<std::string> given_;
-  std::map<std::pair<std::string, unsigned long>, unsigned long> next_;
+  using stem_key = std::array<char, 8>;
+  flat_table<name_key, bool> given_;
+  flat_table<stem_key, uint32_t> next_;
 };
+
+// Byte order of `a` and `b` as lower case, then of the bytes themselves.
+bool path_less(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(folded_char(a[i]));
+    auto y = static_cast<unsigned char>(folded_char(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool folded_equal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return folded_char(x) == folded_char(y);
+         });
+}
+
+// For each directory, whether it is converted and no other converted
+// directory has its own name, ignoring case: the converted ones sorted by
+// own name, each run of one name counted.
+std::vector<bool> sole_converted(const std::vector<named_dir>& dirs) {
+  std::vector<uint32_t> conv;
+  for (size_t i = 0; i < dirs.size(); ++i)
+    if (dirs[i].converted) conv.push_back(static_cast<uint32_t>(i));
+  auto own = [&](uint32_t i) { return own_name(dirs[i].path); };
+  std::sort(conv.begin(), conv.end(), [&](uint32_t a, uint32_t b) { return path_less(own(a), own(b)); });
+  std::vector<bool> sole(dirs.size());
+  for (size_t at = 0; at < conv.size();) {
+    size_t end = at + 1;
+    while (end < conv.size() && folded_equal(own(conv[at]), own(conv[end]))) ++end;
+    if (end == at + 1) sole[conv[at]] = true;
+    at = end;
+  }
+  return sole;
+}
 
 }  // namespace
 
@@ -81,22 +132,16 @@ std::string short_name(std::string_view name, unsigned long n) {
 // get listings never depend on the directories that do not.
 std::vector<std::string> dos_names(const std::vector<named_dir>& dirs) {
   std::vector<std::string> names(dirs.size());
-  std::vector<std::string> keys(dirs.size());
-  for (size_t i = 0; i < dirs.size(); ++i) keys[i] = folded(dirs[i].path);
-  std::vector<size_t> order(dirs.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return std::tie(keys[a], dirs[a].path) < std::tie(keys[b], dirs[b].path);
-  });
-
-  std::map<std::string, size_t> sharing;  // converted directories per own name, folded
-  for (const named_dir& d : dirs)
-    if (d.converted) ++sharing[folded(own_name(d.path))];
+  std::vector<uint32_t> order(dirs.size());
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return path_less(dirs[a].path, dirs[b].path); });
+  std::vector<bool> sole = sole_converted(dirs);
 
   name_pool pool;
   for (size_t i : order) {
     std::string_view own = own_name(dirs[i].path);
-    if (dirs[i].converted && is_dos_name(own) && sharing[folded(own)] == 1) {
+    if (sole[i] && is_dos_name(own)) {
       names[i] = upper(own);
       pool.give(names[i]);
     }

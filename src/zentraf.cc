@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "areas_file.h"
 #include "dir_lists.h"
 #include "dos_names.h"
+#include "flat_table.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
@@ -65,14 +65,54 @@ struct settings {
   list_choice lists;
 };
 
-// One directory of the walk, in the order the walk takes them: one to
-// convert, or one whose directories could not be read, with its message.
+// What convert_dir() needs of a directory: its path below the root, its
+// listing's name and, with --areas, its title.
 struct walk_step {
-  std::string rel;           // below the root; for one unreadable, "" or ending in "/"
-  std::string error = {};    // the message of one unreadable
-  bool has_list = false;     // with -r, whether it holds a list
-  std::string listing = {};  // its listing's name
-  std::string title = {};    // with --areas, what the disc calls it
+  std::string rel;
+  std::string_view listing;
+  std::string_view title;
+};
+
+// One directory the survey found, in walk order.  Its name lies in the
+// plan's `names`, its path is formed from its parents' when needed: a disc
+// may have tens of thousands of directories, so each costs these few
+// bytes, not strings of its own.
+struct dir_node {
+  static constexpr uint32_t top = UINT32_MAX;  // the parent of a top-level directory
+  uint32_t parent;      // the parent's place in the plan, or top
+  uint32_t name_at;     // in walk_plan::names
+  uint16_t name_size;   // a name has at most 255 bytes
+  bool has_list = false;  // with -r, whether it holds a list
+};
+
+// The whole walk, surveyed before anything is converted.
+struct walk_plan {
+  std::string names;                  // every directory's own name, back to back
+  std::vector<dir_node> dirs;         // in walk order: each before those below it
+  std::vector<std::string> titles;    // with --areas, one for each of `dirs`
+  std::vector<std::string> listings;  // with -r, one for each of `dirs`
+  // The directories whose directories could not be read (top for the
+  // root), in walk order, each with its message.
+  std::vector<std::pair<uint32_t, std::string>> unreadable;
+
+  std::string_view name(const dir_node& d) const { return {names.data() + d.name_at, d.name_size}; }
+
+  // The path below the root of dirs[i], "/" between the names.
+  void rel(uint32_t i, std::string* out) const {
+    out->clear();
+    std::vector<uint32_t> chain;
+    for (uint32_t at = i; at != dir_node::top; at = dirs[at].parent) chain.push_back(at);
+    for (size_t k = chain.size(); k-- > 0;) {
+      out->append(name(dirs[chain[k]]));
+      if (k) *out += '/';
+    }
+  }
+};
+
+// A directory walked into: its device and inode (or image and block).
+struct dir_identity {
+  uint64_t dev;
+  uint64_t ino;
 };
 
 // What one run carries from directory to directory.
@@ -80,8 +120,8 @@ struct run {
   settings set;
   int status = exit_ok;
   size_t listings = 0;   // listings written
-  std::set<std::pair<uint64_t, uint64_t>> visited;  // directories walked into
-  std::vector<area> areas;  // with --areas, one for each listing written
+  flat_table<dir_identity, bool> visited;  // directories walked into
+  std::string areas = areas_text({});  // with --areas, a line for each listing written
   search_context search;    // every search of the run, and the caches they share
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
@@ -289,9 +329,11 @@ void mark_root(run& r) {
     r.visited.insert({self.ff_dev, self.ff_ino});
 }
 
-// A subdirectory the walk takes, and whether it is a symbolic link.
+// A subdirectory the walk takes: its name, already in the plan's names,
+// and whether it is a symbolic link.
 struct subdir {
-  std::string name;
+  uint32_t name_at;
+  uint16_t name_size;
   bool link;
 };
 
@@ -302,22 +344,27 @@ struct subdir {
 // one at the top level is kept, to be converted but not walked into, and
 // takes no directory's place in `visited`.  Read before any is converted,
 // so that no search stays open while a listing is written.  A name is
-// taken only if it can stand in a path and in a listing's name.  False,
-// with the message to give in `error` in the walk's turn, when the
-// directory cannot be read.
-bool list_dirs(run& r, const std::string& rel, std::vector<subdir>* dirs, std::string* error) {
+// taken only if it can stand in a path and in a listing's name; it is
+// appended to `names`.  False, with the message to give in `error` in the
+// walk's turn, when the directory cannot be read.
+bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<subdir>* dirs,
+               std::string* error) {
   std::string path = r.set.cd_drv + rel;
+  size_t names_before = names->size();
   ffblk dir;
   int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && dir.ff_link && !rel.empty()) continue;
-    if (r.set.recursive && !dir.ff_link && !r.visited.insert({dir.ff_dev, dir.ff_ino}).second)
+    if (r.set.recursive && !dir.ff_link && !r.visited.insert({dir.ff_dev, dir.ff_ino}))
       continue;
-    dirs->push_back({dir.ff_name, dir.ff_link});
+    dirs->push_back({static_cast<uint32_t>(names->size()), static_cast<uint16_t>(dir.ff_name.size()),
+                     dir.ff_link});
+    names->append(dir.ff_name);
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
   if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
+    names->resize(names_before);  // no directory of it is walked
     // The search is not even tried on too deep a path: its reason is the
     // one the system would give.
     *error = because("Error: cannot read directory " + path,
@@ -336,65 +383,93 @@ bool holds_list(run& r, const std::string& rel) {
   return dir_holds_list(r.search, r.set.cd_drv + rel + "/", r.set.lists);
 }
 
-// The first part of the walk: the directories of `rel` in the order it
-// holds them, and with -r each followed by the directories below it,
-// appended to `plan`, but never those reached through a symbolic link.
-// Nothing is converted yet, because with -r a
+// The first part of the walk: the directories of `rel` (below the node
+// `parent`) in the order it holds them, and with -r each followed by the
+// directories below it, appended to `plan`, but never those reached
+// through a symbolic link.  `rel` is "" or ends in "/"; it is extended and
+// cut back on the way down.  Nothing is converted yet, because with -r a
 // directory's listing name depends on every other directory the run
 // converts; what this part has to say waits in the plan for its turn.
-void survey(run& r, const std::string& rel, std::vector<walk_step>* plan) {
+void survey(run& r, uint32_t parent, std::string& rel, walk_plan* plan) {
   std::vector<subdir> dirs;
   std::string error;
-  if (!list_dirs(r, rel, &dirs, &error)) {
-    plan->push_back({rel, error});
+  if (!list_dirs(r, rel, &plan->names, &dirs, &error)) {
+    plan->unreadable.emplace_back(parent, std::move(error));
     return;
   }
-  std::vector<std::string> names;
-  for (const subdir& d : dirs) names.push_back(d.name);
   std::vector<std::string> titles;
-  if (!r.set.areas.empty()) titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
-  for (size_t i = 0; i < names.size(); ++i) {
-    walk_step step{rel + names[i]};
-    step.listing = names[i];
-    if (!titles.empty()) step.title = std::move(titles[i]);
-    if (r.set.recursive) step.has_list = holds_list(r, step.rel);
-    plan->push_back(std::move(step));
-    if (r.set.recursive && !dirs[i].link) survey(r, rel + names[i] + "/", plan);
+  if (!r.set.areas.empty()) {
+    std::vector<std::string> names;
+    for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
+    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
+  }
+  size_t rel_size = rel.size();
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    rel.append(plan->names, dirs[i].name_at, dirs[i].name_size);
+    auto self = static_cast<uint32_t>(plan->dirs.size());
+    plan->dirs.push_back({parent, dirs[i].name_at, dirs[i].name_size});
+    if (!titles.empty()) plan->titles.push_back(std::move(titles[i]));
+    if (r.set.recursive) plan->dirs.back().has_list = holds_list(r, rel);
+    if (r.set.recursive && !dirs[i].link) {
+      rel += '/';
+      survey(r, self, rel, plan);
+    }
+    rel.resize(rel_size);
   }
 }
 
-// With -r, every listing gets a DOS name, given once all are known.
-void name_listings(std::vector<walk_step>* plan) {
+// With -r, every listing gets a DOS name, given once all are known.  The
+// paths are formed for the naming alone, back to back in one string.
+void name_listings(walk_plan* plan) {
+  std::string paths, rel;
+  std::vector<size_t> ends;
+  for (uint32_t i = 0; i < plan->dirs.size(); ++i) {
+    plan->rel(i, &rel);
+    paths += rel;
+    ends.push_back(paths.size());
+  }
   std::vector<named_dir> dirs;
-  for (const walk_step& step : *plan)
-    if (step.error.empty()) dirs.push_back({step.rel, step.has_list});
-  std::vector<std::string> names = dos_names(dirs);
-  size_t next = 0;
-  for (walk_step& step : *plan)
-    if (step.error.empty()) step.listing = std::move(names[next++]);
+  for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
+    dirs.push_back({std::string_view(paths).substr(start, ends[i] - start), plan->dirs[i].has_list});
+  plan->listings = dos_names(dirs);
 }
 
-// The walk: the directories in walk order, each converted, or its message
-// given.  Below a directory that turns out unreadable nothing is
-// converted, so that it is not reported twice.  With -r a directory
-// without a list is passed over at once, as convert_dir() would pass it
-// over in silence, rather than read again.  False when the run stopped.
+// The walk: the directories in walk order, each converted, then the
+// message of one whose directories could not be read.  Below a directory
+// that turns out unreadable nothing is converted, so that it is not
+// reported twice: the directories below dirs[i] are those after it whose
+// parent lies at i or later.  With -r a directory without a list is passed
+// over at once, as convert_dir() would pass it over in silence, rather
+// than read again.  False when the run stopped.
 bool walk(run& r) {
-  std::vector<walk_step> plan;
-  survey(r, "", &plan);
+  walk_plan plan;
+  std::string rel;
+  survey(r, dir_node::top, rel, &plan);
+  if (!plan.unreadable.empty() && plan.unreadable.front().first == dir_node::top) {
+    report(r, severity::error, plan.unreadable.front().second);
+    return true;
+  }
   if (r.set.recursive) name_listings(&plan);
-  for (size_t i = 0; i < plan.size(); ++i) {
-    const walk_step& step = plan[i];
-    if (!step.error.empty()) {
-      report(r, severity::error, step.error);
+  walk_step step;
+  size_t next_unreadable = 0;
+  for (uint32_t i = 0; i < plan.dirs.size(); ++i) {
+    // Those of directories passed over below an unreadable one stay unsaid.
+    while (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first < i)
+      ++next_unreadable;
+    const dir_node& d = plan.dirs[i];
+    plan.rel(i, &step.rel);
+    step.listing = r.set.recursive ? std::string_view(plan.listings[i]) : plan.name(d);
+    step.title = plan.titles.empty() ? std::string_view() : std::string_view(plan.titles[i]);
+    outcome done = r.set.recursive && !d.has_list ? outcome::skipped : convert_dir(r, step);
+    if (done == outcome::stop) return false;
+    if (done != outcome::unreadable) {
+      if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
+        report(r, severity::error, plan.unreadable[next_unreadable++].second);
       continue;
     }
-    if (r.set.recursive && !step.has_list) continue;
-    outcome done = convert_dir(r, step);
-    if (done == outcome::stop) return false;
-    if (done != outcome::unreadable) continue;
-    std::string below = step.rel + "/";
-    while (i + 1 < plan.size() && plan[i + 1].rel.starts_with(below)) ++i;
+    while (i + 1 < plan.dirs.size() && plan.dirs[i + 1].parent != dir_node::top &&
+           plan.dirs[i + 1].parent >= i)
+      ++i;
   }
   return true;
 }
@@ -443,7 +518,8 @@ outcome convert_dir(run& r, const walk_step& step) {
     report(r, severity::error, "Error: no DOS name is left for the listing of " + dir_path + "\n");
     return outcome::failed;
   }
-  std::string filename2 = r.set.pcbdir + step.listing;
+  std::string filename2 = r.set.pcbdir;
+  filename2 += step.listing;
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
     // This directory's listing alone cannot have that name; the others can.
@@ -475,7 +551,7 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   ++r.listings;
   if (!r.set.areas.empty())
-    r.areas.push_back({filename2, rel, step.title, out.entries, out.offline});
+    append_area(&r.areas, {filename2, rel, std::string(step.title), out.entries, out.offline});
   return outcome::converted;
 }
 

@@ -171,6 +171,42 @@ TEST(bounds, records_alternating_between_overlapping_directories) {
   EXPECT_EQ(td.read("out/D3998"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 
+// With -r every directory of the disc is known before the first is
+// converted, since each listing's name depends on all the others: the
+// 50,000 one-block directories a 100 MB image can hold must fit beside the
+// libraries in 64 MiB, with the titles of --areas too.  A list in one
+// directory of 50 keeps the run short.
+TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
+  constexpr int dirs = 50000, per_list = 50;
+  test_dir td;
+  td.mkdir("out");
+  const uint32_t first = 2000, list_lsn = first + dirs;  // past the root's 1,000 blocks
+  crafted_image img(list_lsn + 1);
+  img.data(list_lsn, "A.ZIP            A file\r\n");
+  std::vector<record> root;
+  for (int i = 0; i < dirs; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "D%05d", i);
+    std::vector<record> inside;
+    if (i % per_list == 0) inside.push_back({"FILES.BBS;1", list_lsn, 25});
+    img.directory(first + i, crafted_image::root_lsn, inside);
+    root.push_back({name, first + static_cast<uint32_t>(i), block, is_dir});
+  }
+  img.root(crafted_image::root_lsn, img.directory(crafted_image::root_lsn, crafted_image::root_lsn, root));
+  td.write("cd.iso", img.bytes);
+  img.bytes.clear();
+
+  run_result r = bounded_run(td, {"-r", "-q", "--areas", td.at("out/AREAS"), td.at("cd.iso"),
+                                  td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 1});
+  std::string areas = td.read("out/AREAS");
+  EXPECT_EQ(count(areas, "\n"), size_t{dirs / per_list + 1});
+  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\t1\t1\n"), std::string::npos);
+  EXPECT_EQ(td.read("out/D49950"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
+}
+
 // With -r the walk stays on the disc: a link at the top level is converted
 // from its own list but not walked into, one further down is passed over
 // without a word, and a list that is a link out of its directory is not
