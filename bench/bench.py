@@ -27,6 +27,7 @@ and 64 MiB.  Everything made is removed.
 """
 
 import argparse
+import filecmp
 import os
 import shutil
 import signal
@@ -59,6 +60,8 @@ IMAGE_DIRS = 1.3           # image of 2,000 directories / of 200, per line
 IMAGE_VS_TREE = 1.0        # image / the tree it was made from, per line
 NESTED_VS_FLAT = 1.1       # -r on the nested tree / flat walk, per line;
                            # "at the same cost", with room for noise
+IMAGE_VS_FLOOR = 1.15      # zentraf / image_floor on an image, new and
+                           # replacing
 AUTO_VS_FIXED = 1.1        # a column of auto / the lists' own column, per line
 AUTO_LINES = 100000
 DIZ_VS_FLOOR = 1.5         # -r --all-files --diz / reading each FILE_ID.DIZ
@@ -482,6 +485,80 @@ def image_rows(storages, binary, runs, quick, verdicts):
     return jobs
 
 
+def same_output(a, b):
+    """Whether the jobs `a` and `b` left the same listings, byte for byte,
+    and wrote the same screen copy; a line naming the first difference
+    when not."""
+    names = sorted(os.listdir(a.listings))
+    if names != sorted(os.listdir(b.listings)):
+        return "they wrote listings of other names"
+    for name in names:
+        if not filecmp.cmp(os.path.join(a.listings, name),
+                           os.path.join(b.listings, name), shallow=False):
+            return "listing %s differs" % name
+    if not filecmp.cmp(a.stdout, b.stdout, shallow=False):
+        return "the screen copies differ"
+    return None
+
+
+def image_floor_rows(storages, binary, floor, runs, quick, verdicts):
+    """zentraf on plain ISO 9660 images against image_floor.c, the least
+    a program must do to write the same listings: read the volume
+    descriptor, each directory's extent and each list, find each file
+    through a hash of its directory's names, write each listing under a
+    temporary name renamed over the final one, and the same bytes to
+    standard output.  In RAM only, where nothing but the work itself is
+    timed.  Before anything is timed, both programs' listings and screen
+    copies, new and replacing, must be the same bytes."""
+    shapes = [(20000, 40), (20000, 400), (20000, 4000)] if quick else \
+        [(100000, 200), (100000, 2000), (100000, 20000), (1000000, 2000)]
+    ram = [s for s in storages if s.fstype == "tmpfs"]
+    if not floor or not shutil.which("genisoimage") or not ram:
+        print("\n(no image floor, genisoimage or RAM storage: the image floor "
+              "rows are left out)")
+        return []
+    print("\nimage files (plain ISO 9660) against a floor program of our own, "
+          "in RAM:")
+    print("  %9s %6s %8s %8s %6s %8s %8s %6s %9s"
+          % ("lines", "dirs", "new", "floor", "ratio", "replace", "floor",
+             "ratio", "max RSS"))
+    jobs = []
+    for s in ram:
+        for lines, dirs in shapes:
+            tree = Tree(s, "floor%d-%d" % (lines, dirs),
+                        make_tree.flat_layout(lines, dirs, lower_share=0.0),
+                        for_image=True)
+            image = tree.image()
+            shutil.rmtree(tree.root)  # only the image is read
+            ours = Job(s, tree, binary, root=image, with_find=False)
+            low = Job(s, tree, floor, root=image, with_find=False)
+            for kind in ("new", "replacing"):
+                for job in (ours, low):
+                    job.convert(fresh=kind == "new")
+                differs = same_output(ours, low)
+                if differs:
+                    sys.exit("image floor, %s lines in %s directories, %s: %s"
+                             % (format(lines, ","), format(dirs, ","), kind,
+                                differs))
+            measure([ours, low], rounds(runs, lines, quick))
+            ratio = {kind: statistics.median(
+                z / f for z, f in zip(ours.samples[kind], low.samples[kind]))
+                for kind in ("new", "replace")}
+            print("  %9s %6s %7.3fs %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %9s"
+                  % (format(lines, ","), format(dirs, ","), ours.median("new"),
+                     low.median("new"), ratio["new"], ours.median("replace"),
+                     low.median("replace"), ratio["replace"], mib(ours.rss)),
+                  flush=True)
+            verdicts.check(max(ratio.values()) <= IMAGE_VS_FLOOR,
+                           "image / floor, %s lines in %s directories, %s: "
+                           "new %.2f, replacing %.2f (<= %.2f)"
+                           % (format(lines, ","), format(dirs, ","), s.name,
+                              ratio["new"], ratio["replace"], IMAGE_VS_FLOOR))
+            tree.remove()
+            jobs.append(ours)
+    return jobs
+
+
 def nested_rows(storages, binary, runs, quick, verdicts):
     """A nested tree converted with -r against the same lists as
     top-level directories converted without it, each against find over
@@ -551,6 +628,9 @@ def auto_rows(storages, binary, runs, quick, verdicts):
                        "%.2f, the same listings (<= %.1f)"
                        % (DESC_COL, s.name, ratio, AUTO_VS_FIXED))
         jobs += [auto, fixed]
+    return jobs
+
+
 class ArchiveTree:
     """A scratch disc made only of archives: `dirs` directories of
     `per_dir` archives each, three in four ZIP (deflated, FILE_ID.DIZ first
@@ -734,6 +814,8 @@ def main():
                         "/tmp), ram (/dev/shm), or both (default disk,ram)")
     parser.add_argument("--sizes", help="lines of the whole trees (default "
                         "10000,100000,1000000; quick: 10000,100000)")
+    parser.add_argument("--image-floor", help="the built bench/image_floor.c, "
+                        "for the image floor rows (bench/run passes it)")
     parser.add_argument("--runs", type=int, help="timed rounds (default 5, "
                         "three times as many below 50,000 lines, at most 3 from "
                         "1,000,000 on; quick: 2)")
@@ -741,6 +823,7 @@ def main():
     global TIMER
     TIMER = os.path.abspath(args.timed_run)
     binary = os.path.abspath(args.zentraf)
+    image_floor = os.path.abspath(args.image_floor) if args.image_floor else None
     sizes = [int(s) for s in (args.sizes or ("10000,100000" if args.quick else
                                              "10000,100000,1000000")).split(",")]
     runs = args.runs or (2 if args.quick else 5)
@@ -773,6 +856,8 @@ def main():
         jobs += case_blind_rows(storages, binary, runs, args.quick, verdicts)
         jobs += image_rows(storages, binary, runs, args.quick, verdicts)
         jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
+        jobs += image_floor_rows(storages, binary, image_floor, runs,
+                                 args.quick, verdicts)
         jobs += auto_rows(storages, binary, runs, args.quick, verdicts)
         jobs += diz_rows(storages, binary, runs, args.quick, verdicts)
         hostile_images.rows(storages[0].scratch, binary, spawn, verdicts.check)

@@ -102,7 +102,9 @@ def dir_names(count):
     ISO 9660 image, which keeps 8, keeps them distinct too."""
     stems = ["UTIL", "GAME", "GFX", "SND", "COMM", "BBS", "PROG", "TEXT",
              "WIN", "DOS", "EDU", "BIZ", "HAM", "MISC", "VIR", "DISK"]
-    assert count <= 10000
+    if count > 10000:  # five digits: stems of three letters, still distinct
+        assert count <= 100000
+        return ["%s%05d" % (stems[i % len(stems)][:3], i) for i in range(count)]
     return ["%s%04d" % (stems[i % len(stems)], i) for i in range(count)]
 
 

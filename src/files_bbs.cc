@@ -138,9 +138,13 @@ std::string_view set_col(std::string_view line, size_t col) {
   return col < line.size() ? line.substr(col) : std::string_view();
 }
 
+// Most bytes are above the space, which one comparison tells.
 std::string_view find_sp(std::string_view text) {
   size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\0') ++end;
+  for (; end < text.size(); ++end) {
+    unsigned char c = static_cast<unsigned char>(text[end]);
+    if (c <= ' ' && (c == ' ' || c == '\t' || c == '\0')) break;
+  }
   return text.substr(0, end);
 }
 

@@ -1,30 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "listing.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr std::string_view line_break = "\r\n";  // as the DOS text streams write it
 
-// Sends the piece formed in `out.piece` to the screen copy and to the file:
-// the same bytes, formed once.
-void emit_piece(listing_out& out) {
-  if (out.screen) out.screen->write_dos(out.piece);
-  out.file->write_dos(out.piece);
-}
+// An entry formed in the room of `out.piece`, whose size is only ever
+// grown: each part is a plain copy into room made for it, with no string
+// bookkeeping per part, and the same bytes then go to both copies.
+class piece_writer {
+ public:
+  explicit piece_writer(listing_out& out) : out_(out) {}
 
-// Left-aligned in `width` columns; a longer text is written whole.
-void append_left(std::string* line, std::string_view text, size_t width) {
-  line->append(text);
-  if (text.size() < width) line->append(width - text.size(), ' ');
-}
+  // Makes room for `n` more characters.
+  char* room(size_t n) {
+    if (used_ + n > out_.piece.size()) out_.piece.resize(std::max(2 * out_.piece.size(), used_ + n + 256));
+    return out_.piece.data() + used_;
+  }
+  void put(std::string_view text) {
+    memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+  void fill(size_t n) {
+    memset(room(n), ' ', n);
+    used_ += n;
+  }
+  // Left-aligned in `width` columns; a longer text is written whole.
+  void left(std::string_view text, size_t width) {
+    put(text);
+    if (text.size() < width) fill(width - text.size());
+  }
+  void right(std::string_view text, size_t width) {
+    if (text.size() < width) fill(width - text.size());
+    put(text);
+  }
+  void advance(size_t n) { used_ += n; }
 
-void append_right(std::string* line, std::string_view text, size_t width) {
-  if (text.size() < width) line->append(width - text.size(), ' ');
-  line->append(text);
-}
+  // Sends the piece to the screen copy and to the file.
+  void emit() {
+    std::string_view piece(out_.piece.data(), used_);
+    if (out_.screen) out_.screen->write_dos(piece);
+    out_.file->write_dos(piece);
+  }
+
+ private:
+  listing_out& out_;
+  size_t used_ = 0;
+};
 
 // A date part of at most 99 in two digits, as "%02i" writes it.
 char* two_digits(char* at, int value) {
@@ -35,29 +62,29 @@ char* two_digits(char* at, int value) {
 
 // MM-DD-YY from a packed date, the fields as they stand (a month of 0 or
 // 15 is written so) and the year in two digits, as the board reads them.
-void append_date(std::string* line, uint16_t fdate) {
-  char text[date_width];
+void put_date(piece_writer& w, uint16_t fdate) {
+  char* text = w.room(date_width);
   char* at = two_digits(text, (fdate >> 5) & 0x0F);
   *at++ = '-';
   at = two_digits(at, fdate & 0x1F);
   *at++ = '-';
   two_digits(at, ((fdate >> 9) + 80) % 100);
-  line->append(text, date_width);
+  w.advance(date_width);
 }
 
 // The rows of `desc`: the first right behind the entry line, the others on
 // continuation lines of their own.  An empty row is not written.
-void append_rows(std::string* piece, std::string_view desc, size_t rows) {
+void put_rows(piece_writer& w, std::string_view desc, size_t rows) {
   desc_rows each(desc, rows);
   std::string_view row;
   for (bool first = true; each.next(&row); first = false) {
     if (row.empty()) continue;
     if (!first) {
-      piece->append(line_break);
-      piece->append(bar_at, ' ');
-      piece->append("| ");
+      static constexpr std::string_view bar = "\r\n                               | ";
+      static_assert(bar.size() == line_break.size() + bar_at + 2);
+      w.put(bar);
     }
-    piece->append(row);
+    w.put(row);
   }
 }
 
@@ -81,30 +108,30 @@ void write_entry(listing_out& out, const file_line& file, std::string_view desc)
   char size_text[24];
   char* size_end = std::to_chars(size_text, size_text + sizeof size_text, file.size).ptr;
 
-  std::string& line = out.piece;
-  line.assign(line_break);
-  append_left(&line, file.name, name_width);
-  line += ' ';
-  append_right(&line, std::string_view(size_text, size_end - size_text), size_width);
-  line += "  ";
-  append_date(&line, file.fdate);
-  line += "  ";
-  append_rows(&line, desc, out.rows);
-  emit_piece(out);
+  piece_writer w(out);
+  w.put(line_break);
+  w.left(file.name, name_width);
+  w.put(" ");
+  w.right(std::string_view(size_text, static_cast<size_t>(size_end - size_text)), size_width);
+  w.put("  ");
+  put_date(w, file.fdate);
+  w.put("  ");
+  put_rows(w, desc, out.rows);
+  w.emit();
   ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
-  std::string& line = out.piece;
-  line.assign(line_break);
-  append_left(&line, name, name_width);
-  line += ' ';
-  append_right(&line, "0", size_width);
-  line += "  ";
-  append_left(&line, "OFF-LINE", date_width);
-  line += "  ";
-  append_rows(&line, desc, out.rows);
-  emit_piece(out);
+  piece_writer w(out);
+  w.put(line_break);
+  w.left(name, name_width);
+  w.put(" ");
+  w.right("0", size_width);
+  w.put("  ");
+  w.left("OFF-LINE", date_width);
+  w.put("  ");
+  put_rows(w, desc, out.rows);
+  w.emit();
   ++out.entries;
   ++out.offline;
 }

@@ -36,7 +36,7 @@ struct listing_out {
   text_out* screen;
   text_out* file;
   size_t rows = max_rows;
-  std::string piece = {};  // the entry being formed, its room kept for the next
+  std::string piece = {};  // room for the entry being formed, kept for the next
   size_t entries = 0;      // entries written so far
   size_t offline = 0;      // of them, those written off-line
 };

@@ -125,6 +125,7 @@ struct run {
   search_context search;    // every search of the run, and the caches they share
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
+  replace_context listing_files;  // what every listing shares, read once
 };
 
 // What became of one directory of the walk.
@@ -519,7 +520,7 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   std::string filename2 = r.set.pcbdir;
   filename2 += step.listing;
-  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, &why, &r.buffers);
+  std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
     // This directory's listing alone cannot have that name; the others can.
     report(r, severity::error, because("Error: cannot open output file " + filename2, why));

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -209,6 +208,23 @@ struct find_state {
   std::vector<uint32_t> image_hits;  // places in image_dir
   iso_entry image_entry;             // the one reported last
   uint64_t image_device = 0;
+
+  // Makes the state as a new one has it, keeping the room of its strings
+  // and vectors for the next search.
+  void reset() {
+    ctx = nullptr;
+    dir.clear();
+    pattern.clear();
+    attrib = required = 0;
+    wildcard = false;
+    names.clear();
+    next = 0;
+    refreshed = false;
+    if (unreachable) unreachable = failure();
+    image_dir.reset();
+    image_hits.clear();  // image_entry keeps its room; every search fills it anew
+    image_device = 0;
+  }
 };
 
 search_context::search_context()
@@ -226,26 +242,14 @@ std::unique_ptr<find_state, find_state_free> new_find_state(search_context& ctx)
 }
 
 // A finished state is made anew in place, every member as a new one has
-// it, but its directory and names keep the room they had.
+// it, but its strings and vectors keep the room they had.
 void find_state_free::operator()(find_state* state) const {
   search_context* ctx = state->ctx;
   if (!ctx || ctx->spare_) {
     delete state;
     return;
   }
-  std::string dir = std::move(state->dir);
-  std::vector<std::string> names = std::move(state->names);
-  std::vector<uint32_t> image_hits = std::move(state->image_hits);
-  iso_entry image_entry = std::move(state->image_entry);
-  state->~find_state();
-  new (state) find_state;
-  state->dir = std::move(dir);
-  state->dir.clear();
-  state->names = std::move(names);
-  state->names.clear();
-  state->image_hits = std::move(image_hits);
-  state->image_hits.clear();
-  state->image_entry = std::move(image_entry);
+  state->reset();
   ctx->spare_ = state;
 }
 
@@ -313,8 +317,10 @@ std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// Two scans for one character each: find_first_of would look up each
+// character of the pattern in the set.
 bool has_wildcard(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
+  return pattern.find('*') != std::string_view::npos || pattern.find('?') != std::string_view::npos;
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
@@ -449,18 +455,29 @@ int next_in_image(ffblk* blk) {
   return end_search(blk, failure::end_of_search(s.dir));
 }
 
-// Starts the search of `inner`, a path inside `image`.
-int first_in_image(iso_image& image, const std::string& inner, ffblk* blk) {
+// Starts the search of `s.pattern` in the image directory `dir`.
+int search_image_dir(std::shared_ptr<const iso_dir> dir, uint64_t device, ffblk* blk) {
+  find_state& s = *blk->ff_reserved;
+  s.image_dir = std::move(dir);
+  s.image_device = device;
+  if (s.wildcard)
+    s.image_dir->find(s.pattern, &s.image_hits);
+  else
+    s.image_dir->lookup(s.pattern, &s.image_hits);
+  return next_in_image(blk);
+}
+
+// Starts the search of `inner`, a path inside `image`, and keeps its
+// directory for the searches after it.
+int first_in_image(search_context& ctx, iso_image& image, const std::string& inner, ffblk* blk) {
   find_state& s = *blk->ff_reserved;
   size_t slash = inner.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : inner.substr(0, slash);
+  std::string_view dir = slash == std::string::npos ? std::string_view() : std::string_view(inner).substr(0, slash);
   failure why;
-  s.image_dir = image.dir(dir, &why);
-  if (!s.image_dir) return end_search(blk, std::move(why));
-  s.image_device = image.device();
-  s.image_dir->find(std::string_view(inner).substr(slash == std::string::npos ? 0 : slash + 1),
-                   &s.image_hits);
-  return next_in_image(blk);
+  std::shared_ptr<const iso_dir> found = image.dir(dir, &why);
+  if (!found) return end_search(blk, std::move(why));
+  ctx.images().remember_searched(s.dir, found);
+  return search_image_dir(std::move(found), image.device(), blk);
 }
 
 }  // namespace
@@ -485,14 +502,17 @@ int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attr
   find_state& s = *state;
   blk->ff_reserved = std::move(state);
 
+  // Every line of a list looks in the directory the line before it did.
+  if (const std::shared_ptr<const iso_dir>* dir = ctx.images().searched(s.dir))
+    return search_image_dir(*dir, ctx.images().device(), blk);
   image_path where;
-  if (ctx.images().in_open(path, &where)) return first_in_image(*where.image, where.inner, blk);
+  if (ctx.images().in_open(path, &where)) return first_in_image(ctx, *where.image, where.inner, blk);
   int err = start_on_tree(s);
   if (err == 0) return next_on_tree(blk);
   if (err != ENOTDIR) return end_search(blk, failure::system("search", s.dir, err));
   failure why;
   if (!ctx.images().open(path, &where, &why)) return end_search(blk, std::move(why));
-  return first_in_image(*where.image, where.inner, blk);
+  return first_in_image(ctx, *where.image, where.inner, blk);
 }
 
 int findnext(ffblk* blk) {

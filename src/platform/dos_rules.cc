@@ -80,19 +80,40 @@ constexpr std::array<bool, 256> not_in_dos_names = [] {
 
 }  // namespace
 
+// One pass, one table lookup a byte: every list line's name field comes
+// through here.  The dot is the one byte the table lets through that the
+// loop looks at.
 bool is_dos_name(std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  if (ext.find('.') != std::string_view::npos) return false;
-  for (unsigned char c : name)
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
     if (not_in_dos_names[c]) return false;
-  return true;
+    if (c == '.') {
+      if (dot != std::string_view::npos) return false;
+      dot = i;
+    }
+  }
+  size_t base = dot == std::string_view::npos ? name.size() : dot;
+  size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  return base >= 1 && base <= 8 && ext <= 3 && (dot == std::string_view::npos || ext > 0);
 }
 
+namespace {
+
+// The bytes that part a path's components, or end a C string.
+constexpr std::array<bool, 256> path_bytes = [] {
+  std::array<bool, 256> yes{};
+  yes['/'] = yes['\\'] = yes[0] = true;
+  return yes;
+}();
+
+}  // namespace
+
+// A table lookup a byte: find_first_of would look up each character in a
+// set, and every record of an image directory comes through here.
 bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (path_bytes[c]) return false;
+  return true;
 }

@@ -49,6 +49,7 @@ bool image_paths::open(const std::string& path, image_path* where, failure* why)
   std::shared_ptr<iso_image> opened = iso_image::open(file, why);
   if (!opened) return false;
   last_ = opened;
+  searched_dir_.reset();
   where->image = std::move(opened);
   where->inner = path.substr(file.size() + 1);
   return true;

@@ -4,8 +4,10 @@
 // directory search and the text files both reach an image that way.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/failure.h"
 #include "platform/iso_image.h"
@@ -32,6 +34,21 @@ class image_paths {
   // file is no image that can be read.
   bool open(const std::string& path, image_path* where, failure* why);
 
+  // The directory of the open image that a search took last, known by its
+  // whole path (the image file, "/", the path inside it): the searches of
+  // one list all go to one directory, and take it from here without its
+  // path being resolved again.  Null for any other path.
+  const std::shared_ptr<const iso_dir>* searched(std::string_view dir_path) const {
+    return searched_dir_ && dir_path == searched_path_ ? &searched_dir_ : nullptr;
+  }
+  void remember_searched(std::string_view dir_path, std::shared_ptr<const iso_dir> dir) {
+    searched_path_.assign(dir_path);
+    searched_dir_ = std::move(dir);
+  }
+  uint64_t device() const { return last_ ? last_->device() : 0; }
+
  private:
   std::shared_ptr<iso_image> last_;
+  std::string searched_path_;  // inside `last_`
+  std::shared_ptr<const iso_dir> searched_dir_;
 };

@@ -401,7 +401,7 @@ TEST(image_records, records_leading_back_show_the_same_identity) {
 // first and the others in disc order, wherever in the directory they
 // stand; of thousands alike only the first 64, so that such a disc cannot
 // make each lookup cost thousands.  A file's sections count as the one
-// entry.
+// entry.  Only ASCII letters fold, in names of any length.
 TEST(image_records, names_alike_found_own_spelling_first) {
   search_context ctx;
   test_dir td;
@@ -411,6 +411,9 @@ TEST(image_records, names_alike_found_own_spelling_first) {
   records.push_back({"ReadMe.Txt;1", 21, 3, more_sections});
   records.push_back({"ReadMe.Txt;1", 22, 4});
   records.push_back({"B;1", 21, 5});
+  // Folded a word at a time: across a word's end, and only A to Z.
+  records.push_back({"LONGNAMEZ.TXT;1", 21, 6});
+  records.push_back({"@[\xC1.TXT;1", 21, 7});
   uint32_t size = img.directory(30, crafted_image::root_lsn, records);
   img.directory(crafted_image::root_lsn, crafted_image::root_lsn, {{"D", 30, size, is_dir}});
   td.write("cd.iso", img.bytes);
@@ -425,6 +428,12 @@ TEST(image_records, names_alike_found_own_spelling_first) {
       {"/D/readme.TXT", "readme.txt=01 README.TXT=01 ReadMe.Txt=01"},
       {"/D/b", "B=01"},
       {"/D/C", ""},
+      {"/D/longnamez.txt", "LONGNAMEZ.TXT=01"},
+      {"/D/longnamez.tx", ""},
+      {"/D/@[\xC1.txt", "@[\xC1.TXT=01"},
+      {"/D/`[\xC1.TXT", ""},
+      {"/D/@{\xC1.TXT", ""},
+      {"/D/@[\xE1.TXT", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(search(ctx, iso + c.path, 0), c.want) << c.path;
   ffblk blk;

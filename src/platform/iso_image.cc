@@ -86,19 +86,41 @@ uint64_t blocks_of(iso_extent e) {
   return std::max<uint64_t>(1, (uint64_t{e.size} + block_size - 1) / block_size);
 }
 
-// FNV-1a of the folded spelling, from a start drawn once per run, so that
+// Up to 8 bytes of `name` from `at` as one word, ASCII upper case folded
+// to lower all at once, bytes past the end zero: a name is hashed and
+// compared a word at a time.  A byte from 0x80 up is left as it is, as
+// folded_char leaves it.
+uint64_t folded_word(std::string_view name, size_t at) {
+  uint64_t x = 0;
+  size_t n = std::min<size_t>(8, name.size() - at);
+  if (n == 8)
+    memcpy(&x, name.data() + at, 8);
+  else
+    for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(name[at + i])} << (8 * i);
+  constexpr uint64_t ones = 0x0101010101010101u;
+  uint64_t low7 = x & (0x7f * ones);
+  uint64_t from_a = low7 + (0x80 - 'A') * ones;     // top bit set where the byte >= 'A'
+  uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;  // and where it is > 'Z'
+  uint64_t upper = from_a & ~past_z & ~x & (0x80 * ones);
+  return x | (upper >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+// A hash of the folded spelling, from a start drawn once per run, so that
 // no directory's names can be chosen to fall on one slot.
 uint32_t name_hash(std::string_view name) {
   static const uint64_t basis = 0xcbf29ce484222325u ^ std::random_device{}();
-  uint64_t h = basis;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
+  uint64_t h = basis ^ name.size();
+  for (size_t at = 0; at < name.size(); at += 8) {
+    h = (h ^ folded_word(name, at)) * 0x9e3779b97f4a7c15u;
+    h ^= h >> 29;
+  }
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool folds_alike(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (folded_char(a[i]) != folded_char(b[i])) return false;
+  for (size_t at = 0; at < a.size(); at += 8)
+    if (folded_word(a, at) != folded_word(b, at)) return false;
   return true;
 }
 
@@ -267,6 +289,10 @@ std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent se
 void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
   hits->clear();
   uint32_t first = slots_[slot_of(name)];
+  if (first != 0 && alike_after(first) == 0) {  // one name alike, as a list's nearly always is
+    hits->push_back(first - 1);
+    return;
+  }
   for (bool exact : {true, false})
     for (uint32_t p = first; p != 0; p = alike_after(p))
       if ((shown_name(recorded_name(&records_[p - 1])) == name) == exact) hits->push_back(p - 1);

@@ -97,7 +97,8 @@ TEST_F(disc, names_and_attributes_as_dos_reports_them) {
 
 // One literal lookup per FILES.BBS line: the name in any case finds the
 // disc's entry with its size and its date as recorded in Tokyo, clamped to
-// what a packed date holds.
+// what a packed date holds.  Lookups going from one directory to another
+// and back each find their own directory's entries.
 TEST_F(disc, literal_lookup_gives_recorded_size_and_date) {
   search_context ctx;
   std::string iso = author({"-R"});
@@ -112,9 +113,16 @@ TEST_F(disc, literal_lookup_gives_recorded_size_and_date) {
       {"/UTILS/OLD.TXT", "OLD.TXT", 1, "1980-01-01 00:00:00"},
       {"/UTILS/future.txt", "FUTURE.TXT", 1, "2107-12-31 23:59:58"},
       {"/games/MAZE.TXT", "MAZE.TXT", 1, "2100-01-01 00:00:00"},
+      {"/utils/MAZE.TXT", nullptr, 0, ""},  // the directory before, not the one searched last
+      {"/games/foo.zip", nullptr, 0, ""},
   };
   for (const auto& c : cases) {
     ffblk blk;
+    if (!c.name) {
+      EXPECT_EQ(findfirst(ctx, iso + c.path, &blk, 0), -1) << c.path;
+      EXPECT_EQ(errno_of(blk.ff_failure), ENMFILE) << c.path;
+      continue;
+    }
     ASSERT_EQ(findfirst(ctx, iso + c.path, &blk, 0), 0) << c.path;
     EXPECT_EQ(blk.ff_name, c.name) << c.path;
     EXPECT_EQ(blk.ff_fsize, c.size) << c.path;

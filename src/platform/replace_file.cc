@@ -2,15 +2,20 @@
 // A listing file written beside its old version and renamed over it.
 #include "platform/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <string_view>
 
 namespace {
 
@@ -49,10 +54,10 @@ void on_fatal_signal(int sig) {
 // The kernel's own bound on the links one path may pass through.
 constexpr int max_link_hops = 40;
 
-mode_t new_file_mode() {
+mode_t current_umask() {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
 
 // The directory part of `path` with its "/", or "" for a bare name.
@@ -120,6 +125,20 @@ void take_owner(int fd, uid_t uid, gid_t gid) {
   }
 }
 
+// Tries to create the temporary file `temp`, noted for the signal handler
+// before it exists: a signal at any moment then finds the name, and
+// removes the file if it was made.  A name already taken gives EEXIST, and
+// the note is taken back.  So no signal has to be blocked.
+int create_noted(const std::string& temp, mode_t mode) {
+  set_pending(temp);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) clear_pending();
+  return fd;
+}
+
+constexpr int max_name_tries = 100;
+
+
 // Why `path` could not be created.  A name too long, or one a directory
 // has, is the name's own fault only when its directory can be written: a
 // listing prefix too long for any path spoils every listing alike.
@@ -132,6 +151,82 @@ failure create_failure(const std::string& path, int err) {
 }
 
 }  // namespace
+
+replace_context::replace_context()
+    : umask_(current_umask()), euid_(geteuid()), egid_(getegid()), seed_(std::random_device{}()) {
+  seed_ = (seed_ << 32) ^ std::random_device{}();
+}
+
+// A directory with the set-group-ID bit gives a new file its own group;
+// one with a default ACL decides a new file's mode by it, not by the umask.
+// When the directory cannot be looked at, nothing is assumed.
+const replace_context::dir_facts& replace_context::facts_of(const std::string& dir) {
+  if (facts_.known && facts_.dir == dir) return facts_;
+  facts_.dir = dir;
+  struct stat st;
+  facts_.known = stat(dir.empty() ? "." : dir.c_str(), &st) == 0;
+  if (!facts_.known) return facts_;
+  facts_.gid = (st.st_mode & S_ISGID) ? st.st_gid : egid_;
+  ssize_t acl = getxattr(dir.empty() ? "." : dir.c_str(), "system.posix_acl_default", nullptr, 0);
+  facts_.plain_mode = acl < 0 && (errno == ENODATA || errno == ENOTSUP);
+  return facts_;
+}
+
+// Six letters or digits after the file's own name, as mkstemp makes them,
+// drawn from a generator seeded once a run (splitmix64).
+std::string replace_context::temp_name(const std::string& dir, const std::string& target) {
+  static constexpr char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t z = (seed_ += 0x9e3779b97f4a7c15u);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
+  std::string temp = dir + "." + target.substr(dir.size()) + ".";
+  for (int i = 0; i < 6; ++i, z /= 62) temp += letters[z % 62];
+  return temp;
+}
+
+// The names of the listing directory, read the first time a listing goes
+// there: a name it did not hold then needs no status to tell that no old
+// listing is in the way.  That word is checked when the new listing takes
+// its name (see commit).  A directory that cannot be read tells nothing.
+bool replace_context::surely_absent(const std::string& dir, const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;  // the directory itself
+  if (!names_read_ || names_dir_ != dir) {
+    names_read_ = true;
+    names_dir_ = dir;
+    names_.clear();
+    names_known_ = false;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    while (struct dirent* ent = readdir(d)) names_.push_back(std::hash<std::string_view>{}(ent->d_name));
+    names_known_ = closedir(d) == 0;
+    std::sort(names_.begin(), names_.end());
+  }
+  return names_known_ &&
+         !std::binary_search(names_.begin(), names_.end(), std::hash<std::string_view>{}(name));
+}
+
+// What the new file takes over from `st`, the old file (null for none), and
+// which of it the creation does not give a file made in `facts`'s
+// directory with `*create_mode`.
+replace_file::kept_attributes replace_file::kept_from(const struct stat* st,
+                                                      const replace_context& context,
+                                                      const replace_context::dir_facts& facts,
+                                                      mode_t* create_mode) {
+  if (!st) {
+    *create_mode = 0666;
+    return {static_cast<int>(0666 & ~context.umask_), 0, 0, false,
+            !facts.known || !facts.plain_mode, false};
+  }
+  *create_mode = st->st_mode & 0777;
+  kept_attributes kept = {static_cast<int>(st->st_mode & 07777), st->st_uid, st->st_gid, true, true, false};
+  if (facts.known) {
+    kept.set_owner = st->st_uid != context.euid_ || st->st_gid != facts.gid;
+    kept.set_mode = !facts.plain_mode || kept.mode != static_cast<int>(*create_mode & ~context.umask_);
+  }
+  return kept;
+}
 
 replace_file::replace_file(std::string path, std::string temp, int fd,
                            kept_attributes kept, text_buffers* spare)
@@ -146,46 +241,57 @@ replace_file::replace_file(std::string path, std::string temp, int fd,
 // would not.  A link is followed first, so that the rename replaces the
 // file it points to and the link stays.  The temporary file is hidden and
 // beside the file replaced, so the rename never crosses file systems.
-std::unique_ptr<replace_file> replace_file::create(const std::string& path, failure* why,
+//
+// The file is created with the mode it is to have, so that the kernel sets
+// it: fchown and fchmod at the commit are left for what the creation
+// could not give, as the context tells (another owner or group, set-ID
+// bits, bits the umask takes away, a default ACL).  A name the listing
+// directory did not hold when the context read it is taken for new
+// without a status of its own.
+std::unique_ptr<replace_file> replace_file::create(const std::string& path,
+                                                   replace_context& context, failure* why,
                                                    text_buffers* spare) {
   std::string target;
   struct stat st;
-  bool exists;
-  if (!follow_links(path, &target, &st, &exists)) {
+  bool exists = false;
+  std::string path_dir = dir_of(path);
+  bool unseen = context.surely_absent(path_dir, path.substr(path_dir.size()));
+  if (unseen) {
+    target = path;
+  } else if (!follow_links(path, &target, &st, &exists)) {
     *why = create_failure(path, errno);
     return nullptr;
   }
-  kept_attributes kept = {0, false, 0, 0};
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) {
-      *why = create_failure(target, EISDIR);
-      return nullptr;
-    }
-    if ((st.st_mode & 0222) == 0) {
-      *why = failure::system("create", target, EACCES);
-      return nullptr;
-    }
-    kept = {static_cast<int>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
-  } else {
-    kept.mode = static_cast<int>(new_file_mode());
-  }
-  std::string dir = dir_of(target);
-  std::string temp = dir + "." + target.substr(dir.size()) + ".XXXXXX";
-  // A signal between creating the file and noting it would leave it behind.
-  sigset_t fatal, old;
-  sigemptyset(&fatal);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal, sig);
-  sigprocmask(SIG_BLOCK, &fatal, &old);
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  int err = errno;
-  if (fd >= 0) set_pending(temp);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (fd < 0) {
-    *why = create_failure(temp, err);
+  if (exists && S_ISDIR(st.st_mode)) {
+    *why = create_failure(target, EISDIR);
     return nullptr;
   }
-  return std::unique_ptr<replace_file>(
-      new replace_file(std::move(target), std::move(temp), fd, kept, spare));
+  if (exists && (st.st_mode & 0222) == 0) {
+    *why = failure::system("create", target, EACCES);
+    return nullptr;
+  }
+  std::string dir = dir_of(target);
+  mode_t create_mode;
+  kept_attributes kept = kept_from(exists ? &st : nullptr, context, context.facts_of(dir), &create_mode);
+  kept.unseen = unseen;
+  for (int tries = 0; tries < max_name_tries; ++tries) {
+    std::string temp = context.temp_name(dir, target);
+    int fd = create_noted(temp, create_mode);
+    if (fd >= 0)
+      return std::unique_ptr<replace_file>(
+          new replace_file(std::move(target), std::move(temp), fd, kept, spare));
+    if (errno != EEXIST || tries + 1 == max_name_tries) {
+      *why = create_failure(temp, errno);
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<replace_file> replace_file::create(const std::string& path, failure* why,
+                                                   text_buffers* spare) {
+  replace_context context;
+  return create(path, context, why, spare);
 }
 
 replace_file::~replace_file() {
@@ -210,8 +316,8 @@ bool replace_file::commit(failure* why) {
   // instead of writing to a descriptor number reused.
   bool ok = out_->finish();
   if (!ok) *why = failure::system("write", temp_, out_->error());
-  if (ok && kept_.owned) take_owner(fd_, kept_.uid, kept_.gid);
-  if (ok && fchmod(fd_, static_cast<mode_t>(kept_.mode)) != 0) {
+  if (ok && kept_.set_owner) take_owner(fd_, kept_.uid, kept_.gid);
+  if (ok && kept_.set_mode && fchmod(fd_, static_cast<mode_t>(kept_.mode)) != 0) {
     ok = false;
     *why = failure::system("chmod", temp_, errno);
   }
@@ -220,7 +326,9 @@ bool replace_file::commit(failure* why) {
     *why = failure::system("close", temp_, errno);
   }
   fd_ = -1;
-  if (ok && rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (ok && kept_.unseen) {
+    ok = take_new_name(why);
+  } else if (ok && rename(temp_.c_str(), path_.c_str()) != 0) {
     ok = false;
     *why = failure::system("rename", path_, errno);
   }
@@ -229,6 +337,52 @@ bool replace_file::commit(failure* why) {
   temp_.clear();
   committed_ = ok;
   return ok;
+}
+
+// Renames the file of a name taken for new, only if that name is still
+// free.  Something that came there since the listing directory was read
+// is dealt with as create() would have dealt with it: a file that may be
+// replaced gives its owner, group and mode and is replaced; a directory, a
+// read-only file or a link (whose target the temporary is not beside) is
+// left alone, and the commit fails.  A file system that cannot rename
+// without replacing is asked the same way first.
+bool replace_file::take_new_name(failure* why) {
+  if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int err = errno;
+  std::string target;
+  struct stat st;
+  bool exists = false;
+  if (err == EEXIST || err == EINVAL || err == ENOSYS) {
+    if (!follow_links(path_, &target, &st, &exists))
+      err = errno;
+    else if (exists && target != path_)
+      err = EEXIST;  // a link came: its target's directory has no temporary
+    else if (exists && S_ISDIR(st.st_mode))
+      err = EISDIR;
+    else if (exists && (st.st_mode & 0222) == 0)
+      err = EACCES;
+    else
+      err = 0;
+  }
+  if (err) {
+    *why = failure::system("rename", path_, err);
+    return false;
+  }
+  if (exists) {
+    if (chown(temp_.c_str(), st.st_uid, st.st_gid) != 0 &&
+        chown(temp_.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // As take_owner: what this process may not set stays its own.
+    }
+    if (chmod(temp_.c_str(), st.st_mode & 07777) != 0) {
+      *why = failure::system("chmod", temp_, errno);
+      return false;
+    }
+  }
+  if (rename(temp_.c_str(), path_.c_str()) != 0) {
+    *why = failure::system("rename", path_, errno);
+    return false;
+  }
+  return true;
 }
 
 // A signal that was ignored when the program started (nohup) stays ignored.

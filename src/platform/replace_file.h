@@ -6,13 +6,58 @@
 // symbolic link stays one: the file at the end of its links is replaced.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos_text.h"
 #include "platform/failure.h"
+
+// What the listings of one run share, found out once instead of once a
+// listing: the process's umask and ids, the seed of the temporary names,
+// and what the directory of the listings gives a file created in it.  A
+// run keeps one for all its listings; it takes the umask as it stands when
+// it is made.
+class replace_context {
+ public:
+  replace_context();
+
+ private:
+  friend class replace_file;
+
+  // What a file created in directory `dir` (ending in "/", or "") gets
+  // there: the group, and whether its mode is the one asked for less the
+  // umask.  Looked at again only when `dir` is another directory.
+  struct dir_facts {
+    std::string dir;
+    bool known = false;  // false: every attribute is set explicitly
+    gid_t gid = 0;
+    bool plain_mode = false;  // no default ACL decides the mode instead
+  };
+  const dir_facts& facts_of(const std::string& dir);
+  // True when directory `dir` did not hold `name` when this context first
+  // read it; false when it did, or could not be read.
+  bool surely_absent(const std::string& dir, const std::string& name);
+  // A name for the temporary file of `target` not used before by this run.
+  std::string temp_name(const std::string& dir, const std::string& target);
+
+  mode_t umask_;
+  uid_t euid_;
+  gid_t egid_;
+  uint64_t seed_;
+  dir_facts facts_;
+  bool names_read_ = false;
+  bool names_known_ = false;
+  std::string names_dir_;
+  // A hash of each name `names_dir_` held when first read, sorted: a word
+  // a name.  Two names may share a hash; a name is taken for absent only
+  // when no name had its hash, so sharing costs a status, never a mistake.
+  std::vector<size_t> names_;
+};
 
 class replace_file {
  public:
@@ -26,6 +71,9 @@ class replace_file {
   // is in `why`, kind bad_name when the name alone is at fault (too long,
   // or a directory's) and its directory can be written.  The stream takes
   // its buffer from `spare` when given one.
+  static std::unique_ptr<replace_file> create(const std::string& path, replace_context& context,
+                                              failure* why, text_buffers* spare = nullptr);
+  // The same with a context of its own, for a single file.
   static std::unique_ptr<replace_file> create(const std::string& path, failure* why,
                                               text_buffers* spare = nullptr);
 
@@ -45,16 +93,22 @@ class replace_file {
   bool commit(failure* why);
 
  private:
-  // What the new file takes over from the file it replaces.
+  // What the new file takes over from the file it replaces, and which of
+  // it the file did not get when it was created.
   struct kept_attributes {
     int mode;
-    bool owned;  // an old file existed, whose owner and group are kept
-    uid_t uid;
+    uid_t uid;  // of the old file, when there was one
     gid_t gid;
+    bool set_owner;  // fchown needed
+    bool set_mode;   // fchmod needed
+    bool unseen;     // taken for new on the word of the directory as read
   };
 
+  static kept_attributes kept_from(const struct stat* st, const replace_context& context,
+                                   const replace_context::dir_facts& facts, mode_t* create_mode);
   replace_file(std::string path, std::string temp, int fd, kept_attributes kept,
                text_buffers* spare);
+  bool take_new_name(failure* why);
 
   std::string path_;  // the file replaced: the end of any links
   std::string temp_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <string>
@@ -170,6 +171,116 @@ TEST(replace_file, keeps_owner_group_and_mode_as_root) {
     EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.mode) << c.name;
     EXPECT_EQ(t.read("UTILS"), "new\r\n") << c.name;
     EXPECT_EQ(t.list(), "UTILS") << c.name;
+  }
+}
+
+// The mode, owner and group come out as kept whatever part of them the
+// creation already gave, the directory's facts taken anew for each
+// directory one context meets: a listing directory that is set-group-ID,
+// one that is not, and one whose default ACL sets a new file's mode.
+TEST(replace_file, one_context_keeps_every_attribute_in_every_directory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct {
+    const char* name;
+    const char* dir;
+    bool exists;
+    int mode;  // of the old file; the wanted one for a new file
+    gid_t gid;
+  } cases[] = {
+      {"bits the umask takes away", "plain", true, 0666, 0},
+      {"a group not the process's", "plain", true, 0640, 65534},
+      {"set-group-ID directory, the directory's group", "sgid", true, 0640, 65534},
+      {"set-group-ID directory, another group", "sgid", true, 0640, 0},
+      {"new in a set-group-ID directory", "sgid", false, 0644, 65534},
+      {"new under a default ACL", "acl", false, 0644, 0},
+      {"replaced under a default ACL", "acl", true, 0644, 0},
+  };
+  test_dir t;
+  for (const char* dir : {"plain", "sgid", "acl"}) t.mkdir(dir);
+  ASSERT_EQ(chown(t.at("sgid").c_str(), 0, 65534), 0);
+  t.chmod("sgid", 02755);
+  // user::rw- group::--- other::---: a file made there gets 0600, not the umask's mode.
+  const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,
+                               4, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+  bool with_acl = setxattr(t.at("acl").c_str(), "system.posix_acl_default", acl, sizeof acl, 0) == 0;
+  mode_t old_mask = umask(022);
+  replace_context context;
+  umask(old_mask);
+  for (const auto& c : cases) {
+    if (!with_acl && std::string(c.dir) == "acl") continue;
+    std::string listing = std::string(c.dir) + "/UTILS";
+    if (c.exists) {
+      t.write(listing, "old\r\n");
+      ASSERT_EQ(chown(t.at(listing).c_str(), 0, c.gid), 0) << c.name;
+      t.chmod(listing, c.mode);
+    }
+    failure why;
+    auto f = replace_file::create(t.at(listing), context, &why);
+    ASSERT_NE(f, nullptr) << c.name;
+    f->out().write("new\n");
+    ASSERT_TRUE(f->commit(&why)) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(t.at(listing).c_str(), &st), 0) << c.name;
+    EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.mode) << c.name;
+    EXPECT_EQ(st.st_uid, 0u) << c.name;
+    EXPECT_EQ(st.st_gid, c.gid) << c.name;
+    EXPECT_EQ(t.list(c.dir), "UTILS") << c.name;
+    ASSERT_EQ(unlink(t.at(listing).c_str()), 0) << c.name;
+  }
+}
+
+// A listing name the directory did not hold when the context read it is
+// taken for new; what comes there before the commit is dealt with then, as
+// create() deals with it: a plain file keeps its mode and is replaced,
+// anything create() refuses or follows is left alone and the commit fails.
+TEST(replace_file, what_comes_to_a_new_name_before_the_commit_is_respected) {
+  struct {
+    const char* name;
+    const char* comes;  // "", "file", "read-only", "link" or "directory"
+    bool committed;
+    const char* listing;  // what board/UTILS holds afterwards ("" for a directory)
+    int mode;
+  } cases[] = {
+      {"nothing", "", true, "new\r\n", 0644},
+      {"a file", "file", true, "new\r\n", 0640},
+      {"a read-only file", "read-only", false, "old", 0444},
+      {"a link", "link", false, "old", 0640},
+      {"a directory", "directory", false, "", 0755},
+  };
+  for (const auto& c : cases) {
+    test_dir t;
+    t.mkdir("board");
+    t.mkdir("area");
+    t.write("area/OLD", "old");
+    t.chmod("area/OLD", 0640);
+    mode_t old_mask = umask(022);
+    replace_context context;
+    umask(old_mask);
+    failure why;
+    auto f = replace_file::create(t.at("board/UTILS"), context, &why);
+    ASSERT_NE(f, nullptr) << c.name;
+    std::string comes = c.comes;
+    if (comes == "file" || comes == "read-only") {
+      t.write("board/UTILS", "old");
+      t.chmod("board/UTILS", comes == "file" ? 0640 : 0444);
+    } else if (comes == "link") {
+      t.symlink("../area/OLD", "board/UTILS");
+    } else if (comes == "directory") {
+      t.mkdir("board/UTILS");
+      t.chmod("board/UTILS", 0755);
+    }
+    f->out().write("new\n");
+    EXPECT_EQ(f->commit(&why), c.committed) << c.name;
+    f.reset();
+    EXPECT_EQ(t.list("board"), "UTILS") << c.name;
+    if (comes != "directory") {
+      EXPECT_EQ(t.read("board/UTILS"), c.listing) << c.name;
+    }
+    EXPECT_EQ(t.mode("board/UTILS"), c.mode) << c.name;
+    EXPECT_EQ(t.read("area/OLD"), "old") << c.name;
+    if (comes == "link") {
+      EXPECT_EQ(link_of(t.at("board/UTILS")), "../area/OLD") << c.name;
+    }
   }
 }
 
