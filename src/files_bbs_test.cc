@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "platform/dos_rules.h"
-#include "support/captured_stream.h"
-#include "support/memory_source.h"
+#include "support/list_conversion.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -68,14 +67,9 @@ std::string entries_of(const std::string& bbs, int desc_col = 13, size_t rows = 
   t.touch("FOO.ZIP", 1993, 1, 15);
   t.write("bar.txt", "bar bar");
   t.touch("bar.txt", 2001, 3, 2);
-  text_in in(std::make_unique<memory_source>(bbs, 5));
-  captured screen, file;
-  listing_out out{screen.out(), file.out(), rows};
-  search_context search;
-  convert_entries(search, in, out, t.path() + "/", desc_col);
-  std::string written = file.bytes();
-  EXPECT_EQ(screen.bytes(), written) << bbs;
-  return written;
+  list_conversion written = convert_list(t, bbs, desc_col, rows);
+  EXPECT_EQ(written.screen, written.file) << bbs;
+  return written.file;
 }
 
 const std::string foo = "\r\nFOO.ZIP          1234  01-15-93  ";

@@ -11,7 +11,7 @@
 
 #include "files_bbs.h"
 #include "listing.h"
-#include "support/captured_stream.h"
+#include "support/list_conversion.h"
 #include "support/memory_source.h"
 #include "support/test_dir.h"
 #include "zentraf.h"
@@ -134,12 +134,7 @@ std::string listing_of(const std::string& bbs, int desc_col) {
   t.touch("LONGNAME.ZIP", 1996, 7, 4);
   t.write("$$$.$$$", "$$$");
   t.touch("$$$.$$$", 1995, 5, 1);
-  text_in in(std::make_unique<memory_source>(bbs, 5));
-  captured screen, file;
-  listing_out out{screen.out(), file.out(), max_rows};
-  search_context search;
-  convert_entries(search, in, out, t.path() + "/", desc_col);
-  return file.bytes();
+  return convert_list(t, bbs, desc_col).file;
 }
 
 const std::string foo = "\r\nFOO.ZIP          1234  01-15-93  ";
