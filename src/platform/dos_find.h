@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_rules.h"  // the attribute bits and packed dates
 #include "platform/failure.h"
@@ -83,6 +84,16 @@ struct ffblk {
 // `blk->ff_failure`.
 int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attrib,
               int required = 0);
+
+// Looks up `name`, a literal file name, in the directory whose path fills
+// the first `dir_size` characters of `path` and ends in "/": what
+// findfirst of that path with `name` behind it and attribute 0 reports,
+// but without its search state.  In the image directory searched last, as
+// every line of a list after the first is, that costs one probe of the
+// directory's index: no path resolved again, nothing allocated.  Any
+// other directory is searched by findfirst, with the path built in `path`.
+int find_file(search_context& ctx, std::string* path, size_t dir_size, std::string_view name,
+              ffblk* blk);
 
 // Continues the search of `blk`: 0 and the next entry, or -1 with the
 // reason in `blk->ff_failure`.  Entries come in the order the directory

@@ -192,6 +192,12 @@ bool text_in::fill() {
   left_ -= static_cast<size_t>(n);
   pos_ = 0;
   end_ = static_cast<size_t>(n);
+  // A Ctrl-Z ends the text where it stands: the buffer is cut there, and
+  // nothing behind it is read.  One scan a buffer, not one a line.
+  if (const void* z = memchr(buf_.get(), ctrl_z, end_)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(z) - buf_.get());
+    at_end_ = true;
+  }
   return true;
 }
 
@@ -216,8 +222,8 @@ bool append_without_cr(std::string* line, const char* p, const char* stop, size_
 
 }  // namespace
 
-// Reads one line.  A Ctrl-Z ends the text where it stands: the characters
-// before it still make a line, and nothing behind it is ever read.  The
+// Reads one line.  A Ctrl-Z ends the text where it stands (fill() cuts the
+// buffer there): the characters before it still make a line.  The
 // part of a line beyond `max` is read and thrown away so that the next
 // call starts at the next line.
 bool text_in::read_line(std::string* line, size_t max) {
@@ -228,14 +234,7 @@ bool text_in::read_line(std::string* line, size_t max) {
     const char* p = buf_.get() + pos_;
     const char* stop = buf_.get() + end_;
     const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(stop - p)));
-    const char* run_end = lf ? lf : stop;
-    const char* z = static_cast<const char*>(memchr(p, ctrl_z, static_cast<size_t>(run_end - p)));
-    if (append_without_cr(line, p, z ? z : run_end, max)) any = true;
-    if (z) {
-      at_end_ = true;
-      pos_ = end_ = 0;
-      return any;
-    }
+    if (append_without_cr(line, p, lf ? lf : stop, max)) any = true;
     if (lf) {
       pos_ = static_cast<size_t>(lf + 1 - buf_.get());
       return true;

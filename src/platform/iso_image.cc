@@ -348,6 +348,24 @@ void iso_dir::entry(uint32_t place, iso_entry* e) const {
   for (const iso_extent& x : e->extents) e->size += x.size;
 }
 
+bool iso_dir::find_file(std::string_view name, iso_file_facts* f) const {
+  std::vector<uint32_t> hits;
+  lookup(name, &hits);
+  iso_entry e;
+  for (uint32_t at : hits) {
+    entry(at, &e);
+    if (e.attrib & (FA_DIREC | FA_HIDDEN)) continue;
+    f->name = shown_name(recorded_name(&records_[at]));
+    f->size = e.size;
+    f->fdate = e.fdate;
+    f->ftime = e.ftime;
+    f->attrib = e.attrib;
+    f->lsn = e.lsn();
+    return true;
+  }
+  return false;
+}
+
 namespace {
 
 // The data of one file in an image, its extents in order.  Whole blocks

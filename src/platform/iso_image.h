@@ -35,6 +35,16 @@ struct iso_entry {
   uint32_t lsn() const { return extents.front().lsn; }  // the entry's identity
 };
 
+// What a listing needs of a file, decoded without allocating; `name`
+// points into the directory's records.
+struct iso_file_facts {
+  std::string_view name;  // shown name: no ";1", no trailing "."
+  int64_t size = 0;       // all sections together
+  uint16_t fdate = 0, ftime = 0;
+  uint8_t attrib = 0;  // as iso_entry::attrib
+  uint32_t lsn = 0;    // first block: the entry's identity
+};
+
 // One image directory: its records as the disc holds them, read once and
 // checked whole, and a hash table of the places of its entries by folded
 // name.  An entry costs its record's bytes and two to four slots of four bytes;
@@ -58,6 +68,11 @@ class iso_dir {
   // The same for a literal name: one probe of the hash table, and at most
   // the first 64 entries whose names fold alike.
   void lookup(std::string_view name, std::vector<uint32_t>* hits) const;
+
+  // The entry findfirst(name) with attribute 0 reports: of the entries
+  // whose names fold like `name`, in lookup() order, the first that is
+  // neither a directory nor hidden.  False when there is none.
+  bool find_file(std::string_view name, iso_file_facts* f) const;
 
   // Decodes the entry at `place` (from find or lookup) into `e`.
   void entry(uint32_t place, iso_entry* e) const;
