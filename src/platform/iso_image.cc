@@ -476,15 +476,16 @@ class iso_file : public byte_source {
   bool failed_ = false;
 };
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    if (!part.empty()) parts.push_back(part);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+// Takes the next component off the front of `path`, passing over empty
+// ones; false when none is left.
+bool next_component(std::string_view* path, std::string_view* part) {
+  while (!path->empty()) {
+    size_t slash = path->find('/');
+    *part = path->substr(0, slash);
+    *path = slash == std::string_view::npos ? std::string_view() : path->substr(slash + 1);
+    if (!part->empty()) return true;
   }
-  return parts;
+  return false;
 }
 
 constexpr uint64_t root_owner = UINT64_MAX;
@@ -527,12 +528,29 @@ bool iso_image::claim(iso_extent where, uint64_t owner) {
   uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(end64, UINT32_MAX));
   auto meets = [&](const claimed& c) { return c.lsn < end && where.lsn < c.end; };
   auto same = [&](const claimed& c) { return c.lsn == where.lsn && c.end == end && c.owner == owner; };
+  // A disc lays its directories out one after another, so that most
+  // claims lie past every block claimed so far and meet none.
+  if (where.lsn >= claimed_end_) {
+    claimed_end_ = end;
+    add_claim({where.lsn, end, owner});
+    return true;
+  }
   auto it = std::upper_bound(claimed_.begin(), claimed_.end(), claimed{where.lsn, 0, 0});
   if (it != claimed_.begin() && meets(*(it - 1))) return same(*(it - 1));
   if (it != claimed_.end() && meets(*it)) return same(*it);
   for (const claimed& c : new_claims_)
     if (meets(c)) return same(c);
-  new_claims_.push_back({where.lsn, end, owner});
+  claimed_end_ = std::max(claimed_end_, end);
+  add_claim({where.lsn, end, owner});
+  return true;
+}
+
+void iso_image::add_claim(claimed c) {
+  if (new_claims_.empty() && (claimed_.empty() || claimed_.back().lsn < c.lsn)) {
+    claimed_.push_back(c);  // in order: nothing to merge
+    return;
+  }
+  new_claims_.push_back(c);
   if (new_claims_.size() >= 256) {
     std::sort(new_claims_.begin(), new_claims_.end());
     size_t mid = claimed_.size();
@@ -541,7 +559,6 @@ bool iso_image::claim(iso_extent where, uint64_t owner) {
                        claimed_.end());
     new_claims_.clear();
   }
-  return true;
 }
 
 // Reads one directory from the extent its parent's record gives, in one
@@ -549,23 +566,23 @@ bool iso_image::claim(iso_extent where, uint64_t owner) {
 // that the path's directories stay within their bound.  Those deeper than
 // `depth` in the chain are let go first: the new one replaces them.
 std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t owner,
-                                                   size_t depth, const std::string& path,
+                                                   size_t depth, std::string_view inner,
                                                    failure* why) {
   uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
   uint64_t above = depth == 0 ? 0 : chain_[depth - 1].path_blocks;
   if (blocks == 0 || !blocks_->holds(where.lsn, blocks))
-    return damaged(why, path, where.lsn, "directory extent out of bounds");
+    return damaged(why, path_of(inner), where.lsn, "directory extent out of bounds");
   if (above + blocks > max_path_blocks)
-    return damaged(why, path, where.lsn, "directory too large");
+    return damaged(why, path_of(inner), where.lsn, "directory too large");
   if (!claim(where, owner))
-    return damaged(why, path, where.lsn, "directory sharing blocks with another");
+    return damaged(why, path_of(inner), where.lsn, "directory sharing blocks with another");
   chain_.resize(std::min(chain_.size(), depth));
   std::vector<char> records(static_cast<size_t>(blocks) * block_size);
   if (!read_blocks(where.lsn, static_cast<size_t>(blocks), records.size(), records.data()))
-    return damaged(why, path, where.lsn, "unreadable directory");
+    return damaged(why, path_of(inner), where.lsn, "unreadable directory");
   size_t bad_block = 0;
   std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where, &bad_block);
-  if (!d) return damaged(why, path, where.lsn + bad_block, "damaged directory record");
+  if (!d) return damaged(why, path_of(inner), where.lsn + bad_block, "damaged directory record");
   return std::shared_ptr<const iso_dir>(std::move(d));
 }
 
@@ -580,12 +597,13 @@ std::string iso_image::path_of(std::string_view inner) const {
 
 std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
   if (chain_.empty()) {
-    std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0, file_, why);
+    std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0, "", why);
     if (!root) return nullptr;
     chain_.push_back({"", root_, std::move(root), blocks_of(root_)});
   }
   size_t depth = 0;
-  for (std::string_view part : components(path)) {
+  std::string_view rest = path, part;
+  while (next_component(&rest, &part)) {
     ++depth;
     if (depth < chain_.size() && chain_[depth].name == part) continue;
     const iso_dir& parent = *chain_[depth - 1].dir;
@@ -616,7 +634,7 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
     uint64_t path_blocks = chain_[depth - 1].path_blocks;  // a loop adds nothing
     if (!d) {
       uint64_t owner = uint64_t{chain_[depth - 1].where.lsn} << 32 | place;
-      d = read_dir(where, owner, depth, path_of(path), why);
+      d = read_dir(where, owner, depth, path, why);
       if (!d) return nullptr;
       path_blocks += blocks_of(where);
     }
