@@ -520,45 +520,31 @@ bool iso_image::read_blocks(uint32_t lsn, size_t count, size_t need, char* buf) 
 }
 
 // Records that `owner` leads to the directory at `where`.  False when
-// another record already led to blocks it stands on.  The latest claims
-// wait unsorted in a short list, merged into the sorted ones when it is
-// full, so that a disc of many directories costs n log n and 16 bytes each.
+// another record already led to blocks it stands on.  The claims lie in
+// two sorted lists: the latest, at most 256, and the others, which the
+// latest are merged into when they are full, so that a disc of many
+// directories costs n log n and 16 bytes each.
 bool iso_image::claim(iso_extent where, uint64_t owner) {
   uint64_t end64 = where.lsn + blocks_of(where);
   uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(end64, UINT32_MAX));
-  auto meets = [&](const claimed& c) { return c.lsn < end && where.lsn < c.end; };
-  auto same = [&](const claimed& c) { return c.lsn == where.lsn && c.end == end && c.owner == owner; };
-  // A disc lays its directories out one after another, so that most
-  // claims lie past every block claimed so far and meet none.
-  if (where.lsn >= claimed_end_) {
-    claimed_end_ = end;
-    add_claim({where.lsn, end, owner});
-    return true;
+  claimed c{where.lsn, end, owner};
+  auto meets = [&](const claimed& o) { return o.lsn < end && where.lsn < o.end; };
+  auto same = [&](const claimed& o) { return o.lsn == where.lsn && o.end == end && o.owner == owner; };
+  // The one before and the one after in each list are all that can meet it.
+  for (const std::vector<claimed>* list : {&claimed_, &new_claims_}) {
+    auto it = std::upper_bound(list->begin(), list->end(), c);
+    if (it != list->begin() && meets(*(it - 1))) return same(*(it - 1));
+    if (it != list->end() && meets(*it)) return same(*it);
   }
-  auto it = std::upper_bound(claimed_.begin(), claimed_.end(), claimed{where.lsn, 0, 0});
-  if (it != claimed_.begin() && meets(*(it - 1))) return same(*(it - 1));
-  if (it != claimed_.end() && meets(*it)) return same(*it);
-  for (const claimed& c : new_claims_)
-    if (meets(c)) return same(c);
-  claimed_end_ = std::max(claimed_end_, end);
-  add_claim({where.lsn, end, owner});
-  return true;
-}
-
-void iso_image::add_claim(claimed c) {
-  if (new_claims_.empty() && (claimed_.empty() || claimed_.back().lsn < c.lsn)) {
-    claimed_.push_back(c);  // in order: nothing to merge
-    return;
-  }
-  new_claims_.push_back(c);
+  new_claims_.insert(std::upper_bound(new_claims_.begin(), new_claims_.end(), c), c);
   if (new_claims_.size() >= 256) {
-    std::sort(new_claims_.begin(), new_claims_.end());
     size_t mid = claimed_.size();
     claimed_.insert(claimed_.end(), new_claims_.begin(), new_claims_.end());
     std::inplace_merge(claimed_.begin(), claimed_.begin() + static_cast<std::ptrdiff_t>(mid),
                        claimed_.end());
     new_claims_.clear();
   }
+  return true;
 }
 
 // Reads one directory from the extent its parent's record gives, in one

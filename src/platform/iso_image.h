@@ -136,8 +136,6 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   // The image's path joined with `inner`, as a failure names it.
   std::string path_of(std::string_view inner) const;
   bool claim(iso_extent where, uint64_t owner);
-  struct claimed;
-  void add_claim(claimed c);
 
   // A directory on the way to the one asked for last, reached from its
   // parent by `name`.  A walk going down and back up finds every parent
@@ -167,8 +165,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   iso_extent root_;
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping
-  std::vector<claimed> new_claims_;  // the latest, not sorted in yet
-  uint32_t claimed_end_ = 0;         // past the last block claimed
+  std::vector<claimed> new_claims_;  // the latest, sorted, not merged in yet
   std::vector<uint32_t> hits_;      // the matches of a lookup on the way down
   iso_entry found_;                 // and the one taken
 };
