@@ -111,7 +111,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     if (e.open) write_file_entry(search, out, &path, dir_path.size(), e.name, e.desc, diz, &found);
     e.open = false;
   };
-  std::string line;
+  std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
     if (!line.empty() && is_blank(line[0])) {
       if (e.open) join_desc(&e.desc, continuation_text(line), keep);
