@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/archive_library.h"
 #include "platform/iso_image.h"
 
 // The names of one tree directory as getdents gave them, for the searches
@@ -228,7 +229,8 @@ struct find_state {
 };
 
 search_context::search_context()
-    : index_(std::make_unique<dir_index>(0xcbf29ce484222325u ^ std::random_device{}())) {}
+    : index_(std::make_unique<dir_index>(0xcbf29ce484222325u ^ std::random_device{}())),
+      archives_(std::make_unique<archive_library>()) {}
 
 search_context::~search_context() { delete spare_; }
 
