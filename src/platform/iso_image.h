@@ -35,6 +35,16 @@ struct iso_entry {
   uint32_t lsn() const { return extents.front().lsn; }  // the entry's identity
 };
 
+// What a listing needs of a file, decoded without allocating; `name`
+// points into the directory's records and lives as long as it.
+struct iso_file_facts {
+  std::string_view name;  // shown name: no ";1", no trailing "."
+  int64_t size = 0;       // all sections together
+  uint16_t fdate = 0, ftime = 0;
+  uint8_t attrib = 0;  // as iso_entry::attrib
+  uint32_t lsn = 0;    // first block: the entry's identity
+};
+
 // One image directory: its records as the disc holds them, read once and
 // checked whole, and a hash table of the places of its entries by folded
 // name.  An entry costs its record's bytes and two to four slots of four bytes;
@@ -62,6 +72,13 @@ class iso_dir {
   // Decodes the entry at `place` (from find or lookup) into `e`.
   void entry(uint32_t place, iso_entry* e) const;
 
+  // The entry a search for the literal `name` with attribute 0 reports
+  // first: of the entries whose names fold like it, in lookup's order, the
+  // first that is neither a directory nor hidden, its facts in `f`.  False
+  // when there is none.  One probe, nothing allocated: every FILES.BBS
+  // line comes this way.
+  bool find_file(std::string_view name, iso_file_facts* f) const;
+
   // The bytes this directory holds in memory.
   size_t footprint() const { return records_.size() + slots_.size() * sizeof(uint32_t); }
 
@@ -76,6 +93,7 @@ class iso_dir {
   uint32_t in_disc_order(uint32_t last);
   template <typename F>
   void each_entry(F f) const;
+  void facts(uint32_t place, iso_file_facts* f) const;
 
   std::vector<char> records_;
   iso_extent self_;
