@@ -348,21 +348,47 @@ void iso_dir::entry(uint32_t place, iso_entry* e) const {
   for (const iso_extent& x : e->extents) e->size += x.size;
 }
 
+// A file's facts decoded where its records stand: the sections follow its
+// first record, checked to be there.
+void iso_dir::facts(uint32_t place, iso_file_facts* f) const {
+  const char* rec = &records_[place];
+  uint8_t flags = u8(rec + rec_flags);
+  f->name = shown_name(recorded_name(rec));
+  f->attrib = (flags & flag_hidden) ? FA_RDONLY | FA_HIDDEN : FA_RDONLY;
+  const char* t = rec + rec_time;
+  pack_dos_fields(1900 + u8(t), u8(t + 1), u8(t + 2), u8(t + 3), u8(t + 4), u8(t + 5), &f->fdate,
+                  &f->ftime);
+  f->lsn = le32(rec + rec_extent);
+  f->size = le32(rec + rec_size);
+  for (size_t at = place; flags & flag_more_sections;) {
+    at += u8(&records_[at]);
+    while (records_[at] == 0) at = (at / block_size + 1) * block_size;
+    flags = u8(&records_[at] + rec_flags);
+    f->size += le32(&records_[at] + rec_size);
+  }
+}
+
 bool iso_dir::find_file(std::string_view name, iso_file_facts* f) const {
-  std::vector<uint32_t> hits;
-  lookup(name, &hits);
-  iso_entry e;
-  for (uint32_t at : hits) {
-    entry(at, &e);
-    if (e.attrib & (FA_DIREC | FA_HIDDEN)) continue;
-    f->name = shown_name(recorded_name(&records_[at]));
-    f->size = e.size;
-    f->fdate = e.fdate;
-    f->ftime = e.ftime;
-    f->attrib = e.attrib;
-    f->lsn = e.lsn();
+  // A file: no directory, no hidden flag, no dot name ("." and ".." are
+  // directories).
+  auto is_file = [&](uint32_t p) {
+    const char* rec = &records_[p - 1];
+    return !(u8(rec + rec_flags) & (flag_directory | flag_hidden)) && u8(rec + rec_name) != '.' &&
+           !(u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1);
+  };
+  uint32_t first = slots_[slot_of(name)];
+  if (first == 0) return false;
+  if (alike_after(first) == 0) {
+    if (!is_file(first)) return false;
+    facts(first - 1, f);
     return true;
   }
+  for (bool exact : {true, false})
+    for (uint32_t p = first; p != 0; p = alike_after(p))
+      if ((shown_name(recorded_name(&records_[p - 1])) == name) == exact && is_file(p)) {
+        facts(p - 1, f);
+        return true;
+      }
   return false;
 }
 

@@ -36,7 +36,7 @@ struct iso_entry {
 };
 
 // What a listing needs of a file, decoded without allocating; `name`
-// points into the directory's records.
+// points into the directory's records and lives as long as it.
 struct iso_file_facts {
   std::string_view name;  // shown name: no ";1", no trailing "."
   int64_t size = 0;       // all sections together
@@ -69,13 +69,15 @@ class iso_dir {
   // the first 64 entries whose names fold alike.
   void lookup(std::string_view name, std::vector<uint32_t>* hits) const;
 
-  // The entry findfirst(name) with attribute 0 reports: of the entries
-  // whose names fold like `name`, in lookup() order, the first that is
-  // neither a directory nor hidden.  False when there is none.
-  bool find_file(std::string_view name, iso_file_facts* f) const;
-
   // Decodes the entry at `place` (from find or lookup) into `e`.
   void entry(uint32_t place, iso_entry* e) const;
+
+  // The entry a search for the literal `name` with attribute 0 reports
+  // first: of the entries whose names fold like it, in lookup's order, the
+  // first that is neither a directory nor hidden, its facts in `f`.  False
+  // when there is none.  One probe, nothing allocated: every FILES.BBS
+  // line comes this way.
+  bool find_file(std::string_view name, iso_file_facts* f) const;
 
   // The bytes this directory holds in memory.
   size_t footprint() const { return records_.size() + slots_.size() * sizeof(uint32_t); }
@@ -91,6 +93,7 @@ class iso_dir {
   uint32_t in_disc_order(uint32_t last);
   template <typename F>
   void each_entry(F f) const;
+  void facts(uint32_t place, iso_file_facts* f) const;
 
   std::vector<char> records_;
   iso_extent self_;
