@@ -150,6 +150,23 @@ text_in::~text_in() {
   if (spare_ && !spare_->in) spare_->in = std::move(buf_);
 }
 
+namespace {
+
+// A list's lookups go to the directory it was read from: the directory of
+// `path`, a file at `where`, is held for them, so that the first of them
+// needs no search of its own either.
+void hold_dir_of(search_context& ctx, std::string_view path, const image_path& where) {
+  size_t slash = where.inner.rfind('/');
+  if (slash == std::string::npos) return;
+  failure unused;
+  std::string_view inner_dir = std::string_view(where.inner).substr(0, slash);
+  std::shared_ptr<const iso_dir> dir = where.image->dir(inner_dir, &unused);
+  size_t path_slash = path.size() - (where.inner.size() - slash);
+  if (dir) ctx.images().remember_searched(path.substr(0, path_slash), std::move(dir));
+}
+
+}  // namespace
+
 // A path into the image opened last goes straight there; one that runs
 // through another regular file is tried as a path into that image once
 // the tree has said a component of it is no directory.
@@ -168,7 +185,9 @@ std::unique_ptr<byte_source> open_source(search_context& ctx, const std::string&
     if (why->sys_errno() != ENOTDIR) return nullptr;
     if (!ctx.images().open(path, &where, why)) return nullptr;
   }
-  return where.image->open_file(where.inner, why);
+  std::unique_ptr<byte_source> file = where.image->open_file(where.inner, why);
+  if (file) hold_dir_of(ctx, path, where);
+  return file;
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,
