@@ -15,13 +15,14 @@
 
 #include "platform/dos_rules.h"
 
-// A name folded a word at a time, bytes past its end zero: a name is
-// folded once, then hashed and compared word by word.  No recorded name
+// A name read and folded a word at a time, bytes past its end zero: a
+// name is folded once, then hashed and compared word by word.  No recorded name
 // is longer than a record's length byte allows.
 struct folded_name {
   static constexpr size_t max = 255;
   size_t size = 0;
-  uint64_t words[(max + 7) / 8];
+  uint64_t words[(max + 7) / 8];   // as spelt
+  uint64_t folded[(max + 7) / 8];  // and folded
 };
 
 namespace {
@@ -93,7 +94,7 @@ uint64_t blocks_of(iso_extent e) {
 // bits 8i to 8i+7.
 constexpr uint64_t ones = 0x0101010101010101u, highs = 0x80 * ones;
 
-uint64_t le64(const char* p) {
+[[gnu::always_inline]] inline uint64_t le64(const char* p) {
   uint64_t x;
   memcpy(&x, p, sizeof x);
   if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
@@ -113,7 +114,7 @@ constexpr char dot_names[name_slack + 2] = "..";
 // other never outside its bytes, the tail of a short one by overlapping
 // reads within it.
 template <bool padded>
-uint64_t word_of(const char* p, size_t n, size_t at) {
+[[gnu::always_inline]] inline uint64_t word_of(const char* p, size_t n, size_t at) {
   size_t rest = n - at;
   if (rest >= 8) return le64(p + at);
   if constexpr (padded) {
@@ -128,11 +129,11 @@ uint64_t word_of(const char* p, size_t n, size_t at) {
 // A high bit set in each byte of `x` that is zero, and perhaps in bytes
 // above a zero one: the lowest set is exact, and none is set when no byte
 // is zero.
-uint64_t zero_bytes(uint64_t x) { return (x - ones) & ~x & highs; }
+[[gnu::always_inline]] inline uint64_t zero_bytes(uint64_t x) { return (x - ones) & ~x & highs; }
 
 // A word with ASCII upper case folded to lower all at once.  A byte from
 // 0x80 up is left as it is, as folded_char leaves it.
-uint64_t folded_word(uint64_t x) {
+[[gnu::always_inline]] inline uint64_t folded_word(uint64_t x) {
   uint64_t low7 = x & (0x7f * ones);
   uint64_t from_a = low7 + (0x80 - 'A') * ones;     // top bit set where the byte >= 'A'
   uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;  // and where it is > 'Z'
@@ -149,29 +150,35 @@ uint64_t run_seed() {
 
 // Folds `name` into `f`; false when it is longer than any recorded name.
 template <bool padded>
-bool fold(std::string_view name, folded_name* f) {
+[[gnu::always_inline]] inline bool fold(std::string_view name, folded_name* f) {
   if (name.size() > folded_name::max) return false;
   f->size = name.size();
-  for (size_t at = 0; at < name.size(); at += 8)
-    f->words[at / 8] = folded_word(word_of<padded>(name.data(), name.size(), at));
+  for (size_t at = 0; at < name.size(); at += 8) {
+    uint64_t x = word_of<padded>(name.data(), name.size(), at);
+    f->words[at / 8] = x;
+    f->folded[at / 8] = folded_word(x);
+  }
   return true;
 }
 
 // A hash of the folded spelling.
-uint32_t name_hash(const folded_name& f, uint64_t seed) {
+[[gnu::always_inline]] inline uint32_t name_hash(const folded_name& f, uint64_t seed) {
   uint64_t h = seed ^ f.size;
   for (size_t i = 0; i * 8 < f.size; ++i) {
-    h = (h ^ f.words[i]) * 0x9e3779b97f4a7c15u;
+    h = (h ^ f.folded[i]) * 0x9e3779b97f4a7c15u;
     h ^= h >> 29;
   }
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-// True when the padded name `a` folds as `f`.
-bool folds_as(std::string_view a, const folded_name& f) {
+// True when the padded name `a` folds as `f`; a word spelt the same is
+// not folded.
+[[gnu::always_inline]] inline bool folds_as(std::string_view a, const folded_name& f) {
   if (a.size() != f.size) return false;
-  for (size_t at = 0; at < a.size(); at += 8)
-    if (folded_word(word_of<true>(a.data(), a.size(), at)) != f.words[at / 8]) return false;
+  for (size_t at = 0; at < a.size(); at += 8) {
+    uint64_t x = word_of<true>(a.data(), a.size(), at);
+    if (x != f.words[at / 8] && folded_word(x) != f.folded[at / 8]) return false;
+  }
   return true;
 }
 
@@ -180,7 +187,7 @@ bool folds_as(std::string_view a, const folded_name& f) {
 // dot of a name without extension ("README.") are not part of it.  One
 // pass a word at a time looks for the first ";" and for "/", "\" and NUL
 // before it.
-std::string_view shown_plain_name(std::string_view recorded) {
+[[gnu::always_inline]] inline std::string_view shown_plain_name(std::string_view recorded) {
   const char* p = recorded.data();
   size_t n = recorded.size(), len = n;
   for (size_t at = 0; at < n; at += 8) {
@@ -285,47 +292,50 @@ void iso_dir::index() {
   slots_.assign(want, 0);
   seed_ = run_seed();
   bool continued = false;
-  each_entry([&](uint32_t place, size_t position, const char*) {
-    char* rec = &records_[place];
+  size_t position = 0;
+  for (size_t at = 0; at < bytes_;) {  // as each_entry, in one loop with the insertion
+    char* rec = &records_[at];
+    size_t len = u8(rec);
+    if (len == 0) {
+      at = (at / block_size + 1) * block_size;
+      continue;
+    }
     bool first = !continued;
     continued = u8(rec + rec_flags) & flag_more_sections;
     rec[rec_shown_len] = 0;
-    if (!first) return;
-    std::string_view recorded = recorded_name(rec), name;
-    switch (dot_record(recorded, position)) {
-      case 0:
-        name = {dot_names, 1};
-        break;
-      case 1:
-        name = {dot_names, 2};
-        break;
-      case 2:
-        return;  // out of place: dropped
-      default:
+    if (first) {
+      std::string_view recorded = recorded_name(rec), name;
+      int dot = dot_record(recorded, position);
+      if (dot == 0 || dot == 1)
+        name = {dot_names, dot == 0 ? 1u : 2u};
+      else if (dot < 0)
         name = shown_plain_name(recorded);
-        if (name.empty()) return;
+      if (!name.empty()) {  // else out of place or no plain entry: dropped
+        rec[rec_shown_len] = static_cast<char>(name.size());
+        insert(static_cast<uint32_t>(at), name);
+      }
     }
-    rec[rec_shown_len] = static_cast<char>(name.size());
-    insert(place, name);
-  });
+    ++position;
+    at += len;
+  }
 }
 
 // The name an indexed entry shows, from the length its record holds: "."
 // and ".." for the first two records.
-std::string_view iso_dir::shown(uint32_t place) const {
+[[gnu::always_inline]] inline std::string_view iso_dir::shown(uint32_t place) const {
   const char* rec = &records_[place];
   bool dot = u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1;
   return {dot ? dot_names : rec + rec_name, u8(rec + rec_shown_len)};
 }
 
 // The entry linked from the one at `p` (a place + 1), as place + 1.
-uint32_t iso_dir::alike_after(uint32_t p) const {
+[[gnu::always_inline]] inline uint32_t iso_dir::alike_after(uint32_t p) const {
   uint32_t next;
   memcpy(&next, &records_[p - 1 + rec_alike], sizeof next);
   return next;
 }
 
-void iso_dir::link_alike(uint32_t p, uint32_t next) {
+[[gnu::always_inline]] inline void iso_dir::link_alike(uint32_t p, uint32_t next) {
   memcpy(&records_[p - 1 + rec_alike], &next, sizeof next);
 }
 
@@ -335,7 +345,7 @@ void iso_dir::link_alike(uint32_t p, uint32_t next) {
 // so a directory of many names alike costs one probe path and no more
 // memory.  The slot of the name folded as `f`, whose hash is `hash`, or
 // the free one where it would go.
-size_t iso_dir::slot_of(const folded_name& f, uint32_t hash) const {
+[[gnu::always_inline]] inline size_t iso_dir::slot_of(const folded_name& f, uint32_t hash) const {
   uint32_t tag = hash & ~place_mask;
   size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
@@ -346,7 +356,7 @@ size_t iso_dir::slot_of(const folded_name& f, uint32_t hash) const {
 
 // Adds the entry at `place` after the others alike: in disc order, as the
 // records are indexed.
-void iso_dir::insert(uint32_t place, std::string_view name) {
+[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, std::string_view name) {
   folded_name f;
   fold<true>(name, &f);
   uint32_t hash = name_hash(f, seed_);
