@@ -45,6 +45,9 @@ struct iso_file_facts {
   uint32_t lsn = 0;    // first block: the entry's identity
 };
 
+// A name folded for an iso_dir's hash table (iso_image.cc).
+struct folded_name;
+
 // One image directory: its records as the disc holds them, read once and
 // checked whole, and a hash table of the places of its entries by folded
 // name.  An entry costs its record's bytes and two to four slots of four bytes;
@@ -52,7 +55,8 @@ struct iso_file_facts {
 // place of its (first) record in the directory.
 class iso_dir {
  public:
-  // Checks `records`, the directory's blocks, and indexes them; null when
+  // Checks `records`, the directory's blocks, and indexes them (adding a
+  // few bytes to the end: reserve them to spare a copy); null when
   // they are damaged: a record that does not fit where it stands, a file's
   // sections broken apart, repeated or overlapping, or no record at all.
   // Then `bad_block` is the block of the directory where the damage lies.
@@ -86,19 +90,23 @@ class iso_dir {
   iso_dir(std::vector<char> records, iso_extent self) : records_(std::move(records)), self_(self) {}
   bool check(size_t* bad_at);
   void index();
-  size_t slot_of(std::string_view name) const;
+  std::string_view shown(uint32_t place) const;
+  size_t slot_of(const folded_name& f, uint32_t hash) const;
   void insert(uint32_t place, std::string_view name);
   uint32_t alike_after(uint32_t p) const;
   void link_alike(uint32_t p, uint32_t next);
-  uint32_t in_disc_order(uint32_t last);
   template <typename F>
   void each_entry(F f) const;
+  template <typename F>
+  void each_alike(std::string_view name, F f) const;
   void facts(uint32_t place, iso_file_facts* f) const;
 
-  std::vector<char> records_;
+  std::vector<char> records_;  // the directory's bytes, then a few zero ones
+  size_t bytes_ = 0;           // the directory's
   iso_extent self_;
   size_t entries_ = 0;           // the entries the records hold
-  std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name, 0 when free
+  uint64_t seed_ = 0;            // of the names' hashes, drawn once per run
+  std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name and its hash's tag, 0 when free
 };
 
 // An image file open for reading.  Not thread-safe: the utility reads from
