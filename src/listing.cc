@@ -109,7 +109,7 @@ char* put_date(char* at, uint16_t fdate) {
   return at + date_width;
 }
 
-// The room an entry line takes at most, and its first row.
+// The most room an entry line and its first row take.
 size_t first_room(std::string_view name) {
   return line_break.size() + std::max(name.size(), name_width) + 1 + size_digits + 2 + date_width +
          2 + row_width;

@@ -29,15 +29,15 @@ constexpr size_t bar_at = desc_at - 2;
 // The most rows a description takes unless the command line says more.
 constexpr size_t max_rows = 3;
 
-// Where the screen copy and the listing file go; no screen copy when
-// `screen` is null.  `rows` is the most rows a description takes, 0 for
-// as many as it needs.
+// Where the screen copy and the listing file go, two streams (an entry is
+// formed in the file's buffer); no screen copy when `screen` is null.
+// `rows` is the most rows a description takes, 0 for as many as it needs.
 struct listing_out {
   text_out* screen;
   text_out* file;
   size_t rows = max_rows;
-  size_t entries = 0;      // entries written so far
-  size_t offline = 0;      // of them, those written off-line
+  size_t entries = 0;  // entries written so far
+  size_t offline = 0;  // of them, those written off-line
 };
 
 // What an entry line shows of a file the directory holds: its name as the
@@ -91,7 +91,8 @@ class desc_rows {
 // character stays empty, and the next one starts behind that space.  A row
 // with no space at all is cut hard after 45 characters.  The end of `desc`
 // stands for its line feed.  A description that fits one row is that row,
-// so a short one is written whole.
+// so a short one is written whole.  Inline, as every entry's row loop runs
+// it.
 inline bool desc_rows::next(std::string_view* row) {
   if (ptr_ >= desc_.size() || (limited_ && left_ == 0)) return false;
   if (limited_) --left_;

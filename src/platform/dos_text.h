@@ -108,12 +108,12 @@ class text_out {
   // its CR in front, so that a writer of two copies forms it only once.
   virtual void write_dos(std::string_view dos_text);
 
-  // Room to form text of that form in place, behind what is buffered: at
-  // least `n` bytes from the place returned, and *end where the room ends.
-  // What is buffered is sent first when `n` does not fit.  added(k) then
-  // takes the first k bytes formed there as written, as write_dos() would
-  // take them; anything else written in between loses them.  This saves a
-  // writer that forms text piece by piece a copy of the whole.
+  // Room to form text of write_dos()'s form in place, behind what is
+  // buffered: at least `n` bytes from the place returned, up to *end.  What
+  // is buffered is sent first when they do not fit.  added(k) then takes
+  // the first k bytes formed there as written, as write_dos() would; any
+  // other write in between overwrites them.  A writer that forms its text
+  // piece by piece is spared a copy of the whole.
   char* room(size_t n, char** end) {
     if (n > buf_.size() - used_ || failed()) make_room(n);
     *end = buf_.data() + buf_.size();
