@@ -6,15 +6,13 @@
 // and no member is ever extracted.
 #include "archive_desc.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "files_bbs.h"
+#include "platform/archive_library.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
 
@@ -106,7 +104,8 @@ bool zip_index_fits(byte_source& bytes) {
 }
 
 struct archive_release {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  const archive_library* lib;
+  void operator()(struct archive* a) const { lib->read_free(a); }
 };
 
 // True when the member `name` is `want` at the top of the archive, ASCII
@@ -124,11 +123,11 @@ bool is_member(const char* name, std::string_view want) {
 
 // The data of the member at hand, at most diz_max_bytes of it; false when
 // it cannot be read (encrypted, damaged, a method not supported).
-bool read_member(struct archive* a, std::string* raw) {
+bool read_member(const archive_library& lib, struct archive* a, std::string* raw) {
   raw->clear();
   char chunk[8192];
   while (raw->size() < diz_max_bytes) {
-    la_ssize_t n = archive_read_data(a, chunk, std::min(sizeof chunk, diz_max_bytes - raw->size()));
+    la_ssize_t n = lib.read_data(a, chunk, std::min(sizeof chunk, diz_max_bytes - raw->size()));
     if (n < 0) return false;
     if (n == 0) break;
     raw->append(chunk, static_cast<size_t>(n));
@@ -147,25 +146,27 @@ std::string archive_desc(search_context& search, const std::string& path, size_t
   failure why;
   src.bytes = open_source(search, path, &why);
   if (!src.bytes || !zip_index_fits(*src.bytes)) return {};
-  std::unique_ptr<struct archive, archive_release> a(archive_read_new());
+  archive_library& lib = search.archives();
+  if (!lib.load(&why)) return {};
+  std::unique_ptr<struct archive, archive_release> a(lib.read_new(), archive_release{&lib});
   if (!a) return {};
-  archive_read_support_format_zip_seekable(a.get());
-  archive_read_support_format_lha(a.get());
-  archive_read_set_read_callback(a.get(), read_cb);
-  archive_read_set_seek_callback(a.get(), seek_cb);
-  archive_read_set_skip_callback(a.get(), skip_cb);
-  archive_read_set_callback_data(a.get(), &src);
-  if (archive_read_open1(a.get()) != ARCHIVE_OK) return {};
+  lib.support_zip_seekable(a.get());
+  lib.support_lha(a.get());
+  lib.set_read_callback(a.get(), read_cb);
+  lib.set_seek_callback(a.get(), seek_cb);
+  lib.set_skip_callback(a.get(), skip_cb);
+  lib.set_callback_data(a.get(), &src);
+  if (lib.open1(a.get()) != ARCHIVE_OK) return {};
 
   std::string sdi, raw;
   struct archive_entry* entry;
   for (int n = 0; n < max_members; ++n) {
-    int r = archive_read_next_header(a.get(), &entry);
+    int r = lib.next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) break;
-    const char* name = archive_entry_pathname(entry);
+    const char* name = lib.entry_pathname(entry);
     bool diz = is_member(name, "FILE_ID.DIZ");
     if (!diz && (!sdi.empty() || !is_member(name, "DESC.SDI"))) continue;
-    if (archive_entry_is_encrypted(entry) || !read_member(a.get(), &raw)) continue;
+    if (lib.entry_is_encrypted(entry) || !read_member(lib, a.get(), &raw)) continue;
     std::string text = diz_text(raw, keep);
     if (diz && !text.empty()) return text;
     if (!diz) sdi = std::move(text);

@@ -31,8 +31,8 @@ struct pending_entry {
   std::string desc;
 };
 
-int look_up(search_context& search, std::string* path, size_t dir_size, std::string_view name,
-            ffblk* found);
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
+                      std::string_view name, std::string_view desc, bool diz, ffblk* found);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -106,12 +106,12 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   if (find_layout) layout = lines.hold_layout(layout_hold);
   pending_entry e;
   std::string path = dir_path;  // the directory, then the name looked up
+  ffblk found;  // one record for every lookup, which keeps its room
   auto close_entry = [&] {
-    if (e.open) write_file_entry(search, out, &path, dir_path.size(), e.name, e.desc, diz);
+    if (e.open) write_file_entry(search, out, &path, dir_path.size(), e.name, e.desc, diz, &found);
     e.open = false;
   };
-  std::string line;
-  ffblk heading_file;
+  std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
     if (!line.empty() && is_blank(line[0])) {
       if (e.open) join_desc(&e.desc, continuation_text(line), keep);
@@ -121,7 +121,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     std::string_view name = name_field(line);
     if (!is_dos_name(name) || is_rule(line)) continue;
     // A drawn heading, unless the directory holds a file of that name.
-    if (is_heading(name) && look_up(search, &path, dir_path.size(), name, &heading_file) != 0) continue;
+    if (is_heading(name) && find_file(search, &path, dir_path.size(), name, &found) != 0) continue;
     e.open = true;
     e.name.assign(name);
     e.desc.clear();
@@ -150,14 +150,14 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
-
-// Looks `name` up in the CD-ROM directory, whose path with its "/" stands
-// in `path` for `dir_size` characters; findfirst's result.
-int look_up(search_context& search, std::string* path, size_t dir_size, std::string_view name,
-            ffblk* found) {
-  path->resize(dir_size);
-  path->append(name);
-  return findfirst(search, *path, found, 0);
+// Writes the entry of `name`, as a list writes it, looked up as
+// lookup_file() does; a file the directory lacks is listed off-line.
+void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
+                      std::string_view name, std::string_view desc, bool diz, ffblk* found) {
+  if (lookup_file(search, path, dir_size, name, found))
+    write_found_entry(search, out, *found, *path, desc, diz);
+  else
+    write_offline_entry(out, name, desc);
 }
 
 // Blanks alone show nothing: the list gave no description.
@@ -169,19 +169,10 @@ bool is_empty_desc(std::string_view desc) { return desc.find_first_not_of(' ') =
 // share, and replaced by the disc's spelling once found.
 bool lookup_file(search_context& search, std::string* path, size_t dir_size, std::string_view name,
                  ffblk* found) {
-  if (look_up(search, path, dir_size, name, found) != 0) return false;
+  if (find_file(search, path, dir_size, name, found) != 0) return false;
   path->resize(dir_size);
   path->append(found->ff_name);
   return true;
-}
-
-void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
-                      std::string_view name, std::string_view desc, bool diz) {
-  ffblk found;
-  if (lookup_file(search, path, dir_size, name, &found))
-    write_found_entry(search, out, found, *path, desc, diz);
-  else
-    write_offline_entry(out, name, desc);
 }
 
 // The name, size and date are the directory's.

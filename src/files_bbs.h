@@ -33,14 +33,9 @@ void join_desc(std::string* desc, std::string_view text, size_t keep);
 bool lookup_file(search_context& search, std::string* path, size_t dir_size, std::string_view name,
                  ffblk* found);
 
-// Writes the entry of `name`, as a list writes it, looked up as
-// lookup_file() does; a file the directory lacks is listed off-line.
-// With `diz`, an empty description is taken from the archive the file is.
-void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
-                      std::string_view name, std::string_view desc, bool diz);
-
-// Writes the entry of a file a search found at `path`, as write_file_entry
-// does once it has found it.
+// Writes the entry of a file a search found at `path`: its name, size and
+// date as the directory gives them.  With `diz`, an empty description is
+// taken from the archive the file is.
 void write_found_entry(search_context& search, listing_out& out, const ffblk& found,
                        const std::string& path, std::string_view desc, bool diz);
 

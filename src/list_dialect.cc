@@ -138,7 +138,7 @@ bool is_heading(std::string_view name) {
 // of empty lines is held no longer than one of full ones.
 list_layout list_lines::hold_layout(size_t hold_bytes) {
   layout_finder finder;
-  std::string line;
+  std::string_view line;
   for (size_t used = 0; used < hold_bytes && read(&line);) {
     finder.add_line(line);
     held_ += line;
@@ -148,23 +148,26 @@ list_layout list_lines::hold_layout(size_t hold_bytes) {
   return finder.layout();
 }
 
-bool list_lines::next(std::string* line) {
-  if (next_held_ == held_end_.size()) return read(line);
-  size_t begin = next_held_ == 0 ? 0 : held_end_[next_held_ - 1];
-  line->assign(held_, begin, held_end_[next_held_] - begin);
-  if (++next_held_ == held_end_.size()) {  // the last one held: let the memory go
-    held_ = std::string();
-    held_end_ = std::vector<size_t>();
-    next_held_ = 0;
+bool list_lines::next(std::string_view* line) {
+  if (next_held_ == held_end_.size()) {
+    if (!held_end_.empty()) {  // the last one held was taken: let the memory go
+      held_ = std::string();
+      held_end_ = std::vector<size_t>();
+      next_held_ = 0;
+    }
+    return read(line);
   }
+  size_t begin = next_held_ == 0 ? 0 : held_end_[next_held_ - 1];
+  *line = std::string_view(held_).substr(begin, held_end_[next_held_] - begin);
+  ++next_held_;
   return true;
 }
 
 // An editor that saves UTF-8 may put EF BB BF in front of the first line;
 // it is no part of the first name.
-bool list_lines::read(std::string* line) {
+bool list_lines::read(std::string_view* line) {
   if (!in_.read_line(line, max_)) return false;
-  if (first_ && line->starts_with("\xEF\xBB\xBF")) line->erase(0, 3);
+  if (first_ && line->starts_with("\xEF\xBB\xBF")) line->remove_prefix(3);
   first_ = false;
   return true;
 }

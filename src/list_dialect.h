@@ -73,10 +73,11 @@ class list_lines {
   list_layout hold_layout(size_t hold_bytes);
 
   // The next line, without its line feed; false at the end of the list.
-  bool next(std::string* line);
+  // It stays valid until the next call.
+  bool next(std::string_view* line);
 
  private:
-  bool read(std::string* line);
+  bool read(std::string_view* line);
 
   text_in& in_;
   size_t max_;

@@ -115,7 +115,7 @@ TEST(list_lines, held_lines_then_the_rest) {
     list_lines lines(in, 100);
     if (hold != 0) lines.hold_layout(hold);
     std::vector<std::string> got;
-    for (std::string line; lines.next(&line);) got.push_back(line);
+    for (std::string_view line; lines.next(&line);) got.emplace_back(line);
     EXPECT_EQ(got, want) << hold;
   }
 }

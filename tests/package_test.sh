@@ -49,7 +49,8 @@ upstream="${version%-*}"
 [[ "$(dpkg-deb -f "$deb" Maintainer)" == "$maintainer" ]] ||
   fail "Maintainer is '$(dpkg-deb -f "$deb" Maintainer)', want '$maintainer'"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libstdc++6 libarchive; do
+# The C++ runtime is linked in; libarchive is opened when archives are read.
+for lib in libc6 libarchive13; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/archive_library.h"
 #include "platform/iso_image.h"
 
 // The names of one tree directory as getdents gave them, for the searches
@@ -228,7 +229,8 @@ struct find_state {
 };
 
 search_context::search_context()
-    : index_(std::make_unique<dir_index>(0xcbf29ce484222325u ^ std::random_device{}())) {}
+    : index_(std::make_unique<dir_index>(0xcbf29ce484222325u ^ std::random_device{}())),
+      archives_(std::make_unique<archive_library>()) {}
 
 search_context::~search_context() { delete spare_; }
 
@@ -513,6 +515,33 @@ int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attr
   failure why;
   if (!ctx.images().open(path, &where, &why)) return end_search(blk, std::move(why));
   return first_in_image(ctx, *where.image, where.inner, blk);
+}
+
+int find_file(search_context& ctx, std::string* path, size_t dir_size, std::string_view name,
+              ffblk* blk) {
+  std::string_view dir(path->data(), dir_size > 1 ? dir_size - 1 : dir_size);
+  const std::shared_ptr<const iso_dir>* held = ctx.images().searched(dir);
+  if (!held) {
+    path->resize(dir_size);
+    path->append(name);
+    return findfirst(ctx, *path, blk, 0);
+  }
+  blk->ff_reserved.reset();
+  iso_file_facts f;
+  if (!(*held)->find_file(name, &f)) {
+    blk->ff_failure = failure::end_of_search(std::string(dir));
+    return -1;
+  }
+  if (blk->ff_failure) blk->ff_failure = failure();
+  blk->ff_attrib = f.attrib;
+  blk->ff_link = false;
+  blk->ff_fsize = f.size;
+  blk->ff_name.assign(f.name);
+  blk->ff_fdate = f.fdate;
+  blk->ff_ftime = f.ftime;
+  blk->ff_dev = ctx.images().device();
+  blk->ff_ino = f.lsn;
+  return 0;
 }
 
 int findnext(ffblk* blk) {

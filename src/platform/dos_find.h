@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_rules.h"  // the attribute bits and packed dates
 #include "platform/failure.h"
 #include "platform/image_path.h"
 
+class archive_library;
 class dir_index;
 struct find_state;
 struct find_state_free {
@@ -26,7 +28,8 @@ struct find_state_free {
 //     read again when the directory's identity or change time differs;
 //   - the image a path led into last, kept open;
 //   - the state of the search finished last, reused by the next one so
-//     that a lookup per list line allocates nothing.
+//     that a lookup per list line allocates nothing;
+//   - libarchive, once an archive has been read.
 // The context must outlive every ffblk searched with it.  Not thread-safe:
 // a run searches from one thread.
 class search_context {
@@ -38,6 +41,7 @@ class search_context {
 
   dir_index& index() { return *index_; }
   image_paths& images() { return images_; }
+  archive_library& archives() { return *archives_; }
 
  private:
   friend struct find_state_free;
@@ -45,6 +49,7 @@ class search_context {
 
   std::unique_ptr<dir_index> index_;
   image_paths images_;
+  std::unique_ptr<archive_library> archives_;
   find_state* spare_ = nullptr;
 };
 
@@ -83,6 +88,16 @@ struct ffblk {
 // `blk->ff_failure`.
 int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attrib,
               int required = 0);
+
+// Looks up `name`, a literal file name, in the directory whose path fills
+// the first `dir_size` characters of `path` and ends in "/": what
+// findfirst of that path with `name` behind it and attribute 0 reports,
+// but without its search state.  In the image directory searched last, as
+// every line of a list after the first is, that costs one probe of the
+// directory's index: no path resolved again, nothing allocated.  Any
+// other directory is searched by findfirst, with the path built in `path`.
+int find_file(search_context& ctx, std::string* path, size_t dir_size, std::string_view name,
+              ffblk* blk);
 
 // Continues the search of `blk`: 0 and the next entry, or -1 with the
 // reason in `blk->ff_failure`.  Entries come in the order the directory

@@ -82,8 +82,9 @@ constexpr std::array<bool, 256> not_in_dos_names = [] {
 
 // One pass, one table lookup a byte: every list line's name field comes
 // through here.  The dot is the one byte the table lets through that the
-// loop looks at.
+// loop looks at, and a name has at most 12 bytes.
 bool is_dos_name(std::string_view name) {
+  if (name.empty() || name.size() > 12) return false;
   size_t dot = std::string_view::npos;
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
@@ -93,9 +94,9 @@ bool is_dos_name(std::string_view name) {
       dot = i;
     }
   }
-  size_t base = dot == std::string_view::npos ? name.size() : dot;
-  size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-  return base >= 1 && base <= 8 && ext <= 3 && (dot == std::string_view::npos || ext > 0);
+  if (dot == std::string_view::npos) return name.size() <= 8;
+  size_t ext = name.size() - dot - 1;
+  return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
 }
 
 namespace {

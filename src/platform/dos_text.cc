@@ -149,6 +149,23 @@ text_in::~text_in() {
   if (spare_ && !spare_->in) spare_->in = std::move(buf_);
 }
 
+namespace {
+
+// A list's lookups go to the directory it was read from: the directory of
+// `path`, a file at `where`, is held for them, so that the first of them
+// needs no search of its own either.
+void hold_dir_of(search_context& ctx, std::string_view path, const image_path& where) {
+  size_t slash = where.inner.rfind('/');
+  if (slash == std::string::npos) return;
+  failure unused;
+  std::string_view inner_dir = std::string_view(where.inner).substr(0, slash);
+  std::shared_ptr<const iso_dir> dir = where.image->dir(inner_dir, &unused);
+  size_t path_slash = path.size() - (where.inner.size() - slash);
+  if (dir) ctx.images().remember_searched(path.substr(0, path_slash), std::move(dir));
+}
+
+}  // namespace
+
 // A path into the image opened last goes straight there; one that runs
 // through another regular file is tried as a path into that image once
 // the tree has said a component of it is no directory.
@@ -167,7 +184,9 @@ std::unique_ptr<byte_source> open_source(search_context& ctx, const std::string&
     if (why->sys_errno() != ENOTDIR) return nullptr;
     if (!ctx.images().open(path, &where, why)) return nullptr;
   }
-  return where.image->open_file(where.inner, why);
+  std::unique_ptr<byte_source> file = where.image->open_file(where.inner, why);
+  if (file) hold_dir_of(ctx, path, where);
+  return file;
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,
@@ -191,6 +210,12 @@ bool text_in::fill() {
   left_ -= static_cast<size_t>(n);
   pos_ = 0;
   end_ = static_cast<size_t>(n);
+  // A Ctrl-Z ends the text where it stands: the buffer is cut there, and
+  // nothing behind it is read.  One scan a buffer, not one a line.
+  if (const void* z = memchr(buf_.get(), ctrl_z, end_)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(z) - buf_.get());
+    at_end_ = true;
+  }
   return true;
 }
 
@@ -215,8 +240,8 @@ bool append_without_cr(std::string* line, const char* p, const char* stop, size_
 
 }  // namespace
 
-// Reads one line.  A Ctrl-Z ends the text where it stands: the characters
-// before it still make a line, and nothing behind it is ever read.  The
+// Reads one line.  A Ctrl-Z ends the text where it stands (fill() cuts the
+// buffer there): the characters before it still make a line.  The
 // part of a line beyond `max` is read and thrown away so that the next
 // call starts at the next line.
 bool text_in::read_line(std::string* line, size_t max) {
@@ -227,20 +252,33 @@ bool text_in::read_line(std::string* line, size_t max) {
     const char* p = buf_.get() + pos_;
     const char* stop = buf_.get() + end_;
     const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(stop - p)));
-    const char* run_end = lf ? lf : stop;
-    const char* z = static_cast<const char*>(memchr(p, ctrl_z, static_cast<size_t>(run_end - p)));
-    if (append_without_cr(line, p, z ? z : run_end, max)) any = true;
-    if (z) {
-      at_end_ = true;
-      pos_ = end_ = 0;
-      return any;
-    }
+    if (append_without_cr(line, p, lf ? lf : stop, max)) any = true;
     if (lf) {
       pos_ = static_cast<size_t>(lf + 1 - buf_.get());
       return true;
     }
     pos_ = end_;
   }
+}
+
+// Most lines of a list lie whole in the buffer, each ending in CR LF or
+// LF alone: those are viewed where they stand.
+bool text_in::read_line(std::string_view* line, size_t max) {
+  const char* p = buf_.get() + pos_;
+  if (pos_ < end_) {
+    if (const void* found = memchr(p, '\n', end_ - pos_)) {
+      size_t n = static_cast<size_t>(static_cast<const char*>(found) - p);
+      size_t text = n > 0 && p[n - 1] == '\r' ? n - 1 : n;
+      if (!memchr(p, '\r', text)) {
+        pos_ += n + 1;
+        *line = std::string_view(p, std::min(text, max));
+        return true;
+      }
+    }
+  }
+  bool any = read_line(&line_, max);
+  *line = line_;
+  return any;
 }
 
 text_out::text_out(int fd, bool write_through, text_buffers* spare)

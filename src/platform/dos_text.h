@@ -68,6 +68,10 @@ class text_in {
   // would, and failed() tells the two apart.  A text longer than 64 MiB
   // fails there.
   bool read_line(std::string* line, size_t max);
+  // The same without a copy: `line` views the buffer, or a line of the
+  // stream's own when the line was cut by a refill or held CR bytes.  It
+  // stays valid until the next read.
+  bool read_line(std::string_view* line, size_t max);
 
   // True once a read of the underlying file failed; error() tells why.
   bool failed() const { return static_cast<bool>(error_); }
@@ -86,6 +90,7 @@ class text_in {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool at_end_ = false;
+  std::string line_;  // a line that could not be viewed where it stands
   failure error_;
   size_t left_ = SIZE_MAX;  // bytes still to be read from the file
   uint64_t taken_ = 0;      // bytes read from it so far

@@ -451,3 +451,75 @@ TEST(image_records, names_alike_found_own_spelling_first) {
 }
 
 }  // namespace
+
+// What a FILES.BBS line's lookup gets of a file: the first entry folding
+// alike that is neither a directory nor hidden, own spelling first, then
+// disc order, of the first 64 alike; its name as shown, the size of all its
+// sections, the recorded date, read-only, and its first block.
+TEST(image_records, find_file_gives_the_file_a_search_reports) {
+  test_dir td;
+  crafted_image img(200);
+  std::vector<record> records = {
+      {"README.TXT;1", 21, 5},
+      {"NOTES.;1", 22, 6},
+      {"BIG.DAT;1", 40, block, more_sections},
+      {"BIG.DAT;1", 23, 7},
+      {"SECRET.TXT;1", 24, 8, is_hidden},
+      {".PROFILE;1", 25, 9},
+      {"SUB", 26, block, is_dir},
+      {"Two.Txt;1", 27, 10, is_dir},  // its own spelling a directory
+      {"two.txt;1", 28, 11},
+      {"TWO.TXT;1", 29, 12},
+      {"HID.TXT;1", 30, 13, is_hidden},
+      {"hid.txt;1", 31, 14},
+      {"ALIKE.TXT;1", 32, 15, is_dir},
+      {"alike.txt;1", 33, 16},
+  };
+  for (uint32_t i = 0; i < 64; ++i) records.push_back({"MANY;1", 50, i, is_dir});
+  records.push_back({"many;1", 51, 99});  // the 65th alike: never reported
+  uint32_t size = img.directory(60, crafted_image::root_lsn, records);
+  img.directory(crafted_image::root_lsn, crafted_image::root_lsn, {{"D", 60, size, is_dir}});
+  td.write("cd.iso", img.bytes);
+  failure why;
+  std::shared_ptr<iso_image> image = iso_image::open(td.at("cd.iso"), &why);
+  ASSERT_TRUE(image);
+  std::shared_ptr<const iso_dir> dir = image->dir("D", &why);
+  ASSERT_TRUE(dir);
+
+  const uint16_t date = (15 << 9) | (6 << 5) | 15, time = (12 << 11) | (30 << 5) | 22;
+  struct {
+    const char* look_for;
+    const char* name;  // nullptr: none found
+    int64_t size;
+    uint32_t lsn;
+  } cases[] = {
+      {"README.TXT", "README.TXT", 5, 21},
+      {"readme.txt", "README.TXT", 5, 21},
+      {"notes", "NOTES", 6, 22},
+      {"big.dat", "BIG.DAT", block + 7, 40},
+      {"SECRET.TXT", nullptr, 0, 0},
+      {".PROFILE", nullptr, 0, 0},
+      {"SUB", nullptr, 0, 0},
+      {".", nullptr, 0, 0},
+      {"..", nullptr, 0, 0},
+      {"NOSUCH.TXT", nullptr, 0, 0},
+      {"README.TX", nullptr, 0, 0},
+      {"Two.Txt", "two.txt", 11, 28},
+      {"TWO.TXT", "TWO.TXT", 12, 29},
+      {"two.txt", "two.txt", 11, 28},
+      {"HID.TXT", "hid.txt", 14, 31},
+      {"Alike.Txt", "alike.txt", 16, 33},
+      {"many", nullptr, 0, 0},
+  };
+  for (const auto& c : cases) {
+    iso_file_facts f;
+    ASSERT_EQ(dir->find_file(c.look_for, &f), c.name != nullptr) << c.look_for;
+    if (!c.name) continue;
+    EXPECT_EQ(f.name, c.name) << c.look_for;
+    EXPECT_EQ(f.size, c.size) << c.look_for;
+    EXPECT_EQ(f.lsn, c.lsn) << c.look_for;
+    EXPECT_EQ(f.attrib, FA_RDONLY) << c.look_for;
+    EXPECT_EQ(f.fdate, date) << c.look_for;
+    EXPECT_EQ(f.ftime, time) << c.look_for;
+  }
+}

@@ -6,6 +6,7 @@
 #include "platform/iso_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -13,6 +14,16 @@
 #include <random>
 
 #include "platform/dos_rules.h"
+
+// A name read and folded a word at a time, bytes past its end zero: a
+// name is folded once, then hashed and compared word by word.  No recorded name
+// is longer than a record's length byte allows.
+struct folded_name {
+  static constexpr size_t max = 255;
+  size_t size = 0;
+  uint64_t words[(max + 7) / 8];   // as spelt
+  uint64_t folded[(max + 7) / 8];  // and folded
+};
 
 namespace {
 
@@ -38,10 +49,18 @@ constexpr size_t pvd_root_record = 156;
 // name's length and bytes.
 constexpr size_t rec_extent = 2, rec_size = 10, rec_time = 18, rec_flags = 25, rec_name_len = 32,
                  rec_name = 33;
-// The volume sequence number, which a single disc does not need and is
-// never read here: in the directory's copy of its records it holds the
-// place + 1 of the record before it whose name folds alike, 0 for none.
-constexpr size_t rec_alike = 28;
+// Fields a single disc does not need and that are never read here, which
+// the directory's copy of its records puts to its own use.  The volume
+// sequence number holds the place + 1 of the next entry whose name folds
+// alike, the entries alike forming a ring in disc order.  The file unit
+// size holds the length of the name shown for an indexed entry's first
+// record, 0 for any other record (no indexed name is empty).
+constexpr size_t rec_alike = 28, rec_shown_len = 26;
+// An entry's place + 1 fits in the low bits of a hash slot, the top bits
+// of its name's hash in the rest, so that a probe passes over another name
+// without reading its record.
+constexpr unsigned place_bits = 24;
+constexpr uint32_t place_mask = (uint32_t{1} << place_bits) - 1;
 // A literal lookup reports at most this many entries whose names fold
 // alike, the first in disc order: a disc DOS reads holds no two, and a
 // disc of a million would otherwise make every lookup of that name cost a
@@ -58,22 +77,6 @@ uint32_t le32(const char* p) {
 std::string_view recorded_name(const char* rec) { return {rec + rec_name, u8(rec + rec_name_len)}; }
 iso_extent extent_of(const char* rec) { return {le32(rec + rec_extent), le32(rec + rec_size)}; }
 
-// The name DOS shows for a recorded name: the ";1" version and the dot of
-// a name without extension ("README.") are not part of it.
-std::string_view dos_name(std::string_view recorded) {
-  recorded = recorded.substr(0, recorded.find(';'));
-  if (!recorded.empty() && recorded.back() == '.') recorded.remove_suffix(1);
-  return recorded;
-}
-
-// The name of an entry that has been indexed: "." and ".." for the first
-// two records.
-std::string_view shown_name(std::string_view recorded) {
-  if (recorded.size() == 1 && recorded[0] == '\0') return ".";
-  if (recorded.size() == 1 && recorded[0] == '\1') return "..";
-  return dos_name(recorded);
-}
-
 // The "." and ".." records are known by their one byte 0 or 1, which
 // counts only as the first and second record of the directory.
 int dot_record(std::string_view recorded, size_t position) {
@@ -86,42 +89,120 @@ uint64_t blocks_of(iso_extent e) {
   return std::max<uint64_t>(1, (uint64_t{e.size} + block_size - 1) / block_size);
 }
 
-// Up to 8 bytes of `name` from `at` as one word, ASCII upper case folded
-// to lower all at once, bytes past the end zero: a name is hashed and
-// compared a word at a time.  A byte from 0x80 up is left as it is, as
-// folded_char leaves it.
-uint64_t folded_word(std::string_view name, size_t at) {
-  uint64_t x = 0;
-  size_t n = std::min<size_t>(8, name.size() - at);
-  if (n == 8)
-    memcpy(&x, name.data() + at, 8);
-  else
-    for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(name[at + i])} << (8 * i);
-  constexpr uint64_t ones = 0x0101010101010101u;
+// Names are scanned, hashed and compared 8 bytes at a time, each word
+// read as little-endian whatever the machine, so that byte i of a name is
+// bits 8i to 8i+7.
+constexpr uint64_t ones = 0x0101010101010101u, highs = 0x80 * ones;
+
+[[gnu::always_inline]] inline uint64_t le64(const char* p) {
+  uint64_t x;
+  memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  return x;
+}
+
+// The directory's copy of its records ends in this many zero bytes, so
+// that the last word of a name in it can be read whole.
+constexpr size_t name_slack = 8;
+
+// "." and ".." as the names of the first two records, followed by bytes
+// that can be read as a record's name can.
+constexpr char dot_names[name_slack + 2] = "..";
+
+// Word `at` of the `n` bytes at `p`, bytes past the end zero.  A padded
+// name (a record's, or dot_names) is read a whole word at a time; any
+// other never outside its bytes, the tail of a short one by overlapping
+// reads within it.
+template <bool padded>
+[[gnu::always_inline]] inline uint64_t word_of(const char* p, size_t n, size_t at) {
+  size_t rest = n - at;
+  if (rest >= 8) return le64(p + at);
+  if constexpr (padded) {
+    return le64(p + at) & ~(~uint64_t{0} << (8 * rest));
+  } else {
+    if (n >= 8) return le64(p + n - 8) >> (8 * (8 - rest));
+    if (n >= 4) return le32(p) | uint64_t{le32(p + n - 4)} << (8 * (n - 4));
+    return u8(p) | uint64_t{u8(p + n / 2)} << (8 * (n / 2)) | uint64_t{u8(p + n - 1)} << (8 * (n - 1));
+  }
+}
+
+// A high bit set in each byte of `x` that is zero, and perhaps in bytes
+// above a zero one: the lowest set is exact, and none is set when no byte
+// is zero.
+[[gnu::always_inline]] inline uint64_t zero_bytes(uint64_t x) { return (x - ones) & ~x & highs; }
+
+// A word with ASCII upper case folded to lower all at once.  A byte from
+// 0x80 up is left as it is, as folded_char leaves it.
+[[gnu::always_inline]] inline uint64_t folded_word(uint64_t x) {
   uint64_t low7 = x & (0x7f * ones);
   uint64_t from_a = low7 + (0x80 - 'A') * ones;     // top bit set where the byte >= 'A'
   uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;  // and where it is > 'Z'
-  uint64_t upper = from_a & ~past_z & ~x & (0x80 * ones);
+  uint64_t upper = from_a & ~past_z & ~x & highs;
   return x | (upper >> 2);  // 0x80 >> 2 is the 0x20 between the cases
 }
 
-// A hash of the folded spelling, from a start drawn once per run, so that
-// no directory's names can be chosen to fall on one slot.
-uint32_t name_hash(std::string_view name) {
-  static const uint64_t basis = 0xcbf29ce484222325u ^ std::random_device{}();
-  uint64_t h = basis ^ name.size();
+// The start of every name hash, drawn once per run, so that no
+// directory's names can be chosen to fall on one slot.
+uint64_t run_seed() {
+  static const uint64_t seed = 0xcbf29ce484222325u ^ std::random_device{}();
+  return seed;
+}
+
+// Folds `name` into `f`; false when it is longer than any recorded name.
+template <bool padded>
+[[gnu::always_inline]] inline bool fold(std::string_view name, folded_name* f) {
+  if (name.size() > folded_name::max) return false;
+  f->size = name.size();
   for (size_t at = 0; at < name.size(); at += 8) {
-    h = (h ^ folded_word(name, at)) * 0x9e3779b97f4a7c15u;
+    uint64_t x = word_of<padded>(name.data(), name.size(), at);
+    f->words[at / 8] = x;
+    f->folded[at / 8] = folded_word(x);
+  }
+  return true;
+}
+
+// A hash of the folded spelling.
+[[gnu::always_inline]] inline uint32_t name_hash(const folded_name& f, uint64_t seed) {
+  uint64_t h = seed ^ f.size;
+  for (size_t i = 0; i * 8 < f.size; ++i) {
+    h = (h ^ f.folded[i]) * 0x9e3779b97f4a7c15u;
     h ^= h >> 29;
   }
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-bool folds_alike(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t at = 0; at < a.size(); at += 8)
-    if (folded_word(a, at) != folded_word(b, at)) return false;
+// True when the padded name `a` folds as `f`; a word spelt the same is
+// not folded.
+[[gnu::always_inline]] inline bool folds_as(std::string_view a, const folded_name& f) {
+  if (a.size() != f.size) return false;
+  for (size_t at = 0; at < a.size(); at += 8) {
+    uint64_t x = word_of<true>(a.data(), a.size(), at);
+    if (x != f.words[at / 8] && folded_word(x) != f.folded[at / 8]) return false;
+  }
   return true;
+}
+
+// The name DOS shows for a recorded name, padded, or an empty one when
+// that is no plain entry (as plain_name has it).  The ";1" version and the
+// dot of a name without extension ("README.") are not part of it.  One
+// pass a word at a time looks for the first ";" and for "/", "\" and NUL
+// before it.
+[[gnu::always_inline]] inline std::string_view shown_plain_name(std::string_view recorded) {
+  const char* p = recorded.data();
+  size_t n = recorded.size(), len = n;
+  for (size_t at = 0; at < n; at += 8) {
+    uint64_t x = le64(p + at);
+    if (n - at < 8) x |= ~uint64_t{0} << (8 * (n - at));  // past the end: 0xff, none of them
+    uint64_t semi = zero_bytes(x ^ (';' * ones));
+    uint64_t path = zero_bytes(x) | zero_bytes(x ^ ('/' * ones)) | zero_bytes(x ^ ('\\' * ones));
+    if ((semi | path) == 0) continue;
+    if (path != 0 && (semi == 0 || std::countr_zero(path) < std::countr_zero(semi))) return {};
+    len = at + static_cast<size_t>(std::countr_zero(semi)) / 8;
+    break;
+  }
+  if (len > 0 && p[len - 1] == '.') --len;
+  if (len == 0 || (p[0] == '.' && (len == 1 || (len == 2 && p[1] == '.')))) return {};
+  return {p, len};
 }
 
 std::shared_ptr<const iso_dir> damaged(failure* why, const std::string& path, uint64_t block,
@@ -139,7 +220,7 @@ std::shared_ptr<const iso_dir> damaged(failure* why, const std::string& path, ui
 template <typename F>
 void iso_dir::each_entry(F f) const {
   size_t position = 0;
-  for (size_t at = 0; at < records_.size();) {
+  for (size_t at = 0; at < bytes_;) {
     size_t len = u8(&records_[at]);
     if (len == 0) {
       at = (at / block_size + 1) * block_size;
@@ -166,7 +247,7 @@ bool iso_dir::check(size_t* bad_at) {
       if (sections[i - 1].lsn + blocks_of(sections[i - 1]) > sections[i].lsn) return false;
     return true;
   };
-  for (size_t block = 0; block < records_.size(); block += block_size) {
+  for (size_t block = 0; block < bytes_; block += block_size) {
     for (size_t off = 0; off < block_size;) {
       const char* rec = &records_[block + off];
       size_t len = u8(rec);
@@ -197,85 +278,110 @@ bool iso_dir::check(size_t* bad_at) {
       off += len;
     }
   }
-  *bad_at = records_.size() - 1;  // the damage is in how the directory ends
+  *bad_at = bytes_ - 1;  // the damage is in how the directory ends
   return records != 0 && !sections_open;
 }
 
-// Indexes the first record of each entry DOS shows.  The "." and ".."
-// records, first and second, become hidden directories as on a tree; a
-// name that is no plain entry is not indexed, and no search reports it.
+// Indexes the first record of each entry DOS shows, noting the length of
+// its shown name in the record.  The "." and ".." records, first and
+// second, become hidden directories as on a tree; a name that is no plain
+// entry is not indexed, and no search reports it.
 void iso_dir::index() {
   size_t want = 16;
   while (want < 2 * entries_) want *= 2;
   slots_.assign(want, 0);
+  seed_ = run_seed();
   bool continued = false;
-  each_entry([&](uint32_t place, size_t position, const char* rec) {
-    bool more = u8(rec + rec_flags) & flag_more_sections;
-    bool first = !continued;
-    continued = more;
-    if (!first) return;
-    std::string_view recorded = recorded_name(rec);
-    int dot = dot_record(recorded, position);
-    if (dot == 0 || dot == 1) {
-      insert(place, dot == 0 ? "." : "..");
-      return;
+  size_t position = 0;
+  for (size_t at = 0; at < bytes_;) {  // as each_entry, in one loop with the insertion
+    char* rec = &records_[at];
+    size_t len = u8(rec);
+    if (len == 0) {
+      at = (at / block_size + 1) * block_size;
+      continue;
     }
-    if (dot == 2) return;  // out of place: dropped
-    std::string_view name = dos_name(recorded);
-    if (plain_name(name)) insert(place, name);
-  });
-  for (uint32_t& slot : slots_) slot = in_disc_order(slot);
+    bool first = !continued;
+    continued = u8(rec + rec_flags) & flag_more_sections;
+    rec[rec_shown_len] = 0;
+    if (first) {
+      std::string_view recorded = recorded_name(rec), name;
+      int dot = dot_record(recorded, position);
+      if (dot == 0 || dot == 1)
+        name = {dot_names, dot == 0 ? 1u : 2u};
+      else if (dot < 0)
+        name = shown_plain_name(recorded);
+      if (!name.empty()) {  // else out of place or no plain entry: dropped
+        rec[rec_shown_len] = static_cast<char>(name.size());
+        insert(static_cast<uint32_t>(at), name);
+      }
+    }
+    ++position;
+    at += len;
+  }
 }
 
-// The record linked from the one at `place` + 1, as place + 1.
-uint32_t iso_dir::alike_after(uint32_t p) const {
+// The name an indexed entry shows, from the length its record holds: "."
+// and ".." for the first two records.
+[[gnu::always_inline]] inline std::string_view iso_dir::shown(uint32_t place) const {
+  const char* rec = &records_[place];
+  bool dot = u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1;
+  return {dot ? dot_names : rec + rec_name, u8(rec + rec_shown_len)};
+}
+
+// The entry linked from the one at `p` (a place + 1), as place + 1.
+[[gnu::always_inline]] inline uint32_t iso_dir::alike_after(uint32_t p) const {
   uint32_t next;
   memcpy(&next, &records_[p - 1 + rec_alike], sizeof next);
   return next;
 }
 
-void iso_dir::link_alike(uint32_t p, uint32_t next) {
+[[gnu::always_inline]] inline void iso_dir::link_alike(uint32_t p, uint32_t next) {
   memcpy(&records_[p - 1 + rec_alike], &next, sizeof next);
 }
 
-// Turns the list of names alike that starts at `last` (place + 1 of the
-// last in disc order) around, cut after max_alike; returns its new start.
-uint32_t iso_dir::in_disc_order(uint32_t last) {
-  uint32_t first = 0;
-  for (uint32_t p = last; p != 0;) {
-    uint32_t before = alike_after(p);
-    link_alike(p, first);
-    first = p;
-    p = before;
-  }
-  size_t n = 1;
-  for (uint32_t p = first; p != 0; p = alike_after(p), ++n)
-    if (n == max_alike) link_alike(p, 0);
-  return first;
-}
-
 // Open addressing with linear probing over the distinct folded names: a
-// slot holds the last entry of its name, and each entry's record the one
-// before it, so that a directory of many names alike costs one probe path
-// and no more memory.
-size_t iso_dir::slot_of(std::string_view name) const {
+// slot holds the last entry of its name in disc order, tagged with its
+// hash, and each entry's record the next entry alike, the last the first;
+// so a directory of many names alike costs one probe path and no more
+// memory.  The slot of the name folded as `f`, whose hash is `hash`, or
+// the free one where it would go.
+[[gnu::always_inline]] inline size_t iso_dir::slot_of(const folded_name& f, uint32_t hash) const {
+  uint32_t tag = hash & ~place_mask;
   size_t mask = slots_.size() - 1;
-  size_t at = name_hash(name) & mask;
-  while (slots_[at] != 0 && !folds_alike(shown_name(recorded_name(&records_[slots_[at] - 1])), name))
-    at = (at + 1) & mask;
+  size_t at = hash & mask;
+  for (uint32_t s; (s = slots_[at]) != 0; at = (at + 1) & mask)
+    if ((s & ~place_mask) == tag && folds_as(shown((s & place_mask) - 1), f)) break;
   return at;
 }
 
-void iso_dir::insert(uint32_t place, std::string_view name) {
-  uint32_t& slot = slots_[slot_of(name)];
-  link_alike(place + 1, slot);
-  slot = place + 1;
+// Adds the entry at `place` after the others alike: in disc order, as the
+// records are indexed.
+[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, std::string_view name) {
+  folded_name f;
+  fold<true>(name, &f);
+  uint32_t hash = name_hash(f, seed_);
+  uint32_t& slot = slots_[slot_of(f, hash)];
+  uint32_t p = place + 1;
+  if (slot == 0) {
+    link_alike(p, p);
+  } else {
+    uint32_t last = slot & place_mask;
+    link_alike(p, alike_after(last));
+    link_alike(last, p);
+  }
+  slot = (hash & ~place_mask) | p;
 }
 
 std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent self,
                                         size_t* bad_block) {
   std::unique_ptr<iso_dir> d(new iso_dir(std::move(records), self));
+  d->bytes_ = d->records_.size();
+  d->records_.resize(d->bytes_ + name_slack);
   size_t bad_at = 0;
+  if (d->bytes_ > place_mask) {  // far above any directory an image may hold
+    *bad_block = place_mask / block_size;
+    return nullptr;
+  }
   if (!d->check(&bad_at)) {
     *bad_block = bad_at / block_size;
     return nullptr;
@@ -284,18 +390,36 @@ std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent se
   return d;
 }
 
-// The names alike in disc order, those spelt as `name` first: two walks
-// of a list of at most max_alike.
-void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
-  hits->clear();
-  uint32_t first = slots_[slot_of(name)];
-  if (first != 0 && alike_after(first) == 0) {  // one name alike, as a list's nearly always is
-    hits->push_back(first - 1);
+// Calls `f(p)` for the entries alike in lookup's order, those spelt as
+// `name` first, the others in disc order, of the first max_alike, until
+// it returns true.  Two walks of the ring at most, one for a name with no
+// other alike, as a list's nearly always is.
+template <typename F>
+void iso_dir::each_alike(std::string_view name, F f) const {
+  folded_name folded;
+  if (!fold<false>(name, &folded)) return;
+  uint32_t s = slots_[slot_of(folded, name_hash(folded, seed_))];
+  if (s == 0) return;
+  uint32_t last = s & place_mask, first = alike_after(last);
+  if (first == last) {
+    f(last);
     return;
   }
-  for (bool exact : {true, false})
-    for (uint32_t p = first; p != 0; p = alike_after(p))
-      if ((shown_name(recorded_name(&records_[p - 1])) == name) == exact) hits->push_back(p - 1);
+  for (bool exact : {true, false}) {
+    uint32_t p = first;
+    for (size_t n = 0; n < max_alike; ++n, p = alike_after(p)) {
+      if ((shown(p - 1) == name) == exact && f(p)) return;
+      if (p == last) break;
+    }
+  }
+}
+
+void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
+  hits->clear();
+  each_alike(name, [&](uint32_t p) {
+    hits->push_back(p - 1);
+    return false;
+  });
 }
 
 // A literal name goes through the hash table, as every FILES.BBS line is
@@ -304,17 +428,8 @@ void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
 void iso_dir::find(std::string_view pattern, std::vector<uint32_t>* hits) const {
   if (pattern.find_first_of("*?") == std::string_view::npos) return lookup(pattern, hits);
   hits->clear();
-  bool continued = false;
-  each_entry([&](uint32_t place, size_t position, const char* rec) {
-    bool first = !continued;
-    continued = u8(rec + rec_flags) & flag_more_sections;
-    if (!first) return;
-    std::string_view recorded = recorded_name(rec);
-    int dot = dot_record(recorded, position);
-    if (dot == 2) return;
-    std::string_view name = dot == 0 ? "." : dot == 1 ? ".." : dos_name(recorded);
-    if (dot < 0 && !plain_name(name)) return;
-    if (dos_match(pattern, name)) hits->push_back(place);
+  each_entry([&](uint32_t place, size_t, const char* rec) {
+    if (u8(rec + rec_shown_len) != 0 && dos_match(pattern, shown(place))) hits->push_back(place);
   });
 }
 
@@ -329,7 +444,7 @@ void iso_dir::entry(uint32_t place, iso_entry* e) const {
   pack_dos_fields(1900 + u8(t), u8(t + 1), u8(t + 2), u8(t + 3), u8(t + 4), u8(t + 5), &e->fdate,
                   &e->ftime);
   e->extents.assign(1, extent_of(rec));
-  e->name.assign(shown_name(recorded));
+  e->name.assign(shown(place));
   if (recorded.size() == 1 && (recorded[0] == '\0' || recorded[0] == '\1')) {
     e->attrib = FA_DIREC | FA_HIDDEN;
     if (recorded[0] == '\0') e->extents.assign(1, self_);  // the directory as its parent gives it
@@ -346,6 +461,41 @@ void iso_dir::entry(uint32_t place, iso_entry* e) const {
   }
   e->size = 0;
   for (const iso_extent& x : e->extents) e->size += x.size;
+}
+
+// A file's facts decoded where its records stand: the sections follow its
+// first record, checked to be there.
+void iso_dir::facts(uint32_t place, iso_file_facts* f) const {
+  const char* rec = &records_[place];
+  uint8_t flags = u8(rec + rec_flags);
+  f->name = shown(place);
+  f->attrib = (flags & flag_hidden) ? FA_RDONLY | FA_HIDDEN : FA_RDONLY;
+  const char* t = rec + rec_time;
+  pack_dos_fields(1900 + u8(t), u8(t + 1), u8(t + 2), u8(t + 3), u8(t + 4), u8(t + 5), &f->fdate,
+                  &f->ftime);
+  f->lsn = le32(rec + rec_extent);
+  f->size = le32(rec + rec_size);
+  for (size_t at = place; flags & flag_more_sections;) {
+    at += u8(&records_[at]);
+    while (records_[at] == 0) at = (at / block_size + 1) * block_size;
+    flags = u8(&records_[at] + rec_flags);
+    f->size += le32(&records_[at] + rec_size);
+  }
+}
+
+bool iso_dir::find_file(std::string_view name, iso_file_facts* f) const {
+  // A file: no directory, no hidden flag, no dot name ("." and ".." are
+  // directories).
+  bool found = false;
+  each_alike(name, [&](uint32_t p) {
+    const char* rec = &records_[p - 1];
+    if ((u8(rec + rec_flags) & (flag_directory | flag_hidden)) || u8(rec + rec_name) == '.' ||
+        (u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1))
+      return false;
+    facts(p - 1, f);
+    return found = true;
+  });
+  return found;
 }
 
 namespace {
@@ -458,15 +608,16 @@ class iso_file : public byte_source {
   bool failed_ = false;
 };
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    if (!part.empty()) parts.push_back(part);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+// Takes the next component off the front of `path`, passing over empty
+// ones; false when none is left.
+bool next_component(std::string_view* path, std::string_view* part) {
+  while (!path->empty()) {
+    size_t slash = path->find('/');
+    *part = path->substr(0, slash);
+    *path = slash == std::string_view::npos ? std::string_view() : path->substr(slash + 1);
+    if (!part->empty()) return true;
   }
-  return parts;
+  return false;
 }
 
 constexpr uint64_t root_owner = UINT64_MAX;
@@ -501,22 +652,24 @@ bool iso_image::read_blocks(uint32_t lsn, size_t count, size_t need, char* buf) 
 }
 
 // Records that `owner` leads to the directory at `where`.  False when
-// another record already led to blocks it stands on.  The latest claims
-// wait unsorted in a short list, merged into the sorted ones when it is
-// full, so that a disc of many directories costs n log n and 16 bytes each.
+// another record already led to blocks it stands on.  The claims lie in
+// two sorted lists: the latest, at most 256, and the others, which the
+// latest are merged into when they are full, so that a disc of many
+// directories costs n log n and 16 bytes each.
 bool iso_image::claim(iso_extent where, uint64_t owner) {
   uint64_t end64 = where.lsn + blocks_of(where);
   uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(end64, UINT32_MAX));
-  auto meets = [&](const claimed& c) { return c.lsn < end && where.lsn < c.end; };
-  auto same = [&](const claimed& c) { return c.lsn == where.lsn && c.end == end && c.owner == owner; };
-  auto it = std::upper_bound(claimed_.begin(), claimed_.end(), claimed{where.lsn, 0, 0});
-  if (it != claimed_.begin() && meets(*(it - 1))) return same(*(it - 1));
-  if (it != claimed_.end() && meets(*it)) return same(*it);
-  for (const claimed& c : new_claims_)
-    if (meets(c)) return same(c);
-  new_claims_.push_back({where.lsn, end, owner});
+  claimed c{where.lsn, end, owner};
+  auto meets = [&](const claimed& o) { return o.lsn < end && where.lsn < o.end; };
+  auto same = [&](const claimed& o) { return o.lsn == where.lsn && o.end == end && o.owner == owner; };
+  // The one before and the one after in each list are all that can meet it.
+  for (const std::vector<claimed>* list : {&claimed_, &new_claims_}) {
+    auto it = std::upper_bound(list->begin(), list->end(), c);
+    if (it != list->begin() && meets(*(it - 1))) return same(*(it - 1));
+    if (it != list->end() && meets(*it)) return same(*it);
+  }
+  new_claims_.insert(std::upper_bound(new_claims_.begin(), new_claims_.end(), c), c);
   if (new_claims_.size() >= 256) {
-    std::sort(new_claims_.begin(), new_claims_.end());
     size_t mid = claimed_.size();
     claimed_.insert(claimed_.end(), new_claims_.begin(), new_claims_.end());
     std::inplace_merge(claimed_.begin(), claimed_.begin() + static_cast<std::ptrdiff_t>(mid),
@@ -531,23 +684,25 @@ bool iso_image::claim(iso_extent where, uint64_t owner) {
 // that the path's directories stay within their bound.  Those deeper than
 // `depth` in the chain are let go first: the new one replaces them.
 std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t owner,
-                                                   size_t depth, const std::string& path,
+                                                   size_t depth, std::string_view inner,
                                                    failure* why) {
   uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
   uint64_t above = depth == 0 ? 0 : chain_[depth - 1].path_blocks;
   if (blocks == 0 || !blocks_->holds(where.lsn, blocks))
-    return damaged(why, path, where.lsn, "directory extent out of bounds");
+    return damaged(why, path_of(inner), where.lsn, "directory extent out of bounds");
   if (above + blocks > max_path_blocks)
-    return damaged(why, path, where.lsn, "directory too large");
+    return damaged(why, path_of(inner), where.lsn, "directory too large");
   if (!claim(where, owner))
-    return damaged(why, path, where.lsn, "directory sharing blocks with another");
+    return damaged(why, path_of(inner), where.lsn, "directory sharing blocks with another");
   chain_.resize(std::min(chain_.size(), depth));
-  std::vector<char> records(static_cast<size_t>(blocks) * block_size);
+  std::vector<char> records;
+  records.reserve(static_cast<size_t>(blocks) * block_size + name_slack);  // room for build's
+  records.resize(static_cast<size_t>(blocks) * block_size);
   if (!read_blocks(where.lsn, static_cast<size_t>(blocks), records.size(), records.data()))
-    return damaged(why, path, where.lsn, "unreadable directory");
+    return damaged(why, path_of(inner), where.lsn, "unreadable directory");
   size_t bad_block = 0;
   std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where, &bad_block);
-  if (!d) return damaged(why, path, where.lsn + bad_block, "damaged directory record");
+  if (!d) return damaged(why, path_of(inner), where.lsn + bad_block, "damaged directory record");
   return std::shared_ptr<const iso_dir>(std::move(d));
 }
 
@@ -562,12 +717,13 @@ std::string iso_image::path_of(std::string_view inner) const {
 
 std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
   if (chain_.empty()) {
-    std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0, file_, why);
+    std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0, "", why);
     if (!root) return nullptr;
     chain_.push_back({"", root_, std::move(root), blocks_of(root_)});
   }
   size_t depth = 0;
-  for (std::string_view part : components(path)) {
+  std::string_view rest = path, part;
+  while (next_component(&rest, &part)) {
     ++depth;
     if (depth < chain_.size() && chain_[depth].name == part) continue;
     const iso_dir& parent = *chain_[depth - 1].dir;
@@ -598,7 +754,7 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
     uint64_t path_blocks = chain_[depth - 1].path_blocks;  // a loop adds nothing
     if (!d) {
       uint64_t owner = uint64_t{chain_[depth - 1].where.lsn} << 32 | place;
-      d = read_dir(where, owner, depth, path_of(path), why);
+      d = read_dir(where, owner, depth, path, why);
       if (!d) return nullptr;
       path_blocks += blocks_of(where);
     }

@@ -35,6 +35,19 @@ struct iso_entry {
   uint32_t lsn() const { return extents.front().lsn; }  // the entry's identity
 };
 
+// What a listing needs of a file, decoded without allocating; `name`
+// points into the directory's records and lives as long as it.
+struct iso_file_facts {
+  std::string_view name;  // shown name: no ";1", no trailing "."
+  int64_t size = 0;       // all sections together
+  uint16_t fdate = 0, ftime = 0;
+  uint8_t attrib = 0;  // as iso_entry::attrib
+  uint32_t lsn = 0;    // first block: the entry's identity
+};
+
+// A name folded for an iso_dir's hash table (iso_image.cc).
+struct folded_name;
+
 // One image directory: its records as the disc holds them, read once and
 // checked whole, and a hash table of the places of its entries by folded
 // name.  An entry costs its record's bytes and two to four slots of four bytes;
@@ -42,7 +55,8 @@ struct iso_entry {
 // place of its (first) record in the directory.
 class iso_dir {
  public:
-  // Checks `records`, the directory's blocks, and indexes them; null when
+  // Checks `records`, the directory's blocks, and indexes them (adding a
+  // few bytes to the end: reserve them to spare a copy); null when
   // they are damaged: a record that does not fit where it stands, a file's
   // sections broken apart, repeated or overlapping, or no record at all.
   // Then `bad_block` is the block of the directory where the damage lies.
@@ -62,6 +76,13 @@ class iso_dir {
   // Decodes the entry at `place` (from find or lookup) into `e`.
   void entry(uint32_t place, iso_entry* e) const;
 
+  // The entry a search for the literal `name` with attribute 0 reports
+  // first: of the entries whose names fold like it, in lookup's order, the
+  // first that is neither a directory nor hidden, its facts in `f`.  False
+  // when there is none.  One probe, nothing allocated: every FILES.BBS
+  // line comes this way.
+  bool find_file(std::string_view name, iso_file_facts* f) const;
+
   // The bytes this directory holds in memory.
   size_t footprint() const { return records_.size() + slots_.size() * sizeof(uint32_t); }
 
@@ -69,18 +90,23 @@ class iso_dir {
   iso_dir(std::vector<char> records, iso_extent self) : records_(std::move(records)), self_(self) {}
   bool check(size_t* bad_at);
   void index();
-  size_t slot_of(std::string_view name) const;
+  std::string_view shown(uint32_t place) const;
+  size_t slot_of(const folded_name& f, uint32_t hash) const;
   void insert(uint32_t place, std::string_view name);
   uint32_t alike_after(uint32_t p) const;
   void link_alike(uint32_t p, uint32_t next);
-  uint32_t in_disc_order(uint32_t last);
   template <typename F>
   void each_entry(F f) const;
+  template <typename F>
+  void each_alike(std::string_view name, F f) const;
+  void facts(uint32_t place, iso_file_facts* f) const;
 
-  std::vector<char> records_;
+  std::vector<char> records_;  // the directory's bytes, then a few zero ones
+  size_t bytes_ = 0;           // the directory's
   iso_extent self_;
   size_t entries_ = 0;           // the entries the records hold
-  std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name, 0 when free
+  uint64_t seed_ = 0;            // of the names' hashes, drawn once per run
+  std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name and its hash's tag, 0 when free
 };
 
 // An image file open for reading.  Not thread-safe: the utility reads from
@@ -117,7 +143,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
  private:
   iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
   std::shared_ptr<const iso_dir> read_dir(iso_extent where, uint64_t owner, size_t depth,
-                                          const std::string& path, failure* why);
+                                          std::string_view inner, failure* why);
   // The image's path joined with `inner`, as a failure names it.
   std::string path_of(std::string_view inner) const;
   bool claim(iso_extent where, uint64_t owner);
@@ -150,7 +176,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   iso_extent root_;
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping
-  std::vector<claimed> new_claims_;  // the latest, not sorted in yet
+  std::vector<claimed> new_claims_;  // the latest, sorted, not merged in yet
   std::vector<uint32_t> hits_;      // the matches of a lookup on the way down
   iso_entry found_;                 // and the one taken
 };
