@@ -2,6 +2,7 @@
 #include "listing.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -10,78 +11,144 @@ namespace {
 
 constexpr std::string_view line_break = "\r\n";  // as the DOS text streams write it
 
-// An entry formed in the room of `out.piece`, whose size is only ever
-// grown: each part is a plain copy into room made for it, with no string
-// bookkeeping per part, and the same bytes then go to both copies.
-class piece_writer {
- public:
-  explicit piece_writer(listing_out& out) : out_(out) {}
+// What opens a continuation row: its line break and the bar.
+constexpr std::string_view bar = "\r\n                               | ";
+static_assert(bar.size() == line_break.size() + bar_at + 2);
 
-  // Makes room for `n` more characters.
-  char* room(size_t n) {
-    if (used_ + n > out_.piece.size()) out_.piece.resize(std::max(2 * out_.piece.size(), used_ + n + 256));
-    return out_.piece.data() + used_;
+// The most characters a size takes (2^64 - 1 has 20 digits).
+constexpr size_t size_digits = 20;
+
+// An entry formed in place in the listing file's buffer, the same bytes
+// then handed to the screen copy: formed once and copied once.  Each part
+// is a plain copy into room taken before it.  Should a long description
+// fill the buffer, what is formed so far is handed over first, split only
+// where a continuation row starts, so that no CR is parted from its LF
+// (a terminal's view shows a CR on its own).
+class entry_writer {
+ public:
+  // Room for the first `n` bytes of the entry.
+  entry_writer(listing_out& out, size_t n) : out_(out) { start_ = at_ = out.file->room(n, &end_); }
+
+  // Makes room for `n` more bytes.
+  void need(size_t n) {
+    if (static_cast<size_t>(end_ - at_) < n) hand_over(n);
   }
   void put(std::string_view text) {
-    memcpy(room(text.size()), text.data(), text.size());
-    used_ += text.size();
+    memcpy(at_, text.data(), text.size());
+    at_ += text.size();
   }
-  void fill(size_t n) {
-    memset(room(n), ' ', n);
-    used_ += n;
-  }
-  // Left-aligned in `width` columns; a longer text is written whole.
-  void left(std::string_view text, size_t width) {
-    put(text);
-    if (text.size() < width) fill(width - text.size());
-  }
-  void right(std::string_view text, size_t width) {
-    if (text.size() < width) fill(width - text.size());
-    put(text);
-  }
-  void advance(size_t n) { used_ += n; }
+  // The rest of the entry is formed right at `at`, up to the returned end.
+  char* at() { return at_; }
+  void moved_to(char* end) { at_ = end; }
 
-  // Sends the piece to the screen copy and to the file.
-  void emit() {
-    std::string_view piece(out_.piece.data(), used_);
-    if (out_.screen) out_.screen->write_dos(piece);
-    out_.file->write_dos(piece);
-  }
+  // Hands the entry, or what is left of it, to both copies.
+  void done() { hand_over(0); }
 
  private:
+  void hand_over(size_t more) {
+    std::string_view part(start_, static_cast<size_t>(at_ - start_));
+    if (out_.screen) out_.screen->write_dos(part);
+    out_.file->added(part.size());
+    if (more > 0) start_ = at_ = out_.file->room(more, &end_);
+  }
+
   listing_out& out_;
-  size_t used_ = 0;
+  char* start_;  // where the part not handed over yet starts
+  char* at_;
+  char* end_;
 };
 
-// A date part of at most 99 in two digits, as "%02i" writes it.
-char* two_digits(char* at, int value) {
-  *at++ = static_cast<char>('0' + value / 10);
-  *at++ = static_cast<char>('0' + value % 10);
-  return at;
+// "00" to "99", so that two digits are one copy.
+constexpr auto digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// A value below 100 in two digits, as "%02i" writes it.
+char* two_digits(char* at, unsigned value) {
+  memcpy(at, &digit_pairs[2 * value], 2);
+  return at + 2;
+}
+
+// The name left-aligned in its column; a longer name is written whole.
+char* put_name(char* at, std::string_view name) {
+  if (name.size() <= name_width) memcpy(at, "            ", name_width);
+  memcpy(at, name.data(), name.size());
+  return at + std::max(name.size(), name_width);
+}
+
+// The size right-aligned in its column, the digits written from the last
+// one back; a size wider than the column is written whole.
+char* put_size(char* at, uint64_t size) {
+  if (size >= 100'000'000) return std::to_chars(at, at + size_digits, size).ptr;
+  memcpy(at, "        ", size_width);
+  char* digit = at + size_width;
+  for (; size >= 100; size /= 100) {
+    digit -= 2;
+    two_digits(digit, static_cast<unsigned>(size % 100));
+  }
+  if (size >= 10)
+    two_digits(digit - 2, static_cast<unsigned>(size));
+  else
+    digit[-1] = static_cast<char>('0' + size);
+  return at + size_width;
 }
 
 // MM-DD-YY from a packed date, the fields as they stand (a month of 0 or
 // 15 is written so) and the year in two digits, as the board reads them.
-void put_date(piece_writer& w, uint16_t fdate) {
-  char* text = w.room(date_width);
-  char* at = two_digits(text, (fdate >> 5) & 0x0F);
-  *at++ = '-';
-  at = two_digits(at, fdate & 0x1F);
-  *at++ = '-';
-  two_digits(at, ((fdate >> 9) + 80) % 100);
-  w.advance(date_width);
+char* put_date(char* at, uint16_t fdate) {
+  two_digits(at, (fdate >> 5) & 0x0F);
+  at[2] = '-';
+  two_digits(at + 3, fdate & 0x1F);
+  at[5] = '-';
+  two_digits(at + 6, ((fdate >> 9) + 80) % 100);
+  return at + date_width;
+}
+
+// The most room an entry line and its first row take.
+size_t first_room(std::string_view name) {
+  return line_break.size() + std::max(name.size(), name_width) + 1 + size_digits + 2 + date_width +
+         2 + row_width;
+}
+
+// The entry line up to its description: the line break in front, the
+// name, the size and the date, each in its column.
+char* put_line(char* at, const file_line& file) {
+  memcpy(at, line_break.data(), line_break.size());
+  at = put_name(at + line_break.size(), file.name);
+  *at++ = ' ';
+  at = put_size(at, file.size);
+  memcpy(at, "  ", 2);
+  at = put_date(at + 2, file.fdate);
+  memcpy(at, "  ", 2);
+  return at + 2;
+}
+
+// The line of a file the directory does not hold: size 0, and OFF-LINE
+// where the date goes.
+char* put_offline_line(char* at, std::string_view name) {
+  static constexpr std::string_view offline = "        0  OFF-LINE  ";
+  static_assert(offline.size() == 1 + size_width + 2 + date_width + 2);
+  memcpy(at, line_break.data(), line_break.size());
+  at = put_name(at + line_break.size(), name);
+  memcpy(at, offline.data(), offline.size());
+  return at + offline.size();
 }
 
 // The rows of `desc`: the first right behind the entry line, the others on
-// continuation lines of their own.  An empty row is not written.
-void put_rows(piece_writer& w, std::string_view desc, size_t rows) {
+// continuation lines of their own.  An empty row is not written, though a
+// row after it still opens a line of its own.
+inline void put_rows(entry_writer& w, std::string_view desc, size_t rows) {
   desc_rows each(desc, rows);
   std::string_view row;
   for (bool first = true; each.next(&row); first = false) {
     if (row.empty()) continue;
     if (!first) {
-      static constexpr std::string_view bar = "\r\n                               | ";
-      static_assert(bar.size() == line_break.size() + bar_at + 2);
+      w.need(bar.size() + row.size());
       w.put(bar);
     }
     w.put(row);
@@ -105,63 +172,20 @@ void write_header(listing_out& out) {
 }
 
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
-  char size_text[24];
-  char* size_end = std::to_chars(size_text, size_text + sizeof size_text, file.size).ptr;
-
-  piece_writer w(out);
-  w.put(line_break);
-  w.left(file.name, name_width);
-  w.put(" ");
-  w.right(std::string_view(size_text, static_cast<size_t>(size_end - size_text)), size_width);
-  w.put("  ");
-  put_date(w, file.fdate);
-  w.put("  ");
+  entry_writer w(out, first_room(file.name));
+  w.moved_to(put_line(w.at(), file));
   put_rows(w, desc, out.rows);
-  w.emit();
+  w.done();
   ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
-  piece_writer w(out);
-  w.put(line_break);
-  w.left(name, name_width);
-  w.put(" ");
-  w.right("0", size_width);
-  w.put("  ");
-  w.left("OFF-LINE", date_width);
-  w.put("  ");
+  entry_writer w(out, first_room(name));
+  w.moved_to(put_offline_line(w.at(), name));
   put_rows(w, desc, out.rows);
-  w.emit();
+  w.done();
   ++out.entries;
   ++out.offline;
-}
-
-// Each row ends at the last space among its first 46 characters, and that
-// one space is written nowhere; when the 46th character is a space or the
-// line end the row takes all 45.  A row whose only such space is its first
-// character stays empty, and the next one starts behind that space.  A row
-// with no space at all is cut hard after 45 characters.  The end of `desc`
-// stands for its line feed.  A description that fits one row is that row,
-// so a short one is written whole.
-bool desc_rows::next(std::string_view* row) {
-  if (ptr_ >= desc_.size() || (limited_ && left_ == 0)) return false;
-  if (limited_) --left_;
-  size_t start = ptr_;
-  if (desc_.size() - start <= row_width) {
-    *row = desc_.substr(start);
-    ptr_ = desc_.size();
-    return true;
-  }
-  size_t brk = start + row_width;  // the 46th character
-  while (brk > start && desc_[brk] != ' ') --brk;
-  if (desc_[brk] == ' ') {
-    *row = desc_.substr(start, brk - start);
-    ptr_ = brk + 1;
-  } else {
-    *row = desc_.substr(start, row_width);
-    ptr_ = start + row_width;
-  }
-  return true;
 }
 
 std::vector<std::string_view> wrap_desc(std::string_view desc, size_t rows) {

@@ -29,16 +29,15 @@ constexpr size_t bar_at = desc_at - 2;
 // The most rows a description takes unless the command line says more.
 constexpr size_t max_rows = 3;
 
-// Where the screen copy and the listing file go; no screen copy when
-// `screen` is null.  `rows` is the most rows a description takes, 0 for
-// as many as it needs.
+// Where the screen copy and the listing file go, two streams (an entry is
+// formed in the file's buffer); no screen copy when `screen` is null.
+// `rows` is the most rows a description takes, 0 for as many as it needs.
 struct listing_out {
   text_out* screen;
   text_out* file;
   size_t rows = max_rows;
-  std::string piece = {};  // room for the entry being formed, kept for the next
-  size_t entries = 0;      // entries written so far
-  size_t offline = 0;      // of them, those written off-line
+  size_t entries = 0;  // entries written so far
+  size_t offline = 0;  // of them, those written off-line
 };
 
 // What an entry line shows of a file the directory holds: its name as the
@@ -85,3 +84,32 @@ class desc_rows {
   size_t left_;  // rows still allowed; 0 with no limit left means done
   bool limited_ = left_ != 0;
 };
+
+// Each row ends at the last space among its first 46 characters, and that
+// one space is written nowhere; when the 46th character is a space or the
+// line end the row takes all 45.  A row whose only such space is its first
+// character stays empty, and the next one starts behind that space.  A row
+// with no space at all is cut hard after 45 characters.  The end of `desc`
+// stands for its line feed.  A description that fits one row is that row,
+// so a short one is written whole.  Inline, as every entry's row loop runs
+// it.
+inline bool desc_rows::next(std::string_view* row) {
+  if (ptr_ >= desc_.size() || (limited_ && left_ == 0)) return false;
+  if (limited_) --left_;
+  size_t start = ptr_;
+  if (desc_.size() - start <= row_width) {
+    *row = desc_.substr(start);
+    ptr_ = desc_.size();
+    return true;
+  }
+  size_t brk = start + row_width;  // the 46th character
+  while (brk > start && desc_[brk] != ' ') --brk;
+  if (desc_[brk] == ' ') {
+    *row = desc_.substr(start, brk - start);
+    ptr_ = brk + 1;
+  } else {
+    *row = desc_.substr(start, row_width);
+    ptr_ = start + row_width;
+  }
+  return true;
+}

@@ -89,6 +89,46 @@ TEST(listing, counts_the_entries_written) {
   EXPECT_EQ(out.offline, 1u);
 }
 
+// A screen that keeps each piece the listing hands it, as a terminal's
+// view would get them.
+class piece_screen : public text_out {
+ public:
+  piece_screen() : text_out(-1, true) {}
+  void write_dos(std::string_view text) override { pieces.emplace_back(text); }
+  std::vector<std::string> pieces;
+};
+
+// A description longer than the file's buffer, without a row limit,
+// after enough entries that the buffer is part full: both copies hold
+// every row, and each piece the screen gets opens with a line break, so
+// that no CR is parted from its LF.
+TEST(listing, description_longer_than_the_buffer_reaches_both_copies_whole) {
+  const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
+  const std::string row = "abcd abcd abcd abcd abcd abcd abcd abcd abcd";  // 44 characters
+  std::string desc = row, rows = row;
+  for (int i = 1; i < 2000; ++i) {
+    desc += " " + row;
+    rows += "\r\n                               | " + row;
+  }
+  std::string want;
+  for (int i = 0; i < 500; ++i) want += line + row;
+  want += line + rows;
+
+  piece_screen screen;
+  captured file;
+  listing_out out{&screen, file.out(), 0};
+  for (int i = 0; i < 500; ++i) write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, row);
+  write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, desc);
+
+  EXPECT_EQ(file.bytes(), want);
+  std::string shown;
+  for (const std::string& p : screen.pieces) {
+    EXPECT_TRUE(p.starts_with("\r\n")) << shown.size();
+    shown += p;
+  }
+  EXPECT_EQ(shown, want);
+}
+
 // A description of `len` letters with spaces at the given positions,
 // counted from 1 as a reader counts characters.
 std::string spaced(size_t len, std::vector<size_t> spaces) {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr char ctrl_z = 0x1a;
 constexpr size_t in_buf_size = 65536;
-constexpr size_t out_buf_size = 65536;
 // No list of a disc comes near this; a larger one, or a sparse file that
 // claims to be, would keep the run reading for as long as it claims.
 constexpr uint64_t max_text_bytes = 64 * 1024 * 1024;
@@ -285,63 +284,67 @@ bool text_in::read_line(std::string_view* line, size_t max) {
 text_out::text_out(int fd, bool write_through, text_buffers* spare)
     : fd_(fd), write_through_(write_through), spare_(spare) {
   if (spare_) buf_.swap(spare_->out);
-  buf_.reserve(out_buf_size + 1);
+  if (buf_.size() < out_buf_size) buf_.resize(out_buf_size);
 }
 
 text_out::~text_out() {
   flush();
-  if (spare_ && buf_.capacity() > spare_->out.capacity()) buf_.swap(spare_->out);
+  if (spare_ && buf_.size() > spare_->out.size()) buf_.swap(spare_->out);
 }
 
 // Buffers `text` with every line feed turned into CR LF.  A screen gets it
 // at once; a file when the buffer is full or at flush().
 void text_out::write(std::string_view text) {
   if (failed()) return;
-  while (!text.empty()) {
+  for (;;) {
     size_t lf = text.find('\n');
     std::string_view run = text.substr(0, lf);
-    buf_.append(run);
-    if (lf != std::string_view::npos) {
-      buf_.append("\r\n");
-      text.remove_prefix(lf + 1);
-    } else {
-      text = {};
-    }
-    if (buf_.size() >= out_buf_size) {
-      send(buf_.data(), buf_.size());
-      buf_.clear();
-      if (failed()) return;
-    }
+    append(run.data(), run.size());
+    if (lf == std::string_view::npos) break;
+    append("\r\n", 2);
+    text.remove_prefix(lf + 1);
   }
-  if (write_through_ && !buf_.empty()) {
-    send(buf_.data(), buf_.size());
-    buf_.clear();
+  if (used_ >= out_buf_size || write_through_) send_buffer();
+}
+
+// Most texts fit behind what is buffered, and go there without a call.
+void text_out::write_dos(std::string_view dos_text) {
+  if (failed()) return;
+  if (dos_text.size() <= buf_.size() - used_) {
+    memcpy(buf_.data() + used_, dos_text.data(), dos_text.size());
+    used_ += dos_text.size();
+  } else {
+    append(dos_text.data(), dos_text.size());
   }
+  if (used_ >= out_buf_size || write_through_) send_buffer();
 }
 
 // What does not fit in the buffer's room sends the buffer first, so that
-// the buffer never has to move; a text larger than the room goes out on
+// the buffer never has to move; a text larger than the buffer goes out on
 // its own.
-void text_out::write_dos(std::string_view dos_text) {
-  if (failed()) return;
-  if (buf_.size() + dos_text.size() > out_buf_size && !buf_.empty()) {
-    send(buf_.data(), buf_.size());
-    buf_.clear();
+void text_out::append(const char* data, size_t size) {
+  if (size > buf_.size() - used_) {
+    send_buffer();
+    if (size > buf_.size()) return send(data, size);
   }
-  if (dos_text.size() >= out_buf_size) {
-    send(dos_text.data(), dos_text.size());
-    return;
-  }
-  buf_.append(dos_text);
-  if (buf_.size() >= out_buf_size || write_through_) {
-    send(buf_.data(), buf_.size());
-    buf_.clear();
-  }
+  memcpy(buf_.data() + used_, data, size);
+  used_ += size;
+}
+
+// A text formed in place larger than the buffer grows it; the stream keeps
+// the larger buffer, as it keeps the one it was given.
+void text_out::make_room(size_t n) {
+  send_buffer();
+  if (n > buf_.size()) buf_.resize(n);
+}
+
+void text_out::send_buffer() {
+  if (used_ > 0) send(buf_.data(), used_);
+  used_ = 0;
 }
 
 bool text_out::flush() {
-  if (!failed() && !buf_.empty()) send(buf_.data(), buf_.size());
-  buf_.clear();
+  send_buffer();
   return !failed();
 }
 

@@ -112,6 +112,23 @@ class text_out {
   // Writes text already in the form write() sends, every line feed with
   // its CR in front, so that a writer of two copies forms it only once.
   virtual void write_dos(std::string_view dos_text);
+
+  // Room to form text of write_dos()'s form in place, behind what is
+  // buffered: at least `n` bytes from the place returned, up to *end.  What
+  // is buffered is sent first when they do not fit.  added(k) then takes
+  // the first k bytes formed there as written, as write_dos() would; any
+  // other write in between overwrites them.  A writer that forms its text
+  // piece by piece is spared a copy of the whole.
+  char* room(size_t n, char** end) {
+    if (n > buf_.size() - used_ || failed()) make_room(n);
+    *end = buf_.data() + buf_.size();
+    return buf_.data() + used_;
+  }
+  void added(size_t n) {
+    if (failed()) return;
+    used_ += n;
+    if (used_ >= out_buf_size || write_through_) send_buffer();
+  }
   // Sends what is buffered; false if any write so far failed.
   bool flush();
   // Flushes and lets go of the descriptor, which the owner closes; later
@@ -121,12 +138,21 @@ class text_out {
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
 
+  // What is buffered is sent once it reaches this size.
+  static constexpr size_t out_buf_size = 65536;
+
  private:
+  void append(const char* data, size_t size);
+  void make_room(size_t n);
+  void send_buffer();
   void send(const char* data, size_t size);
 
   int fd_;
   bool write_through_;
   text_buffers* spare_;
   int error_ = 0;
+  // The buffer's bytes are all there to be written into, at least
+  // out_buf_size of them; the first `used_` are buffered text.
   std::string buf_;
+  size_t used_ = 0;
 };

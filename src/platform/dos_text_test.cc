@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,43 @@ TEST(dos_text, writes_dos_text_as_it_stands) {
   for (const auto& c : cases) {
     for (bool through : {false, true}) {
       EXPECT_EQ(written_pieces(through, c.parts), c.want) << c.name << (through ? ", through" : "");
+    }
+  }
+}
+
+// Text formed in the stream's own buffer goes out as write_dos() would
+// send it, behind what was buffered before and ahead of what follows,
+// whether it fits behind the buffered text, needs the buffer sent first,
+// or is larger than the whole buffer.
+TEST(dos_text, text_formed_in_place_goes_out_in_order) {
+  struct {
+    const char* name;
+    size_t before;  // bytes buffered when the room is taken
+    size_t formed;
+  } cases[] = {
+      {"behind buffered text", 10, 100},
+      {"filling the buffer", 65436, 100},
+      {"not fitting behind buffered text", 65500, 100},
+      {"larger than the buffer", 10, 200000},
+  };
+  for (const auto& c : cases) {
+    for (bool through : {false, true}) {
+      test_dir t;
+      int fd = open(t.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      {
+        text_out out(fd, through);
+        out.write_dos(std::string(c.before, 'a'));
+        char* end;
+        char* at = out.room(c.formed, &end);
+        ASSERT_GE(end - at, static_cast<ptrdiff_t>(c.formed)) << c.name;
+        memset(at, 'b', c.formed);
+        out.added(c.formed);
+        out.write_dos("c");
+        EXPECT_TRUE(out.flush()) << c.name;
+      }
+      close(fd);
+      EXPECT_EQ(t.read("out"), std::string(c.before, 'a') + std::string(c.formed, 'b') + "c")
+          << c.name << (through ? ", through" : "");
     }
   }
 }
