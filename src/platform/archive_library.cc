@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libarchive opened with dlopen, by the name its package installs.
+// libarchive opened with dlopen, by the file name its package installs.
 #include "platform/archive_library.h"
 
 #include <dlfcn.h>
 
 #include <string>
-
-#ifndef ZENTRAF_LIBARCHIVE
-#define ZENTRAF_LIBARCHIVE "libarchive.so.13"
-#endif
 
 namespace {
 
@@ -27,7 +23,7 @@ archive_library::~archive_library() {
 bool archive_library::load(failure* why) {
   if (!tried_) {
     tried_ = true;
-    handle_ = dlopen(ZENTRAF_LIBARCHIVE, RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
     bool all = handle_ && take(handle_, "archive_read_new", &read_new) &&
                take(handle_, "archive_read_free", &read_free) &&
                take(handle_, "archive_read_support_format_zip_seekable", &support_zip_seekable) &&
@@ -43,7 +39,7 @@ bool archive_library::load(failure* why) {
                take(handle_, "archive_entry_is_encrypted", &entry_is_encrypted);
     if (!all) {
       const char* reason = dlerror();
-      error_ = failure::image(failure::kind::other, "load", ZENTRAF_LIBARCHIVE,
+      error_ = failure::image(failure::kind::other, "load", soname_,
                               reason ? reason : "a function is missing");
       if (handle_) dlclose(handle_);
       handle_ = nullptr;

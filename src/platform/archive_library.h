@@ -12,7 +12,9 @@
 
 class archive_library {
  public:
-  archive_library() = default;
+  // `soname`: the library's file name, as its package installs it.
+  explicit archive_library(const char* soname = default_soname) : soname_(soname) {}
+  static constexpr const char* default_soname = "libarchive.so.13";
   ~archive_library();
   archive_library(const archive_library&) = delete;
   archive_library& operator=(const archive_library&) = delete;
@@ -37,6 +39,7 @@ class archive_library {
   decltype(&::archive_entry_is_encrypted) entry_is_encrypted = nullptr;
 
  private:
+  const char* soname_;
   void* handle_ = nullptr;
   bool tried_ = false;
   failure error_;
