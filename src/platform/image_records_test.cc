@@ -474,6 +474,10 @@ TEST(image_records, find_file_gives_the_file_a_search_reports) {
       {"hid.txt;1", 31, 14},
       {"ALIKE.TXT;1", 32, 15, is_dir},
       {"alike.txt;1", 33, 16},
+      // Names read a word at a time: one ending on a word's last byte once
+      // its dot is dropped, and one of three words.
+      {"ABCDEFGH.;1", 34, 17},
+      {"ABCDEFGHIJKLMNOPQ.TXT;1", 35, 18},
   };
   for (uint32_t i = 0; i < 64; ++i) records.push_back({"MANY;1", 50, i, is_dir});
   records.push_back({"many;1", 51, 99});  // the 65th alike: never reported
@@ -510,7 +514,13 @@ TEST(image_records, find_file_gives_the_file_a_search_reports) {
       {"HID.TXT", "hid.txt", 14, 31},
       {"Alike.Txt", "alike.txt", 16, 33},
       {"many", nullptr, 0, 0},
+      {"abcdefgh", "ABCDEFGH", 17, 34},
+      {"abcdefghijklmnopq.txt", "ABCDEFGHIJKLMNOPQ.TXT", 18, 35},
+      {"abcdefghijklmnopq.tx", nullptr, 0, 0},
+      {"abcdefghijklmnopq.txu", nullptr, 0, 0},
   };
+  iso_file_facts none;
+  EXPECT_FALSE(dir->find_file(std::string(300, 'A'), &none)) << "longer than any recorded name";
   for (const auto& c : cases) {
     iso_file_facts f;
     ASSERT_EQ(dir->find_file(c.look_for, &f), c.name != nullptr) << c.look_for;

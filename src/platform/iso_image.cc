@@ -16,11 +16,12 @@
 #include "platform/dos_rules.h"
 
 // A name read and folded a word at a time, bytes past its end zero: a
-// name is folded once, then hashed and compared word by word.  No recorded name
-// is longer than a record's length byte allows.
+// name is folded and hashed once, then compared word by word.  No recorded
+// name is longer than a record's length byte allows.
 struct folded_name {
   static constexpr size_t max = 255;
   size_t size = 0;
+  uint32_t hash = 0;               // of the folded spelling
   uint64_t words[(max + 7) / 8];   // as spelt
   uint64_t folded[(max + 7) / 8];  // and folded
 };
@@ -122,7 +123,8 @@ template <bool padded>
   } else {
     if (n >= 8) return le64(p + n - 8) >> (8 * (8 - rest));
     if (n >= 4) return le32(p) | uint64_t{le32(p + n - 4)} << (8 * (n - 4));
-    return u8(p) | uint64_t{u8(p + n / 2)} << (8 * (n / 2)) | uint64_t{u8(p + n - 1)} << (8 * (n - 1));
+    return u8(p) | uint64_t{u8(p + n / 2)} << (8 * (n / 2)) |
+           uint64_t{u8(p + n - 1)} << (8 * (n - 1));
   }
 }
 
@@ -148,27 +150,22 @@ uint64_t run_seed() {
   return seed;
 }
 
-// Folds `name` into `f`; false when it is longer than any recorded name.
+// Folds `name` into `f` and hashes its folded spelling from `seed` into
+// `f->hash`, in one pass; false when it is longer than any recorded name.
 template <bool padded>
-[[gnu::always_inline]] inline bool fold(std::string_view name, folded_name* f) {
+[[gnu::always_inline]] inline bool fold(std::string_view name, uint64_t seed, folded_name* f) {
   if (name.size() > folded_name::max) return false;
   f->size = name.size();
+  uint64_t h = seed ^ name.size();
   for (size_t at = 0; at < name.size(); at += 8) {
-    uint64_t x = word_of<padded>(name.data(), name.size(), at);
+    uint64_t x = word_of<padded>(name.data(), name.size(), at), folded = folded_word(x);
     f->words[at / 8] = x;
-    f->folded[at / 8] = folded_word(x);
-  }
-  return true;
-}
-
-// A hash of the folded spelling.
-[[gnu::always_inline]] inline uint32_t name_hash(const folded_name& f, uint64_t seed) {
-  uint64_t h = seed ^ f.size;
-  for (size_t i = 0; i * 8 < f.size; ++i) {
-    h = (h ^ f.folded[i]) * 0x9e3779b97f4a7c15u;
+    f->folded[at / 8] = folded;
+    h = (h ^ folded) * 0x9e3779b97f4a7c15u;
     h ^= h >> 29;
   }
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  f->hash = static_cast<uint32_t>(h ^ (h >> 32));
+  return true;
 }
 
 // True when the padded name `a` folds as `f`; a word spelt the same is
@@ -358,8 +355,8 @@ void iso_dir::index() {
 // records are indexed.
 [[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, std::string_view name) {
   folded_name f;
-  fold<true>(name, &f);
-  uint32_t hash = name_hash(f, seed_);
+  fold<true>(name, seed_, &f);  // a recorded name is never too long
+  uint32_t hash = f.hash;
   uint32_t& slot = slots_[slot_of(f, hash)];
   uint32_t p = place + 1;
   if (slot == 0) {
@@ -397,8 +394,8 @@ std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent se
 template <typename F>
 void iso_dir::each_alike(std::string_view name, F f) const {
   folded_name folded;
-  if (!fold<false>(name, &folded)) return;
-  uint32_t s = slots_[slot_of(folded, name_hash(folded, seed_))];
+  if (!fold<false>(name, seed_, &folded)) return;
+  uint32_t s = slots_[slot_of(folded, folded.hash)];
   if (s == 0) return;
   uint32_t last = s & place_mask, first = alike_after(last);
   if (first == last) {

@@ -106,7 +106,7 @@ class iso_dir {
   iso_extent self_;
   size_t entries_ = 0;           // the entries the records hold
   uint64_t seed_ = 0;            // of the names' hashes, drawn once per run
-  std::vector<uint32_t> slots_;  // place + 1 of the last entry of a name and its hash's tag, 0 when free
+  std::vector<uint32_t> slots_;  // place + 1 of a name's last entry and its hash's tag; 0: free
 };
 
 // An image file open for reading.  Not thread-safe: the utility reads from
