@@ -105,6 +105,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   list_layout layout{list_kind::column, static_cast<size_t>(desc_col)};
   if (find_layout) layout = lines.hold_layout(layout_hold);
   pending_entry e;
+  e.desc.reserve(std::min(keep, size_t{1024}));  // once, not again as descriptions grow
   std::string path = dir_path;  // the directory, then the name looked up
   ffblk found;  // one record for every lookup, which keeps its room
   auto close_entry = [&] {

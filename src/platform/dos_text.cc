@@ -151,17 +151,15 @@ text_in::~text_in() {
 
 namespace {
 
-// A list's lookups go to the directory it was read from: the directory of
-// `path`, a file at `where`, is held for them, so that the first of them
-// needs no search of its own either.
-void hold_dir_of(search_context& ctx, std::string_view path, const image_path& where) {
+// A list's lookups go to the directory it was read from: the directory
+// of `path`, a file at `where` in `dir`, is held for them, so that the
+// first of them needs no search of its own either.
+void hold_dir_of(search_context& ctx, std::string_view path, const image_path& where,
+                 std::shared_ptr<const iso_dir> dir) {
   size_t slash = where.inner.rfind('/');
-  if (slash == std::string::npos) return;
-  failure unused;
-  std::string_view inner_dir = std::string_view(where.inner).substr(0, slash);
-  std::shared_ptr<const iso_dir> dir = where.image->dir(inner_dir, &unused);
+  if (slash == std::string::npos) return;  // the image's root: its path has no "/" to cut at
   size_t path_slash = path.size() - (where.inner.size() - slash);
-  if (dir) ctx.images().remember_searched(path.substr(0, path_slash), std::move(dir));
+  ctx.images().remember_searched(path.substr(0, path_slash), std::move(dir));
 }
 
 }  // namespace
@@ -184,8 +182,9 @@ std::unique_ptr<byte_source> open_source(search_context& ctx, const std::string&
     if (why->sys_errno() != ENOTDIR) return nullptr;
     if (!ctx.images().open(path, &where, why)) return nullptr;
   }
-  std::unique_ptr<byte_source> file = where.image->open_file(where.inner, why);
-  if (file) hold_dir_of(ctx, path, where);
+  std::shared_ptr<const iso_dir> dir;
+  std::unique_ptr<byte_source> file = where.image->open_file(where.inner, why, &dir);
+  if (file) hold_dir_of(ctx, path, where, std::move(dir));
   return file;
 }
 

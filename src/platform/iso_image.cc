@@ -703,14 +703,23 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
   return std::shared_ptr<const iso_dir>(std::move(d));
 }
 
+// Every file opened names itself by this path, for the reason a read of
+// it may fail with: made in one allocation.
+std::string iso_image::path_of(std::string_view inner) const {
+  if (inner.empty()) return file_;
+  std::string path;
+  path.reserve(file_.size() + 1 + inner.size());
+  path += file_;
+  path += '/';
+  path += inner;
+  return path;
+}
+
 // Each component is looked up in its parent, found in the chain of the
 // directories reached last, so that a walk down the tree reads every
 // directory once and never goes back to the root for it.  A component
 // spelt otherwise that names the same directory keeps it, and a record
 // leading back to a directory on the path (a loop) gets that one.
-std::string iso_image::path_of(std::string_view inner) const {
-  return inner.empty() ? file_ : file_ + "/" + std::string(inner);
-}
 
 std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
   if (chain_.empty()) {
@@ -761,7 +770,8 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
   return chain_[depth].dir;
 }
 
-std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure* why) {
+std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure* why,
+                                                  std::shared_ptr<const iso_dir>* parent_dir) {
   size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::string_view parent = slash == std::string_view::npos ? "" : path.substr(0, slash);
@@ -770,8 +780,10 @@ std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure
   d->lookup(name, &hits_);
   for (uint32_t at : hits_) {
     d->entry(at, &found_);
-    if (!(found_.attrib & FA_DIREC))
+    if (!(found_.attrib & FA_DIREC)) {
+      if (parent_dir) *parent_dir = d;
       return std::make_unique<iso_file>(shared_from_this(), found_.extents, path_of(path));
+    }
   }
   *why = failure::system("open", path_of(path), ENOENT);
   return nullptr;

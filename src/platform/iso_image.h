@@ -133,7 +133,9 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   // The file at `path` in the image, open for reading; null with the
   // reason in `why`: ENOENT when there is no such file, kind damaged when
   // its directory is.
-  std::unique_ptr<byte_source> open_file(std::string_view path, failure* why);
+  // With `parent_dir`, the directory that holds the file is set there.
+  std::unique_ptr<byte_source> open_file(std::string_view path, failure* why,
+                                         std::shared_ptr<const iso_dir>* parent_dir = nullptr);
 
   // Reads `count` blocks from block `lsn` into `buf`; false if they lie
   // outside the image, or it ends before `need` bytes arrived, or the

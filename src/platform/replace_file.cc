@@ -181,7 +181,9 @@ std::string replace_context::temp_name(const std::string& dir, const std::string
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
   z ^= z >> 31;
-  std::string temp = dir + "." + target.substr(dir.size()) + ".";
+  std::string temp;
+  temp.reserve(target.size() + 8);
+  temp.append(dir).append(".").append(target, dir.size()).append(".");
   for (int i = 0; i < 6; ++i, z /= 62) temp += letters[z % 62];
   return temp;
 }
