@@ -31,8 +31,9 @@ struct pending_entry {
   std::string desc;
 };
 
-void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
-                      std::string_view name, std::string_view desc, bool diz, ffblk* found);
+void write_file_entry(search_context& search, listing_out& out, dir_files& files,
+                      const std::string& dir_path, std::string_view name, std::string_view desc,
+                      bool diz);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -106,12 +107,12 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   if (find_layout) layout = lines.hold_layout(layout_hold);
   pending_entry e;
   e.desc.reserve(std::min(keep, size_t{1024}));  // once, not again as descriptions grow
-  std::string path = dir_path;  // the directory, then the name looked up
-  ffblk found;  // one record for every lookup, which keeps its room
+  dir_files files(search, dir_path);
   auto close_entry = [&] {
-    if (e.open) write_file_entry(search, out, &path, dir_path.size(), e.name, e.desc, diz, &found);
+    if (e.open) write_file_entry(search, out, files, dir_path, e.name, e.desc, diz);
     e.open = false;
   };
+  found_file heading_file;
   std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
     if (!line.empty() && is_blank(line[0])) {
@@ -122,7 +123,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     std::string_view name = name_field(line);
     if (!is_dos_name(name) || is_rule(line)) continue;
     // A drawn heading, unless the directory holds a file of that name.
-    if (is_heading(name) && find_file(search, &path, dir_path.size(), name, &found) != 0) continue;
+    if (is_heading(name) && !files.find(name, &heading_file)) continue;
     e.open = true;
     e.name.assign(name);
     e.desc.clear();
@@ -151,18 +152,36 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
-// Writes the entry of `name`, as a list writes it, looked up as
-// lookup_file() does; a file the directory lacks is listed off-line.
-void write_file_entry(search_context& search, listing_out& out, std::string* path, size_t dir_size,
-                      std::string_view name, std::string_view desc, bool diz, ffblk* found) {
-  if (lookup_file(search, path, dir_size, name, found))
-    write_found_entry(search, out, *found, *path, desc, diz);
-  else
-    write_offline_entry(out, name, desc);
-}
-
 // Blanks alone show nothing: the list gave no description.
 bool is_empty_desc(std::string_view desc) { return desc.find_first_not_of(' ') == std::string_view::npos; }
+
+// Writes the entry of `file`, found at `path`.  With `diz`, an empty
+// description is taken from the archive the file is.
+void write_described(search_context& search, listing_out& out, const file_line& file,
+                     const std::string& path, std::string_view desc, bool diz) {
+  if (diz && is_empty_desc(desc)) {
+    write_entry(out, file, archive_desc(search, path, desc_keep(out.rows)));
+    return;
+  }
+  write_entry(out, file, desc);
+}
+
+// Writes the entry of `name`, as a list writes it, looked up in `files`,
+// the directory at `dir_path`; a file the directory lacks is listed
+// off-line.  The name, size and date are the directory's; the file's path
+// is formed only for its archive to be read.
+void write_file_entry(search_context& search, listing_out& out, dir_files& files,
+                      const std::string& dir_path, std::string_view name, std::string_view desc,
+                      bool diz) {
+  found_file found;
+  if (!files.find(name, &found)) {
+    write_offline_entry(out, name, desc);
+    return;
+  }
+  file_line file{found.name, static_cast<uint64_t>(found.size), found.fdate};
+  std::string path = diz ? dir_path + std::string(found.name) : std::string();
+  write_described(search, out, file, path, desc, diz);
+}
 
 }  // namespace
 
@@ -180,9 +199,5 @@ bool lookup_file(search_context& search, std::string* path, size_t dir_size, std
 void write_found_entry(search_context& search, listing_out& out, const ffblk& found,
                        const std::string& path, std::string_view desc, bool diz) {
   file_line file{found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate};
-  if (diz && is_empty_desc(desc)) {
-    write_entry(out, file, archive_desc(search, path, desc_keep(out.rows)));
-    return;
-  }
-  write_entry(out, file, desc);
+  write_described(search, out, file, path, desc, diz);
 }

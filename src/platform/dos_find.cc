@@ -544,6 +544,25 @@ int find_file(search_context& ctx, std::string* path, size_t dir_size, std::stri
   return 0;
 }
 
+dir_files::dir_files(search_context& ctx, const std::string& dir_path)
+    : ctx_(ctx), dir_size_(dir_path.size()), path_(dir_path) {
+  std::string_view dir(dir_path);
+  if (dir.size() > 1) dir.remove_suffix(1);
+  if (const std::shared_ptr<const iso_dir>* held = ctx.images().searched(dir)) image_dir_ = *held;
+}
+
+bool dir_files::find(std::string_view name, found_file* found) {
+  if (image_dir_) {
+    iso_file_facts f;
+    if (!image_dir_->find_file(name, &f)) return false;
+    *found = {f.name, f.size, f.fdate};
+    return true;
+  }
+  if (find_file(ctx_, &path_, dir_size_, name, &blk_) != 0) return false;
+  *found = {blk_.ff_name, blk_.ff_fsize, blk_.ff_fdate};
+  return true;
+}
+
 int findnext(ffblk* blk) {
   if (!blk->ff_reserved) return end_search(blk, failure::end_of_search(""));
   return blk->ff_reserved->image_dir ? next_in_image(blk) : next_on_tree(blk);

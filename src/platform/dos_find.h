@@ -99,6 +99,35 @@ int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attr
 int find_file(search_context& ctx, std::string* path, size_t dir_size, std::string_view name,
               ffblk* blk);
 
+// What a listing needs of a file a lookup found.  `name` stays valid until
+// the next lookup.
+struct found_file {
+  std::string_view name;  // as the disc spells it
+  int64_t size = 0;
+  uint16_t fdate = 0;
+};
+
+// The directory a list describes, held for the lookups of its lines: each
+// is what find_file() reports, but in the image directory searched last
+// (where the list was read from, see text_in::open) it takes no more than
+// the probe of the directory's index.  `dir_path` ends in "/".  Must not
+// outlive `ctx`.
+class dir_files {
+ public:
+  dir_files(search_context& ctx, const std::string& dir_path);
+
+  // True with the file in `found` when the directory holds `name` as an
+  // ordinary file, looked up ignoring case.
+  bool find(std::string_view name, found_file* found);
+
+ private:
+  search_context& ctx_;
+  size_t dir_size_;
+  std::string path_;  // the directory, then the name looked up on a tree
+  std::shared_ptr<const iso_dir> image_dir_;
+  ffblk blk_;
+};
+
 // Continues the search of `blk`: 0 and the next entry, or -1 with the
 // reason in `blk->ff_failure`.  Entries come in the order the directory
 // holds them.
