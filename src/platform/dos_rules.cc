@@ -68,31 +68,31 @@ void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
 
 namespace {
 
-// The bytes no DOS name may hold: control characters, the space and
-// " * + , / : ; < = > ? [ \ ] |.
-constexpr std::array<bool, 256> not_in_dos_names = [] {
-  std::array<bool, 256> no{};
-  for (int c = 0; c <= 0x20; ++c) no[c] = true;
-  no[0x7f] = true;
-  for (unsigned char c : std::string_view("\"*+,/:;<=>?[\\]|")) no[c] = true;
-  return no;
+// What each byte is in a DOS name: most may stand anywhere; the dot parts
+// the name from its extension; control characters, the space and
+// " * + , / : ; < = > ? [ \ ] | may not stand in one.
+enum name_byte : uint8_t { plain_byte, dot_byte, bad_byte };
+constexpr std::array<uint8_t, 256> dos_name_bytes = [] {
+  std::array<uint8_t, 256> kind{};
+  for (int c = 0; c <= 0x20; ++c) kind[c] = bad_byte;
+  kind[0x7f] = bad_byte;
+  for (unsigned char c : std::string_view("\"*+,/:;<=>?[\\]|")) kind[c] = bad_byte;
+  kind['.'] = dot_byte;
+  return kind;
 }();
 
 }  // namespace
 
 // One pass, one table lookup a byte: every list line's name field comes
-// through here.  The dot is the one byte the table lets through that the
-// loop looks at, and a name has at most 12 bytes.
+// through here, and a name has at most 12 bytes.
 bool is_dos_name(std::string_view name) {
   if (name.empty() || name.size() > 12) return false;
   size_t dot = std::string_view::npos;
   for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (not_in_dos_names[c]) return false;
-    if (c == '.') {
-      if (dot != std::string_view::npos) return false;
-      dot = i;
-    }
+    uint8_t kind = dos_name_bytes[static_cast<unsigned char>(name[i])];
+    if (kind == plain_byte) continue;
+    if (kind == bad_byte || dot != std::string_view::npos) return false;
+    dot = i;
   }
   if (dot == std::string_view::npos) return name.size() <= 8;
   size_t ext = name.size() - dot - 1;
