@@ -263,16 +263,18 @@ bool text_in::read_line(std::string* line, size_t max) {
 // Most lines of a list lie whole in the buffer, each ending in CR LF or
 // LF alone: those are viewed where they stand.
 bool text_in::read_line(std::string_view* line, size_t max) {
+  if (pos_ == end_ && !fill()) {
+    *line = std::string_view();
+    return false;
+  }
   const char* p = buf_.get() + pos_;
-  if (pos_ < end_) {
-    if (const void* found = memchr(p, '\n', end_ - pos_)) {
-      size_t n = static_cast<size_t>(static_cast<const char*>(found) - p);
-      size_t text = n > 0 && p[n - 1] == '\r' ? n - 1 : n;
-      if (!memchr(p, '\r', text)) {
-        pos_ += n + 1;
-        *line = std::string_view(p, std::min(text, max));
-        return true;
-      }
+  if (const void* found = memchr(p, '\n', end_ - pos_)) {
+    size_t n = static_cast<size_t>(static_cast<const char*>(found) - p);
+    size_t text = n > 0 && p[n - 1] == '\r' ? n - 1 : n;
+    if (!memchr(p, '\r', text)) {
+      pos_ += n + 1;
+      *line = std::string_view(p, std::min(text, max));
+      return true;
     }
   }
   bool any = read_line(&line_, max);
