@@ -517,10 +517,21 @@ int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attr
   return first_in_image(ctx, *where.image, where.inner, blk);
 }
 
+namespace {
+
+// The image directory searched last when it is the one whose path, ending
+// in "/", fills the first `dir_size` characters of `path`; null otherwise.
+const std::shared_ptr<const iso_dir>* held_dir(search_context& ctx, std::string_view path,
+                                               size_t dir_size) {
+  return ctx.images().searched(path.substr(0, dir_size > 1 ? dir_size - 1 : dir_size));
+}
+
+}  // namespace
+
 int find_file(search_context& ctx, std::string* path, size_t dir_size, std::string_view name,
               ffblk* blk) {
   std::string_view dir(path->data(), dir_size > 1 ? dir_size - 1 : dir_size);
-  const std::shared_ptr<const iso_dir>* held = ctx.images().searched(dir);
+  const std::shared_ptr<const iso_dir>* held = held_dir(ctx, *path, dir_size);
   if (!held) {
     path->resize(dir_size);
     path->append(name);
@@ -546,9 +557,8 @@ int find_file(search_context& ctx, std::string* path, size_t dir_size, std::stri
 
 dir_files::dir_files(search_context& ctx, const std::string& dir_path)
     : ctx_(ctx), dir_size_(dir_path.size()), path_(dir_path) {
-  std::string_view dir(dir_path);
-  if (dir.size() > 1) dir.remove_suffix(1);
-  if (const std::shared_ptr<const iso_dir>* held = ctx.images().searched(dir)) image_dir_ = *held;
+  if (const std::shared_ptr<const iso_dir>* held = held_dir(ctx, dir_path, dir_size_))
+    image_dir_ = *held;
 }
 
 bool dir_files::find(std::string_view name, found_file* found) {
