@@ -521,13 +521,13 @@ class iso_file : public byte_source {
         if (got > 0) done_ += static_cast<uint64_t>(got);
         return got;
       }
-      long got = fetch(block_, 1, why);
+      long got = fetch(block(), 1, why);
       if (got < 0) return -1;
       pos_ = 0;
       end_ = static_cast<size_t>(got);
     }
     size_t n = std::min(size, end_ - pos_);
-    memcpy(buf, block_ + pos_, n);
+    memcpy(buf, block_.get() + pos_, n);
     pos_ += n;
     done_ += n;
     return static_cast<long>(n);
@@ -560,7 +560,7 @@ class iso_file : public byte_source {
       size_t in_block = static_cast<size_t>(at % block_size);
       if (in_block != 0) {
         failure why;
-        long got = fetch(block_, 1, &why);
+        long got = fetch(block(), 1, &why);
         if (got < 0) return -1;
         end_ = static_cast<size_t>(got);
         pos_ = in_block;
@@ -571,6 +571,13 @@ class iso_file : public byte_source {
   }
 
  private:
+  // The block for small reads, made on the first: a list is read in
+  // whole blocks, and a file opened costs no room of a block.
+  char* block() {
+    if (!block_) block_ = std::make_unique<char[]>(block_size);
+    return block_.get();
+  }
+
   long unreadable(failure* why) const {
     *why = failure::image(failure::kind::damaged, "read", path_,
                           "unreadable data at block " + std::to_string(lsn_));
@@ -598,7 +605,7 @@ class iso_file : public byte_source {
   size_t next_ = 0;         // the extent after the one being read
   uint32_t lsn_ = 0;        // next block of it
   uint64_t left_ = 0;       // its bytes not read yet
-  char block_[block_size];  // a block for reads smaller than one
+  std::unique_ptr<char[]> block_;  // a block for reads smaller than one
   size_t pos_ = 0;          // what of it is given
   size_t end_ = 0;          // and what it holds
   uint64_t done_ = 0;       // the place in the file: bytes given or passed over
@@ -659,21 +666,49 @@ bool iso_image::claim(iso_extent where, uint64_t owner) {
   claimed c{where.lsn, end, owner};
   auto meets = [&](const claimed& o) { return o.lsn < end && where.lsn < o.end; };
   auto same = [&](const claimed& o) { return o.lsn == where.lsn && o.end == end && o.owner == owner; };
-  // The one before and the one after in each list are all that can meet it.
-  for (const std::vector<claimed>* list : {&claimed_, &new_claims_}) {
-    auto it = std::upper_bound(list->begin(), list->end(), c);
-    if (it != list->begin() && meets(*(it - 1))) return same(*(it - 1));
-    if (it != list->end() && meets(*it)) return same(*it);
+  // The one before and the one after in each list are all that can meet
+  // it, and only blocks marked claimed need that search.
+  if (marked(where.lsn, end, false)) {
+    for (const std::vector<claimed>* list : {&claimed_, &new_claims_}) {
+      auto it = std::upper_bound(list->begin(), list->end(), c);
+      if (it != list->begin() && meets(*(it - 1))) return same(*(it - 1));
+      if (it != list->end() && meets(*it)) return same(*it);
+    }
   }
+  marked(where.lsn, end, true);
   new_claims_.insert(std::upper_bound(new_claims_.begin(), new_claims_.end(), c), c);
   if (new_claims_.size() >= 256) {
     size_t mid = claimed_.size();
     claimed_.insert(claimed_.end(), new_claims_.begin(), new_claims_.end());
-    std::inplace_merge(claimed_.begin(), claimed_.begin() + static_cast<std::ptrdiff_t>(mid),
-                       claimed_.end());
+    if (mid > 0 && claimed_[mid] < claimed_[mid - 1])
+      std::inplace_merge(claimed_.begin(), claimed_.begin() + static_cast<std::ptrdiff_t>(mid),
+                         claimed_.end());
     new_claims_.clear();
   }
   return true;
+}
+
+// Whether any of blocks [lsn, end) of the data track is marked claimed,
+// or with `mark` marks them.  A bit stands for a run of blocks, as many as
+// keep the bits of a whole track within 256 KiB: a clear bit is a sure
+// answer without touching the claims, which the walk would otherwise
+// search once a directory, in memory long gone cold.
+bool iso_image::marked(uint32_t lsn, uint32_t end, bool mark) {
+  constexpr uint64_t max_bits = uint64_t{1} << 21;
+  if (claimed_bits_.empty()) {
+    uint64_t track = uint64_t{blocks_->end()} - blocks_->first();
+    while ((track >> claimed_shift_) >= max_bits) ++claimed_shift_;
+    claimed_bits_.assign(static_cast<size_t>((track >> claimed_shift_) / 64 + 1), 0);
+  }
+  uint64_t from = (lsn - blocks_->first()) >> claimed_shift_;
+  uint64_t to = (end - 1 - blocks_->first()) >> claimed_shift_;
+  bool any = false;
+  for (uint64_t bit = from; bit <= to; ++bit) {
+    uint64_t& word = claimed_bits_[static_cast<size_t>(bit / 64)];
+    any |= (word >> (bit % 64)) & 1;
+    if (mark) word |= uint64_t{1} << (bit % 64);
+  }
+  return any;
 }
 
 // Reads one directory from the extent its parent's record gives, in one
@@ -692,7 +727,8 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
   if (!claim(where, owner))
     return damaged(why, path_of(inner), where.lsn, "directory sharing blocks with another");
   chain_.resize(std::min(chain_.size(), depth));
-  std::vector<char> records;
+  std::vector<char> records = std::move(spare_->records);
+  records.clear();
   records.reserve(static_cast<size_t>(blocks) * block_size + name_slack);  // room for build's
   records.resize(static_cast<size_t>(blocks) * block_size);
   if (!read_blocks(where.lsn, static_cast<size_t>(blocks), records.size(), records.data()))
@@ -700,7 +736,17 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
   size_t bad_block = 0;
   std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where, &bad_block);
   if (!d) return damaged(why, path_of(inner), where.lsn + bad_block, "damaged directory record");
-  return std::shared_ptr<const iso_dir>(std::move(d));
+  return std::shared_ptr<const iso_dir>(d.release(), recycler{spare_});
+}
+
+// A directory let go gives its records' room to the next one read, unless
+// it is one of the rare large ones, which would be held for nothing.
+void iso_image::recycler::operator()(iso_dir* d) const {
+  constexpr size_t kept_room = 64 * 1024;
+  std::vector<char>& records = d->records_;
+  if (records.capacity() <= kept_room && records.capacity() > spare->records.capacity())
+    spare->records = std::move(records);
+  delete d;
 }
 
 // Every file opened names itself by this path, for the reason a read of

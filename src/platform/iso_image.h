@@ -54,6 +54,8 @@ struct folded_name;
 // it is decoded only when a search reports it.  An entry is known by the
 // place of its (first) record in the directory.
 class iso_dir {
+  friend class iso_image;  // takes back the records' room of one let go
+
  public:
   // Checks `records`, the directory's blocks, and indexes them (adding a
   // few bytes to the end: reserve them to spare a copy); null when
@@ -149,6 +151,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   // The image's path joined with `inner`, as a failure names it.
   std::string path_of(std::string_view inner) const;
   bool claim(iso_extent where, uint64_t owner);
+  bool marked(uint32_t lsn, uint32_t end, bool mark);
 
   // A directory on the way to the one asked for last, reached from its
   // parent by `name`.  A walk going down and back up finds every parent
@@ -179,6 +182,19 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping
   std::vector<claimed> new_claims_;  // the latest, sorted, not merged in yet
+  std::vector<uint64_t> claimed_bits_;  // a bit a run of blocks: any of them claimed
+  unsigned claimed_shift_ = 0;           // the run is 2^claimed_shift_ blocks
+  // Room for the records of the next directory read, left by the last one
+  // let go.  Shared with the directories' deleters, which may run after
+  // the image is closed.
+  struct spare_room {
+    std::vector<char> records;
+  };
+  struct recycler {
+    std::shared_ptr<spare_room> spare;
+    void operator()(iso_dir* d) const;
+  };
+  std::shared_ptr<spare_room> spare_ = std::make_shared<spare_room>();
   std::vector<uint32_t> hits_;      // the matches of a lookup on the way down
   iso_entry found_;                 // and the one taken
 };
