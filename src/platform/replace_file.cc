@@ -19,6 +19,13 @@
 
 namespace {
 
+// A name's hash for the table of the listing directory's names; 0 marks a
+// free slot there.
+size_t name_hash(std::string_view name) {
+  size_t hash = std::hash<std::string_view>{}(name);
+  return hash == 0 ? 1 : hash;
+}
+
 // The temporary file in progress, for the signal handler, which may use
 // neither the heap nor a lock.  Only one exists at a time.
 char pending_temp[PATH_MAX];
@@ -66,6 +73,20 @@ std::string dir_of(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// `path` as the *at calls take it: the open directory `dir` and the name
+// in it when `path` lies there, else the working directory and the whole
+// path.
+struct at_path {
+  int fd;
+  const char* name;
+};
+at_path at(const listing_dir* dir, const std::string& path) {
+  if (dir && path.size() > dir->dir.size() && path.compare(0, dir->dir.size(), dir->dir) == 0 &&
+      path.find('/', dir->dir.size()) == std::string::npos)
+    return {dir->fd, path.c_str() + dir->dir.size()};
+  return {AT_FDCWD, path.c_str()};
+}
+
 // Whether the link `link` (lstat'ed as `st`) may be followed.  Links are
 // followed here by hand, so the kernel's rule for open (fs.protected_symlinks)
 // is applied here: in a sticky directory that anyone may write, only a
@@ -86,9 +107,11 @@ bool may_follow(const std::string& link, const struct stat& st) {
 // that file's status, or `*exists` to false when it is missing.  A
 // relative link counts from the directory that holds it.  False, errno
 // set, for a loop, a link too long, or one that must not be followed.
-bool follow_links(std::string path, std::string* target, struct stat* st, bool* exists) {
+bool follow_links(std::string path, const listing_dir* dir, std::string* target,
+                  struct stat* st, bool* exists) {
   for (int hops = 0; hops <= max_link_hops; ++hops) {
-    if (lstat(path.c_str(), st) != 0) {
+    at_path a = at(dir, path);
+    if (fstatat(a.fd, a.name, st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return false;
       *target = std::move(path);
       *exists = false;
@@ -104,7 +127,7 @@ bool follow_links(std::string path, std::string* target, struct stat* st, bool* 
       return false;
     }
     char link[PATH_MAX];
-    ssize_t n = readlink(path.c_str(), link, sizeof link);
+    ssize_t n = readlinkat(a.fd, a.name, link, sizeof link);
     if (n <= 0 || static_cast<size_t>(n) == sizeof link) {
       if (n >= 0) errno = ENAMETOOLONG;
       return false;
@@ -129,9 +152,10 @@ void take_owner(int fd, uid_t uid, gid_t gid) {
 // before it exists: a signal at any moment then finds the name, and
 // removes the file if it was made.  A name already taken gives EEXIST, and
 // the note is taken back.  So no signal has to be blocked.
-int create_noted(const std::string& temp, mode_t mode) {
+int create_noted(const std::string& temp, const listing_dir* dir, mode_t mode) {
   set_pending(temp);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  at_path a = at(dir, temp);
+  int fd = openat(a.fd, a.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) clear_pending();
   return fd;
 }
@@ -172,6 +196,22 @@ const replace_context::dir_facts& replace_context::facts_of(const std::string& d
   return facts_;
 }
 
+listing_dir::~listing_dir() {
+  if (fd >= 0) close(fd);
+}
+
+std::shared_ptr<const listing_dir> replace_context::handle_of(const std::string& dir) {
+  if (dir.empty()) return nullptr;
+  if (handle_ && handle_->dir == dir) return handle_;
+  int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto handle = std::make_shared<listing_dir>();
+  handle->dir = dir;
+  handle->fd = fd;
+  handle_ = handle;
+  return handle;
+}
+
 // Six letters or digits after the file's own name, as mkstemp makes them,
 // drawn from a generator seeded once a run (splitmix64).
 std::string replace_context::temp_name(const std::string& dir, const std::string& target) {
@@ -192,21 +232,37 @@ std::string replace_context::temp_name(const std::string& dir, const std::string
 // there: a name it did not hold then needs no status to tell that no old
 // listing is in the way.  That word is checked when the new listing takes
 // its name (see commit).  A directory that cannot be read tells nothing.
-bool replace_context::surely_absent(const std::string& dir, const std::string& name) {
+bool replace_context::surely_absent(const std::string& dir, std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;  // the directory itself
-  if (!names_read_ || names_dir_ != dir) {
-    names_read_ = true;
-    names_dir_ = dir;
-    names_.clear();
-    names_known_ = false;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
-    while (struct dirent* ent = readdir(d)) names_.push_back(std::hash<std::string_view>{}(ent->d_name));
-    names_known_ = closedir(d) == 0;
-    std::sort(names_.begin(), names_.end());
+  if (!names_read_ || names_dir_ != dir) read_names(dir);
+  if (!names_known_) return false;
+  size_t mask = names_.size() - 1;
+  size_t hash = name_hash(name);
+  for (size_t at = hash & mask; names_[at] != 0; at = (at + 1) & mask)
+    if (names_[at] == hash) return false;
+  return true;
+}
+
+// The hashes go in a table at most half full, so that a listing costs one
+// probe of it however many names the directory holds.
+void replace_context::read_names(const std::string& dir) {
+  names_read_ = true;
+  names_dir_ = dir;
+  names_.assign(1, 0);
+  names_known_ = false;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::vector<size_t> read;
+  while (struct dirent* ent = readdir(d)) read.push_back(name_hash(ent->d_name));
+  names_known_ = closedir(d) == 0;
+  size_t room = 16;
+  while (room < 2 * read.size()) room *= 2;
+  names_.assign(room, 0);
+  for (size_t hash : read) {
+    size_t at = hash & (room - 1);
+    while (names_[at] != 0 && names_[at] != hash) at = (at + 1) & (room - 1);
+    names_[at] = hash;
   }
-  return names_known_ &&
-         !std::binary_search(names_.begin(), names_.end(), std::hash<std::string_view>{}(name));
 }
 
 // What the new file takes over from `st`, the old file (null for none), and
@@ -230,10 +286,11 @@ replace_file::kept_attributes replace_file::kept_from(const struct stat* st,
   return kept;
 }
 
-replace_file::replace_file(std::string path, std::string temp, int fd,
-                           kept_attributes kept, text_buffers* spare)
+replace_file::replace_file(std::string path, std::string temp, int fd, kept_attributes kept,
+                           std::shared_ptr<const listing_dir> dir, text_buffers* spare)
     : path_(std::move(path)),
       temp_(std::move(temp)),
+      dir_(std::move(dir)),
       fd_(fd),
       kept_(kept),
       out_(std::make_unique<text_out>(fd, false, spare)) {}
@@ -257,10 +314,11 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path,
   struct stat st;
   bool exists = false;
   std::string path_dir = dir_of(path);
-  bool unseen = context.surely_absent(path_dir, path.substr(path_dir.size()));
+  bool unseen = context.surely_absent(path_dir, std::string_view(path).substr(path_dir.size()));
+  std::shared_ptr<const listing_dir> handle = context.handle_of(path_dir);
   if (unseen) {
     target = path;
-  } else if (!follow_links(path, &target, &st, &exists)) {
+  } else if (!follow_links(path, handle.get(), &target, &st, &exists)) {
     *why = create_failure(path, errno);
     return nullptr;
   }
@@ -272,16 +330,18 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path,
     *why = failure::system("create", target, EACCES);
     return nullptr;
   }
-  std::string dir = dir_of(target);
+  bool beside = target == path;  // no link followed
+  std::string dir = beside ? std::move(path_dir) : dir_of(target);
+  if (!beside) handle = context.handle_of(dir);
   mode_t create_mode;
   kept_attributes kept = kept_from(exists ? &st : nullptr, context, context.facts_of(dir), &create_mode);
   kept.unseen = unseen;
   for (int tries = 0; tries < max_name_tries; ++tries) {
     std::string temp = context.temp_name(dir, target);
-    int fd = create_noted(temp, create_mode);
+    int fd = create_noted(temp, handle.get(), create_mode);
     if (fd >= 0)
       return std::unique_ptr<replace_file>(
-          new replace_file(std::move(target), std::move(temp), fd, kept, spare));
+          new replace_file(std::move(target), std::move(temp), fd, kept, std::move(handle), spare));
     if (errno != EEXIST || tries + 1 == max_name_tries) {
       *why = create_failure(temp, errno);
       return nullptr;
@@ -300,7 +360,10 @@ replace_file::~replace_file() {
   if (committed_) return;
   out_.reset();
   if (fd_ >= 0) close(fd_);
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (!temp_.empty()) {
+    at_path temp = at(dir_.get(), temp_);
+    unlinkat(temp.fd, temp.name, 0);
+  }
   clear_pending();
 }
 
@@ -330,11 +393,17 @@ bool replace_file::commit(failure* why) {
   fd_ = -1;
   if (ok && kept_.unseen) {
     ok = take_new_name(why);
-  } else if (ok && rename(temp_.c_str(), path_.c_str()) != 0) {
-    ok = false;
-    *why = failure::system("rename", path_, errno);
+  } else if (ok) {
+    at_path from = at(dir_.get(), temp_), to = at(dir_.get(), path_);
+    if (renameat(from.fd, from.name, to.fd, to.name) != 0) {
+      ok = false;
+      *why = failure::system("rename", path_, errno);
+    }
   }
-  if (!ok) unlink(temp_.c_str());
+  if (!ok) {
+    at_path temp = at(dir_.get(), temp_);
+    unlinkat(temp.fd, temp.name, 0);
+  }
   clear_pending();
   temp_.clear();
   committed_ = ok;
@@ -349,13 +418,14 @@ bool replace_file::commit(failure* why) {
 // left alone, and the commit fails.  A file system that cannot rename
 // without replacing is asked the same way first.
 bool replace_file::take_new_name(failure* why) {
-  if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return true;
+  at_path from = at(dir_.get(), temp_), to = at(dir_.get(), path_);
+  if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_NOREPLACE) == 0) return true;
   int err = errno;
   std::string target;
   struct stat st;
   bool exists = false;
   if (err == EEXIST || err == EINVAL || err == ENOSYS) {
-    if (!follow_links(path_, &target, &st, &exists))
+    if (!follow_links(path_, dir_.get(), &target, &st, &exists))
       err = errno;
     else if (exists && target != path_)
       err = EEXIST;  // a link came: its target's directory has no temporary

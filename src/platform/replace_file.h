@@ -12,10 +12,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_text.h"
 #include "platform/failure.h"
+
+// A directory of listings, open, so that each listing's calls name its
+// files there by their names alone instead of walking the whole path
+// again.  A listing holds it until it is done.
+struct listing_dir {
+  std::string dir;  // ending in "/"
+  int fd = -1;
+  listing_dir() = default;
+  listing_dir(const listing_dir&) = delete;
+  listing_dir& operator=(const listing_dir&) = delete;
+  ~listing_dir();
+};
 
 // What the listings of one run share, found out once instead of once a
 // listing: the process's umask and ids, the seed of the temporary names,
@@ -25,9 +38,15 @@
 class replace_context {
  public:
   replace_context();
+  replace_context(const replace_context&) = delete;
+  replace_context& operator=(const replace_context&) = delete;
 
  private:
   friend class replace_file;
+
+  // The open `dir` (ending in "/"); null for "" or a directory that
+  // cannot be opened, whose files are then named by their whole paths.
+  std::shared_ptr<const listing_dir> handle_of(const std::string& dir);
 
   // What a file created in directory `dir` (ending in "/", or "") gets
   // there: the group, and whether its mode is the one asked for less the
@@ -41,7 +60,8 @@ class replace_context {
   const dir_facts& facts_of(const std::string& dir);
   // True when directory `dir` did not hold `name` when this context first
   // read it; false when it did, or could not be read.
-  bool surely_absent(const std::string& dir, const std::string& name);
+  bool surely_absent(const std::string& dir, std::string_view name);
+  void read_names(const std::string& dir);
   // A name for the temporary file of `target` not used before by this run.
   std::string temp_name(const std::string& dir, const std::string& target);
 
@@ -53,10 +73,12 @@ class replace_context {
   bool names_read_ = false;
   bool names_known_ = false;
   std::string names_dir_;
-  // A hash of each name `names_dir_` held when first read, sorted: a word
-  // a name.  Two names may share a hash; a name is taken for absent only
-  // when no name had its hash, so sharing costs a status, never a mistake.
+  // A hash of each name `names_dir_` held when first read, in an open
+  // table (0: a free slot).  Two names may share a hash; a name is taken
+  // for absent only when no name had its hash, so sharing costs a status,
+  // never a mistake.
   std::vector<size_t> names_;
+  std::shared_ptr<const listing_dir> handle_;
 };
 
 class replace_file {
@@ -107,11 +129,12 @@ class replace_file {
   static kept_attributes kept_from(const struct stat* st, const replace_context& context,
                                    const replace_context::dir_facts& facts, mode_t* create_mode);
   replace_file(std::string path, std::string temp, int fd, kept_attributes kept,
-               text_buffers* spare);
+               std::shared_ptr<const listing_dir> dir, text_buffers* spare);
   bool take_new_name(failure* why);
 
   std::string path_;  // the file replaced: the end of any links
   std::string temp_;
+  std::shared_ptr<const listing_dir> dir_;  // of both, when open
   int fd_;
   kept_attributes kept_;
   bool committed_ = false;
