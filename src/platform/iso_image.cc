@@ -369,11 +369,12 @@ void iso_dir::index() {
   slot = (hash & ~place_mask) | p;
 }
 
-std::unique_ptr<iso_dir> iso_dir::build(std::vector<char> records, iso_extent self,
+std::unique_ptr<iso_dir> iso_dir::build(record_bytes records, iso_extent self,
                                         size_t* bad_block) {
   std::unique_ptr<iso_dir> d(new iso_dir(std::move(records), self));
   d->bytes_ = d->records_.size();
   d->records_.resize(d->bytes_ + name_slack);
+  std::fill(d->records_.begin() + static_cast<std::ptrdiff_t>(d->bytes_), d->records_.end(), 0);
   size_t bad_at = 0;
   if (d->bytes_ > place_mask) {  // far above any directory an image may hold
     *bad_block = place_mask / block_size;
@@ -727,7 +728,7 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
   if (!claim(where, owner))
     return damaged(why, path_of(inner), where.lsn, "directory sharing blocks with another");
   chain_.resize(std::min(chain_.size(), depth));
-  std::vector<char> records = std::move(spare_->records);
+  record_bytes records = std::move(spare_->records);
   records.clear();
   records.reserve(static_cast<size_t>(blocks) * block_size + name_slack);  // room for build's
   records.resize(static_cast<size_t>(blocks) * block_size);
@@ -743,7 +744,7 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
 // it is one of the rare large ones, which would be held for nothing.
 void iso_image::recycler::operator()(iso_dir* d) const {
   constexpr size_t kept_room = 64 * 1024;
-  std::vector<char>& records = d->records_;
+  record_bytes& records = d->records_;
   if (records.capacity() <= kept_room && records.capacity() > spare->records.capacity())
     spare->records = std::move(records);
   delete d;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,18 @@ struct iso_file_facts {
   uint32_t lsn = 0;    // first block: the entry's identity
 };
 
+// Bytes left as they are when a vector of them grows, instead of zeroed:
+// a directory's room is filled whole by the read of its blocks.
+struct unzeroed_allocator : std::allocator<char> {
+  template <typename U>
+  struct rebind {
+    using other = std::conditional_t<std::is_same_v<U, char>, unzeroed_allocator, std::allocator<U>>;
+  };
+  void construct(char* p) noexcept { (void)p; }
+  void construct(char* p, char c) noexcept { *p = c; }
+};
+using record_bytes = std::vector<char, unzeroed_allocator>;
+
 // A name folded for an iso_dir's hash table (iso_image.cc).
 struct folded_name;
 
@@ -63,7 +76,7 @@ class iso_dir {
   // sections broken apart, repeated or overlapping, or no record at all.
   // Then `bad_block` is the block of the directory where the damage lies.
   // `self` is where the directory lies, which its "." entry reports.
-  static std::unique_ptr<iso_dir> build(std::vector<char> records, iso_extent self,
+  static std::unique_ptr<iso_dir> build(record_bytes records, iso_extent self,
                                         size_t* bad_block);
 
   // Sets `hits` to the places of the entries matching the DOS wildcard
@@ -89,7 +102,7 @@ class iso_dir {
   size_t footprint() const { return records_.size() + slots_.size() * sizeof(uint32_t); }
 
  private:
-  iso_dir(std::vector<char> records, iso_extent self) : records_(std::move(records)), self_(self) {}
+  iso_dir(record_bytes records, iso_extent self) : records_(std::move(records)), self_(self) {}
   bool check(size_t* bad_at);
   void index();
   std::string_view shown(uint32_t place) const;
@@ -103,7 +116,7 @@ class iso_dir {
   void each_alike(std::string_view name, F f) const;
   void facts(uint32_t place, iso_file_facts* f) const;
 
-  std::vector<char> records_;  // the directory's bytes, then a few zero ones
+  record_bytes records_;  // the directory's bytes, then a few zero ones
   size_t bytes_ = 0;           // the directory's
   iso_extent self_;
   size_t entries_ = 0;           // the entries the records hold
@@ -188,7 +201,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   // let go.  Shared with the directories' deleters, which may run after
   // the image is closed.
   struct spare_room {
-    std::vector<char> records;
+    record_bytes records;
   };
   struct recycler {
     std::shared_ptr<spare_room> spare;

@@ -232,14 +232,24 @@ std::string replace_context::temp_name(const std::string& dir, const std::string
 // there: a name it did not hold then needs no status to tell that no old
 // listing is in the way.  That word is checked when the new listing takes
 // its name (see commit).  A directory that cannot be read tells nothing.
+//
+// A probe of a large table costs a miss of memory, which pays only for a
+// name that is absent.  So once `present_run_` listings in a row were
+// there (a run replacing the listings of an earlier one), the rest take
+// the status they need anyway, until one of them turns out to be new.
 bool replace_context::surely_absent(const std::string& dir, std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;  // the directory itself
   if (!names_read_ || names_dir_ != dir) read_names(dir);
-  if (!names_known_) return false;
+  if (!names_known_ || present_run_ >= present_run_trusted) return false;
   size_t mask = names_.size() - 1;
   size_t hash = name_hash(name);
-  for (size_t at = hash & mask; names_[at] != 0; at = (at + 1) & mask)
-    if (names_[at] == hash) return false;
+  for (size_t at = hash & mask; names_[at] != 0; at = (at + 1) & mask) {
+    if (names_[at] == hash) {
+      ++present_run_;
+      return false;
+    }
+  }
+  present_run_ = 0;
   return true;
 }
 
@@ -248,6 +258,7 @@ bool replace_context::surely_absent(const std::string& dir, std::string_view nam
 void replace_context::read_names(const std::string& dir) {
   names_read_ = true;
   names_dir_ = dir;
+  present_run_ = 0;
   names_.assign(1, 0);
   names_known_ = false;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -322,6 +333,7 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path,
     *why = create_failure(path, errno);
     return nullptr;
   }
+  if (!unseen && !exists) context.present_run_ = 0;  // new names again: worth a probe
   if (exists && S_ISDIR(st.st_mode)) {
     *why = create_failure(target, EISDIR);
     return nullptr;

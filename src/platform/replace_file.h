@@ -78,6 +78,8 @@ class replace_context {
   // for absent only when no name had its hash, so sharing costs a status,
   // never a mistake.
   std::vector<size_t> names_;
+  static constexpr unsigned present_run_trusted = 32;
+  unsigned present_run_ = 0;  // names found there in a row
   std::shared_ptr<const listing_dir> handle_;
 };
 
