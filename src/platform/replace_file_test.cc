@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/test_dir.h"
 
@@ -282,6 +283,41 @@ TEST(replace_file, what_comes_to_a_new_name_before_the_commit_is_respected) {
       EXPECT_EQ(link_of(t.at("board/UTILS")), "../area/OLD") << c.name;
     }
   }
+}
+
+// A rerun replaces many listings through one context, and some names
+// among them are new: each old listing keeps its mode, however many came
+// before it, and each new one gets the umask's, as does one that came to
+// the directory after the context read it.
+TEST(replace_file, a_rerun_keeps_each_old_listing_and_makes_the_new_ones) {
+  test_dir t;
+  t.mkdir("board");
+  std::vector<std::string> names;
+  for (int i = 0; i < 80; ++i) names.push_back("BBS" + std::to_string(1000 + i));
+  auto is_new = [](int i) { return i == 45 || i == 59 || i == 78; };  // 45 after a long run of old ones
+  for (int i = 0; i < 80; ++i) {
+    if (is_new(i)) continue;
+    t.write("board/" + names[i], "old");
+    t.chmod("board/" + names[i], 0640);
+  }
+  mode_t old_mask = umask(022);
+  replace_context context;
+  umask(old_mask);
+  for (int i = 0; i < 80; ++i) {
+    if (i == 50) {  // came after the names were read
+      t.write("board/" + names[59], "old");
+      t.chmod("board/" + names[59], 0600);
+    }
+    failure why;
+    auto f = replace_file::create(t.at("board/" + names[i]), context, &why);
+    ASSERT_NE(f, nullptr) << names[i];
+    f->out().write("new\n");
+    ASSERT_TRUE(f->commit(&why)) << names[i];
+    EXPECT_EQ(t.read("board/" + names[i]), "new\r\n") << names[i];
+    int mode = i == 59 ? 0600 : is_new(i) ? 0644 : 0640;
+    EXPECT_EQ(t.mode("board/" + names[i]), mode) << names[i];
+  }
+  EXPECT_EQ(t.list("board").size(), 80 * 8 - 1) << t.list("board");
 }
 
 // Root never follows a link that another user left in a directory anyone
