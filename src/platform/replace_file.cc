@@ -73,18 +73,16 @@ std::string dir_of(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// `path` as the *at calls take it: the open directory `dir` and the name
-// in it when `path` lies there, else the working directory and the whole
-// path.
+// `path`, a file of the open directory `dir` when there is one, as the
+// *at calls take it: that directory and the name in it, else the working
+// directory and the whole path.
 struct at_path {
   int fd;
   const char* name;
 };
 at_path at(const listing_dir* dir, const std::string& path) {
-  if (dir && path.size() > dir->dir.size() && path.compare(0, dir->dir.size(), dir->dir) == 0 &&
-      path.find('/', dir->dir.size()) == std::string::npos)
-    return {dir->fd, path.c_str() + dir->dir.size()};
-  return {AT_FDCWD, path.c_str()};
+  if (dir && path.size() > dir->dir.size()) return {dir->fd, path.c_str() + dir->dir.size()};
+  return {AT_FDCWD, path.c_str()};  // also a path naming the directory itself
 }
 
 // Whether the link `link` (lstat'ed as `st`) may be followed.  Links are
@@ -105,12 +103,13 @@ bool may_follow(const std::string& link, const struct stat& st) {
 // or the end of its chain of symbolic links, which for a dangling link is
 // the missing name it points to (as an open would create it), and `st` to
 // that file's status, or `*exists` to false when it is missing.  A
-// relative link counts from the directory that holds it.  False, errno
-// set, for a loop, a link too long, or one that must not be followed.
+// relative link counts from the directory that holds it.  `dir`, when
+// given, is the open directory `path` lies in.  False, errno set, for a
+// loop, a link too long, or one that must not be followed.
 bool follow_links(std::string path, const listing_dir* dir, std::string* target,
                   struct stat* st, bool* exists) {
   for (int hops = 0; hops <= max_link_hops; ++hops) {
-    at_path a = at(dir, path);
+    at_path a = at(hops == 0 ? dir : nullptr, path);  // a link may lead anywhere
     if (fstatat(a.fd, a.name, st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return false;
       *target = std::move(path);
