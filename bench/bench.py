@@ -540,7 +540,10 @@ def image_floor_rows(storages, binary, floor, runs, quick, verdicts):
                     sys.exit("image floor, %s lines in %s directories, %s: %s"
                              % (format(lines, ","), format(dirs, ","), kind,
                                 differs))
-            measure([ours, low], rounds(runs, lines, quick))
+            # Two programs a few percent apart, each run well under a
+            # second: the median of many paired rounds, so that one round
+            # disturbed by the machine does not decide the row.
+            measure([ours, low], runs if quick else 3 * runs)
             ratio = {kind: statistics.median(
                 z / f for z, f in zip(ours.samples[kind], low.samples[kind]))
                 for kind in ("new", "replace")}
