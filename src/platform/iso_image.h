@@ -116,8 +116,8 @@ class iso_dir {
   void each_alike(std::string_view name, F f) const;
   void facts(uint32_t place, iso_file_facts* f) const;
 
-  record_bytes records_;  // the directory's bytes, then a few zero ones
-  size_t bytes_ = 0;           // the directory's
+  record_bytes records_;         // the directory's bytes, then a few zero ones
+  size_t bytes_ = 0;             // the directory's
   iso_extent self_;
   size_t entries_ = 0;           // the entries the records hold
   uint64_t seed_ = 0;            // of the names' hashes, drawn once per run
@@ -195,8 +195,8 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping
   std::vector<claimed> new_claims_;  // the latest, sorted, not merged in yet
-  std::vector<uint64_t> claimed_bits_;  // a bit a run of blocks: any of them claimed
-  unsigned claimed_shift_ = 0;           // the run is 2^claimed_shift_ blocks
+  std::vector<uint64_t> claimed_bits_;  // a bit for each run of blocks: any of them claimed
+  unsigned claimed_shift_ = 0;          // the run is 2^claimed_shift_ blocks
   // Room for the records of the next directory read, left by the last one
   // let go.  Shared with the directories' deleters, which may run after
   // the image is closed.
