@@ -258,7 +258,7 @@ void replace_context::read_names(const std::string& dir) {
   names_read_ = true;
   names_dir_ = dir;
   present_run_ = 0;
-  names_.assign(1, 0);
+  names_.clear();
   names_known_ = false;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
