@@ -15,7 +15,6 @@
 #include "dir_lists.h"
 #include "dos_names.h"
 #include "flat_table.h"
-#include "platform/archive_library.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
@@ -149,7 +148,6 @@ void mark_root(run& r);
 bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
 bool areas_ready(run& r);
-bool archives_ready(run& r);
 void write_areas(run& r);
 int finish(run& r);
 
@@ -207,7 +205,7 @@ int zentraf_main(int argc, char** argv) {
     return exit_usage;
   }
   install_cleanup_handlers();
-  if (!areas_ready(r) || !archives_ready(r)) return finish(r);
+  if (!areas_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
   if (r.status == exit_ok && r.listings == 0)
@@ -563,16 +561,6 @@ bool areas_ready(run& r) {
   failure why;
   if (r.set.areas.empty() || replace_file::create(r.set.areas, &why)) return true;
   report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));
-  return false;
-}
-
-// With --diz, whether the archive library can be loaded, before anything
-// is converted: without it every description of an archive would be
-// silently left empty.
-bool archives_ready(run& r) {
-  failure why;
-  if (!r.set.lists.diz || r.search.archives().load(&why)) return true;
-  report(r, severity::error, because("Error: cannot read archives", why));
   return false;
 }
 

@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/archive_library.h"
 #include "platform/iso_image.h"
 
 // The names of one tree directory as getdents gave them, for the searches
@@ -229,8 +228,7 @@ struct find_state {
 };
 
 search_context::search_context()
-    : index_(std::make_unique<dir_index>(0xcbf29ce484222325u ^ std::random_device{}())),
-      archives_(std::make_unique<archive_library>()) {}
+    : index_(std::make_unique<dir_index>(0xcbf29ce484222325u ^ std::random_device{}())) {}
 
 search_context::~search_context() { delete spare_; }
 

@@ -15,7 +15,6 @@
 #include "platform/failure.h"
 #include "platform/image_path.h"
 
-class archive_library;
 class dir_index;
 struct find_state;
 struct find_state_free {
@@ -28,8 +27,7 @@ struct find_state_free {
 //     read again when the directory's identity or change time differs;
 //   - the image a path led into last, kept open;
 //   - the state of the search finished last, reused by the next one so
-//     that a lookup per list line allocates nothing;
-//   - libarchive, once an archive has been read.
+//     that a lookup per list line allocates nothing.
 // The context must outlive every ffblk searched with it.  Not thread-safe:
 // a run searches from one thread.
 class search_context {
@@ -41,7 +39,6 @@ class search_context {
 
   dir_index& index() { return *index_; }
   image_paths& images() { return images_; }
-  archive_library& archives() { return *archives_; }
 
  private:
   friend struct find_state_free;
@@ -49,7 +46,6 @@ class search_context {
 
   std::unique_ptr<dir_index> index_;
   image_paths images_;
-  std::unique_ptr<archive_library> archives_;
   find_state* spare_ = nullptr;
 };
 

@@ -17,6 +17,14 @@
 #include "platform/image_path.h"
 #include "platform/iso_image.h"
 
+long byte_source::read_at(int64_t offset, char* buf, size_t size, failure* why) {
+  if (seek(offset, SEEK_SET) != offset) return -1;
+  size_t got = 0;
+  for (long n; got < size && (n = read(buf + got, size - got, why)) != 0; got += static_cast<size_t>(n))
+    if (n < 0) return -1;
+  return static_cast<long>(got);
+}
+
 namespace {
 
 constexpr char ctrl_z = 0x1a;
@@ -49,6 +57,22 @@ class fd_source : public byte_source {
   // is refused, as an image file refuses one.  The size is taken once, and
   // the place is kept here, so that asking where the reading stands costs
   // no system call.
+  // One pread, and the stream's place is left where it was.
+  long read_at(int64_t offset, char* buf, size_t size, failure* why) override {
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(fd_, buf + got, size - got, offset + static_cast<int64_t>(got));
+      if (n == 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *why = failure::system("read", path_, errno);
+        return -1;
+      }
+      got += static_cast<size_t>(n);
+    }
+    return static_cast<long>(got);
+  }
+
   int64_t seek(int64_t offset, int whence) override {
     if (size_ < 0) {
       struct stat st;

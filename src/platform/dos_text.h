@@ -27,6 +27,10 @@ class byte_source {
     (void)offset, (void)whence;
     return -1;
   }
+  // Fills up to `size` bytes from `offset`, the place reading goes on from
+  // undefined after it: the count, short only at the end, or -1 (a place
+  // the source cannot go to, or a failed read, the reason in `why`).
+  virtual long read_at(int64_t offset, char* buf, size_t size, failure* why);
 };
 
 // Opens the ordinary file `path`, on the tree or in an image, for reading
