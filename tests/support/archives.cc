@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -39,7 +40,7 @@ coded code_zip_member(const member& m, bool compress) {
     return c;
   }
   z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2");
   std::array<char, 65536> out;
   for (size_t i = 0; i <= m.repeat; ++i) {
@@ -222,20 +223,35 @@ std::string lzh_encode(std::string_view data, int window_bits) {
   };
   std::vector<token> tokens;
   const size_t window = size_t{1} << window_bits;
+  // The last few places each three bytes were seen at, as match candidates.
+  std::unordered_map<uint32_t, std::vector<size_t>> seen;
+  auto key = [&data](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(data[at]) << 16 |
+                                 static_cast<unsigned char>(data[at + 1]) << 8 | static_cast<unsigned char>(data[at + 2]));
+  };
   for (size_t i = 0; i < data.size();) {
     size_t best = 0, best_back = 0;
-    for (size_t back = 1; back <= std::min({i, window, size_t{512}}); ++back) {
+    std::vector<size_t> candidates;
+    if (i + 3 <= data.size()) candidates = seen[key(i)];
+    if (i > 0) candidates.push_back(i - 1);  // runs
+    for (size_t from : candidates) {
+      size_t back = i - from;
+      if (back > window) continue;
       size_t n = 0;
       while (n < 256 && i + n < data.size() && data[i + n] == data[i + n - back]) ++n;
       if (n > best) best = n, best_back = back;
     }
-    if (best >= 3) {
+    size_t step = best >= 3 ? best : 1;
+    if (best >= 3)
       tokens.push_back({static_cast<int>(256 + best - 3), best_back});
-      i += best;
-    } else {
+    else
       tokens.push_back({static_cast<unsigned char>(data[i]), 0});
-      ++i;
+    for (size_t j = i; j < i + step && j + 3 <= data.size(); ++j) {
+      std::vector<size_t>& places = seen[key(j)];
+      if (places.size() == 8) places.erase(places.begin());
+      places.push_back(j);
     }
+    i += step;
   }
   bit_writer w;
   for (size_t start = 0; start < tokens.size(); start += 65535) {
