@@ -58,16 +58,20 @@ bool read_directory(archive_bytes& bytes, int64_t end, directory* dir) {
   dir->size = le32(e, 12);
   uint64_t offset = le32(e, 16);
   int64_t dir_end = end;
-  if (dir->entries == sixteen_ones || dir->size == thirty_two_ones || offset == thirty_two_ones) {
+  bool full = dir->size == thirty_two_ones || offset == thirty_two_ones;
+  if (full || dir->entries == sixteen_ones) {
+    // 65,535 members fill their field without Zip64: only a locator tells.
     int64_t z_at = end - static_cast<int64_t>(zip64_locator_size + zip64_end_size);
-    std::string_view z = bytes.at(z_at, zip64_end_size + zip64_locator_size);
-    if (z_at < 0 || z.size() != zip64_end_size + zip64_locator_size || le32(z, 0) != zip64_end_sig ||
-        le32(z, zip64_end_size) != zip64_locator_sig)
-      return false;
-    dir->entries = le64(z, 32);
-    dir->size = le64(z, 40);
-    offset = le64(z, 48);
-    dir_end = z_at;
+    std::string_view z = z_at < 0 ? std::string_view() : bytes.at(z_at, zip64_end_size + zip64_locator_size);
+    bool located = z.size() == zip64_end_size + zip64_locator_size && le32(z, 0) == zip64_end_sig &&
+                   le32(z, zip64_end_size) == zip64_locator_sig;
+    if (!located && full) return false;
+    if (located) {
+      dir->entries = le64(z, 32);
+      dir->size = le64(z, 40);
+      offset = le64(z, 48);
+      dir_end = z_at;
+    }
   }
   if (offset > static_cast<uint64_t>(dir_end) || dir->size > static_cast<uint64_t>(dir_end) - offset)
     return false;
