@@ -12,18 +12,7 @@
 
 namespace {
 
-// Bits from the high bit of each byte down: a stream written by hand,
-// each pair a value and its width.
-std::string bits(const std::vector<std::pair<unsigned, int>>& fields) {
-  std::string out;
-  size_t used = 0;
-  for (auto [value, width] : fields)
-    for (int i = width - 1; i >= 0; --i, ++used) {
-      if (used % 8 == 0) out += '\0';
-      if ((value >> i) & 1) out.back() = static_cast<char>(out.back() | (0x80 >> (used % 8)));
-    }
-  return out;
-}
+const auto bits = msb_bits;
 
 std::string decoded(const std::string& in, int window_bits, size_t size) {
   std::string out(size, '\0');

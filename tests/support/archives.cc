@@ -127,6 +127,17 @@ std::string zip_archive(const std::vector<member>& members, const zip_options& o
   return out + opt.comment;
 }
 
+std::string msb_bits(const std::vector<std::pair<unsigned, int>>& fields) {
+  std::string out;
+  size_t used = 0;
+  for (auto [value, width] : fields)
+    for (int i = width - 1; i >= 0; --i, ++used) {
+      if (used % 8 == 0) out += '\0';
+      if ((value >> i) & 1) out.back() = static_cast<char>(out.back() | (0x80 >> (used % 8)));
+    }
+  return out;
+}
+
 uint16_t lha_crc(std::string_view data) {
   uint16_t crc = 0;
   for (unsigned char b : data) {
@@ -307,19 +318,22 @@ std::string lzh_archive(const std::vector<member>& members, const lzh_options& o
   std::string bytes;
   for (const member& m : members) {
     std::string data;
-    for (size_t i = 0; i < m.repeat; ++i) data += m.data;
-    std::string packed = opt.method == "-lh0-" ? data
+    for (size_t i = 0; m.raw_method < 0 && i < m.repeat; ++i) data += m.data;
+    std::string packed = m.raw_method >= 0       ? m.data
+                         : opt.method == "-lh0-" ? data
                          : lzh_encode(data, opt.method == "-lh5-" ? 13 : opt.method == "-lh6-" ? 15 : 16);
+    const uint64_t size = m.raw_method >= 0 ? m.size : data.size();
+    const uint16_t crc = m.raw_method >= 0 ? static_cast<uint16_t>(m.crc) : lha_crc(data);
     size_t first = 0;
     std::string chain = opt.level == 0 ? "" : extended_chain(m.name, &first);
     std::string h = opt.method;
     le(&h, packed.size() + (opt.level == 1 ? chain.size() : 0), 4);
-    le(&h, data.size(), 4);
+    le(&h, size, 4);
     if (opt.level == 2) {
       le(&h, 727056000, 4);  // 15 January 1993, Unix time
       h += '\x20';
       h += '\x02';
-      le(&h, lha_crc(data), 2);
+      le(&h, crc, 2);
       h += 'U';
       le(&h, first, 2);
       std::string whole;
@@ -336,7 +350,7 @@ std::string lzh_archive(const std::vector<member>& members, const lzh_options& o
     else name.clear();
     h += static_cast<char>(name.size());
     h += name;
-    le(&h, lha_crc(data), 2);
+    le(&h, crc, 2);
     if (opt.level == 1) {
       h += 'M';
       le(&h, first, 2);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct member {
@@ -45,13 +46,18 @@ struct lzh_options {
 };
 
 // An LHA archive of `members` under headers of `opt.level`, each dated 15
-// January 1993, then the end mark.
+// January 1993, then the end mark.  A member with a `raw_method` is
+// written as it is given, its `size` and `crc` (CRC-16) recorded.
 std::string lzh_archive(const std::vector<member>& members, const lzh_options& opt = {});
 
 // `data` coded as -lh5- (`window_bits` 13), -lh6- (15) or -lh7- (16):
 // literals and matches found greedily, under complete codes fixed in
 // advance, in blocks of at most 65535 codes.
 std::string lzh_encode(std::string_view data, int window_bits);
+
+// Bits from the high bit of each byte down, each pair a value and its
+// width: coded data written by hand.
+std::string msb_bits(const std::vector<std::pair<unsigned, int>>& fields);
 
 // The CRC-16 of LHA (reflected polynomial 0xA001, from 0).
 uint16_t lha_crc(std::string_view data);
