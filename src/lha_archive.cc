@@ -15,6 +15,7 @@
 namespace {
 
 constexpr size_t common_size = 22;  // through the level byte and one more
+constexpr size_t level2_fixed = 26;  // through the size of the first extended header
 constexpr size_t header_window = 2048;
 constexpr size_t sfx_reach = 64 * 1024;
 constexpr int extended_count_max = 256;
@@ -40,7 +41,7 @@ bool known_method(std::string_view method, member_method* m) {
 bool looks_like_header(std::string_view h) {
   if (h.size() < common_size || h[2] != '-' || h[3] != 'l' || h[6] != '-') return false;
   int level = static_cast<unsigned char>(h[20]);
-  if (level == 2) return le16(h, 0) >= common_size + 4;
+  if (level == 2) return h.size() >= level2_fixed && le16(h, 0) >= level2_fixed;
   if (level > 1) return false;
   size_t size = static_cast<unsigned char>(h[0]);
   if (size + 2 > h.size() || size < common_size) return false;
@@ -83,8 +84,8 @@ bool read_header(archive_bytes& bytes, int64_t at, header* out) {
   if (level == 2) {
     size_t size = le16(h, 0);
     out->m.check = le16(h, 21);
-    long ext = read_extended(bytes, at + 26, le16(h, 24), &file, &folder);
-    if (ext < 0 || 26 + static_cast<size_t>(ext) > size) return false;
+    long ext = read_extended(bytes, at + level2_fixed, le16(h, 24), &file, &folder);
+    if (ext < 0 || level2_fixed + static_cast<size_t>(ext) > size) return false;
     data_at = at + static_cast<int64_t>(size);
   } else {
     size_t size = static_cast<unsigned char>(h[0]);
