@@ -26,7 +26,7 @@ struct coded {
 };
 
 // Deflates `m`'s data `m.repeat` times over without making the whole of it.
-coded code_zip_member(const member& m, bool compress) {
+coded code_zip_member(const member& m, bool compress, int level = Z_BEST_SPEED) {
   coded c;
   if (m.raw_method >= 0) return {m.data, m.size, m.crc, m.raw_method};
   c.method = compress ? 8 : 0;
@@ -40,7 +40,7 @@ coded code_zip_member(const member& m, bool compress) {
     return c;
   }
   z_stream z{};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2");
   std::array<char, 65536> out;
   for (size_t i = 0; i <= m.repeat; ++i) {
@@ -62,7 +62,7 @@ coded code_zip_member(const member& m, bool compress) {
 }  // namespace
 
 std::string deflated(std::string_view data) {
-  return code_zip_member({.name = "", .data = std::string(data)}, true).data;
+  return code_zip_member({.name = "", .data = std::string(data)}, true, Z_BEST_COMPRESSION).data;
 }
 
 std::string zip_archive(const std::vector<member>& members, const zip_options& opt) {

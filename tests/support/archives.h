@@ -37,7 +37,7 @@ struct zip_options {
 // A ZIP archive of `members` in that order.
 std::string zip_archive(const std::vector<member>& members, const zip_options& opt = {});
 
-// The deflated `data`, raw.
+// The deflated `data`, raw, at zlib's best compression.
 std::string deflated(std::string_view data);
 
 struct lzh_options {
