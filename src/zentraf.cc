@@ -22,6 +22,7 @@
 #include "platform/dos_text.h"
 #include "platform/failure.h"
 #include "platform/replace_file.h"
+#include "rerun.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ const char help_text[] =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --replace-other  replace listings another disc wrote\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -64,6 +66,7 @@ struct settings {
   int desc_col = 0;
   std::string areas;   // the areas file, "" for none
   list_choice lists;
+  bool replace_other = false;  // another disc's listings may be replaced
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -127,6 +130,8 @@ struct run {
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
   replace_context listing_files;  // what every listing shares, read once
+  rerun record;             // which listing came from which disc
+  bool whole_disc = true;   // every directory of the disc could be read
 };
 
 // What became of one directory of the walk.
@@ -150,7 +155,9 @@ bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
 bool areas_ready(run& r);
 bool archives_ready(run& r);
+bool record_ready(run& r);
 void write_areas(run& r);
+void write_record(run& r, bool whole);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
@@ -207,12 +214,13 @@ int zentraf_main(int argc, char** argv) {
     return exit_usage;
   }
   install_cleanup_handlers();
-  if (!areas_ready(r) || !archives_ready(r)) return finish(r);
+  if (!areas_ready(r) || !archives_ready(r) || !record_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
   if (r.status == exit_ok && r.listings == 0)
     report(r, severity::error, "Error: nothing to convert in " + r.set.cd_drv + "\n");
   if (whole) write_areas(r);
+  write_record(r, whole);
   return finish(r);
 }
 
@@ -253,7 +261,7 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
-enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files };
+enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_replace_other };
 
 // Each long option's value is its short form's letter, or one of the above.
 const struct option longopts[] = {
@@ -262,6 +270,7 @@ const struct option longopts[] = {
     {"version", no_argument, nullptr, 'V'},     {"areas", required_argument, nullptr, opt_areas},
     {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
     {"all-files", no_argument, nullptr, opt_all_files},
+    {"replace-other", no_argument, nullptr, opt_replace_other},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -296,6 +305,7 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case opt_areas: set->areas = optarg; break;
       case opt_diz: set->lists.diz = true; break;
       case opt_all_files: set->lists.all_files = true; break;
+      case opt_replace_other: set->replace_other = true; break;
       case opt_lists:
         if (!parse_list_names(optarg, &set->lists.names))
           return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
@@ -449,8 +459,10 @@ bool walk(run& r) {
   survey(r, dir_node::top, rel, &plan);
   if (!plan.unreadable.empty() && plan.unreadable.front().first == dir_node::top) {
     report(r, severity::error, plan.unreadable.front().second);
+    r.whole_disc = false;
     return true;
   }
+  if (!plan.unreadable.empty()) r.whole_disc = false;
   if (r.set.recursive) name_listings(&plan);
   walk_step step;
   size_t next_unreadable = 0;
@@ -464,6 +476,10 @@ bool walk(run& r) {
     step.title = plan.titles.empty() ? std::string_view() : std::string_view(plan.titles[i]);
     outcome done = r.set.recursive && !d.has_list ? outcome::skipped : convert_dir(r, step);
     if (done == outcome::stop) return false;
+    // A directory still there keeps its old listing, whatever went wrong.
+    if (done == outcome::failed || done == outcome::unreadable)
+      r.record.kept(r.set.pcbdir + std::string(step.listing));
+    if (done == outcome::unreadable) r.whole_disc = false;
     if (done != outcome::unreadable) {
       if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
         report(r, severity::error, plan.unreadable[next_unreadable++].second);
@@ -522,6 +538,12 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   std::string filename2 = r.set.pcbdir;
   filename2 += step.listing;
+  std::string other;
+  if (!r.record.may_write(filename2, &other)) {
+    report(r, severity::error, "Error: " + filename2 + " is the listing of another disc, " + other +
+                                   "; left as it is (--replace-other replaces it)\n");
+    return outcome::failed;
+  }
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
     // This directory's listing alone cannot have that name; the others can.
@@ -552,6 +574,7 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::stop;
   }
   ++r.listings;
+  r.record.wrote(filename2);
   if (!r.set.areas.empty())
     append_area(&r.areas, {filename2, rel, std::string(step.title), out.entries, out.offline});
   return outcome::converted;
@@ -574,6 +597,25 @@ bool archives_ready(run& r) {
   if (!r.set.lists.diz || r.search.archives().load(&why)) return true;
   report(r, severity::error, because("Error: cannot read archives", why));
   return false;
+}
+
+// Before anything is converted, the record of the listing directory:
+// one that is there but cannot be read leaves the run undone, since
+// without it a listing of another disc could be replaced.
+bool record_ready(run& r) {
+  failure why = r.record.load(r.set.cd_drv, r.set.pcbdir, r.listing_files, r.set.replace_other);
+  if (!why) return true;
+  report(r, severity::error, because("Error: cannot read input file " + r.record.record_path(), why));
+  return false;
+}
+
+// After the walk, the listings of directories gone from the disc removed
+// and the record replaced.  A walk that stopped, left a directory unread
+// or converted nothing has not seen the whole disc: it removes nothing.
+void write_record(run& r, bool whole) {
+  bool whole_disc = whole && r.whole_disc && r.listings > 0;
+  for (const rerun_message& m : r.record.finish(whole_disc, r.listing_files))
+    report(r, m.error ? severity::error : severity::note, m.text);
 }
 
 // Replaces the areas file once a walk that did not stop is over.  A run
