@@ -19,7 +19,9 @@ failure rerun::load(const std::string& root, const std::string& prefix, replace_
   if (!find_disc_identity(root, &disc_, &why)) return {};
   std::shared_ptr<const listing_dir> dir = files.handle_of(dir_);
   why = read_small_file(dir.get(), record_path_, max_record, &old_text_);
-  if (why.what() == failure::kind::absent) {
+  // No directory, or a path too long for one: the first listing will
+  // say so, as a run without a record would.
+  if (why.what() == failure::kind::absent || why.what() == failure::kind::bad_name) {
     old_text_.clear();
     why = {};
   }

@@ -142,7 +142,7 @@ TEST(areas, one_disc_the_same_names_from_trees_and_image) {
     run_result r = zentraf({"-r", "-q", "--areas", td.at(areas), td.at(c.cd), td.at(out) + "/", "17"});
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(td.list(out), "ARCADE CPM DIRUTL GAMES UTILS~1 UTILS~2") << c.name;
+    EXPECT_EQ(td.list(out), ".zentraf-listings ARCADE CPM DIRUTL GAMES UTILS~1 UTILS~2") << c.name;
     // A mount in lower case spells the files, and the paths below the
     // root that stand for a title, as it shows them.
     for (const auto& [listing, body] : disc_bodies) {
@@ -166,7 +166,7 @@ TEST(areas, without_recursion) {
   td.mkdir("out");
   run_result r = zentraf({"-q", "--areas=" + td.at("areas"), td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(td.list("out"), "Long Name utils");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings Long Name utils");
   std::string lines[] = {td.at("out") + "/utils\t\\UTILS\tUtilities\t2\t1\n",
                          td.at("out") + "/Long Name\t\\LONG NAME\tLong Name\t0\t0\n"};
   std::string want = areas_head;
@@ -217,7 +217,7 @@ TEST(areas, replaced_whole_or_not_at_all) {
         << c.name;
     EXPECT_EQ(td.mode("board/areas"), 0640) << c.name;
     EXPECT_EQ(td.list("board"), "areas") << c.name << ": nothing left beside it";
-    EXPECT_EQ(td.list("out"), c.replaced ? "UTILS" : "") << c.name;
+    EXPECT_EQ(td.list("out"), c.replaced ? ".zentraf-listings UTILS" : "") << c.name;
   }
 }
 

@@ -115,7 +115,7 @@ TEST(options, quiet_keeps_the_messages) {
   EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/C/FILES.BBS") +
                        ": Too many levels of symbolic links\nSkipping to next directory.\n");
   EXPECT_EQ(td.read("out/A"), foo_listing("First"));
-  EXPECT_EQ(td.list("out"), "A");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings A");
 }
 
 // Beside the roots without directories of the walk's tests.
@@ -171,7 +171,7 @@ TEST(recursive, nested_tree) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("FILES.BBS"), std::string::npos) << "no message for a level without a list";
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "ARCADE A_B B CPM DIRUTL UTILS~1 UTILS~2");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings ARCADE A_B B CPM DIRUTL UTILS~1 UTILS~2");
   EXPECT_EQ(td.read("out/CPM"), foo_listing("Top"));
   EXPECT_EQ(td.read("out/UTILS~1"), foo_listing("Middle"));
   EXPECT_EQ(td.read("out/DIRUTL"), foo_listing("Deep"));

@@ -32,7 +32,7 @@ bool image_identity(const std::string& file, disc_identity* id, failure* why) {
     return false;
   }
   std::string_view volume(reinterpret_cast<const char*>(pvd + 40), 32);
-  size_t end = volume.find_last_not_of(' ');
+  size_t end = volume.find_last_not_of(std::string_view(" \0", 2));
   id->what = disc_identity::kind::image;
   id->source.assign(volume.substr(0, end == std::string_view::npos ? 0 : end + 1));
   id->size = uint64_t{le32(pvd + 80)} * (pvd[128] | (pvd[129] << 8));
