@@ -105,15 +105,20 @@ std::string areas_text(const std::vector<area>& areas) {
   return text;
 }
 
-void append_area(std::string* text, const area& a) {
-  append_field(text, a.listing);
-  *text += '\t';
-  std::string dos_path = "\\" + a.rel;
-  for (char& c : dos_path) {
+std::string dos_path(std::string_view rel) {
+  std::string path = "\\";
+  path.append(rel);
+  for (char& c : path) {
     if (c == '/') c = '\\';
     else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
-  append_field(text, dos_path);
+  return path;
+}
+
+void append_area(std::string* text, const area& a) {
+  append_field(text, a.listing);
+  *text += '\t';
+  append_field(text, dos_path(a.rel));
   *text += '\t';
   append_field(text, a.title.empty() ? a.rel : a.title);
   *text += '\t' + std::to_string(a.entries) + '\t' + std::to_string(a.offline) + '\n';

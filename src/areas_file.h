@@ -45,6 +45,10 @@ std::vector<std::string> dir_titles(search_context& search, const std::string& d
 // collapsed to one space, none at either end, cut to max_title bytes.
 bool title_line(std::string_view line, std::string_view* name, std::string* title);
 
+// The directory `rel` (its path below the root, "/" between the names)
+// in DOS form from the disc's root, in upper case: \CPM\UTILS.
+std::string dos_path(std::string_view rel);
+
 // The whole areas file: a header line, then a line per area, its fields
 // parted by tabs and each line ended by a line feed (it is read on this
 // machine): the listing's path, the directory's path in DOS form from the

@@ -22,6 +22,7 @@
 #include "platform/dos_text.h"
 #include "platform/failure.h"
 #include "platform/replace_file.h"
+#include "master_list.h"
 #include "rerun.h"
 
 namespace {
@@ -41,6 +42,7 @@ const char help_text[] =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --master FILE  also write FILE: the entries of every area in one file\n"
     "      --replace-other  replace listings another disc wrote\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
@@ -67,6 +69,7 @@ struct settings {
   std::string areas;   // the areas file, "" for none
   list_choice lists;
   bool replace_other = false;  // another disc's listings may be replaced
+  std::string master;  // the master list, "" for none
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -131,6 +134,8 @@ struct run {
   dos_screen screen;        // the screen copy and the messages
   replace_context listing_files;  // what every listing shares, read once
   rerun record;             // which listing came from which disc
+  std::unique_ptr<master_list> master;  // with --master, open until the walk is over
+  bool master_whole = true;  // every listing written went into it
   bool whole_disc = true;   // every directory of the disc could be read
 };
 
@@ -156,6 +161,8 @@ outcome convert_dir(run& r, const walk_step& step);
 bool areas_ready(run& r);
 bool archives_ready(run& r);
 bool record_ready(run& r);
+bool master_ready(run& r);
+void write_master(run& r, bool whole);
 void write_areas(run& r);
 void write_record(run& r, bool whole);
 int finish(run& r);
@@ -214,12 +221,15 @@ int zentraf_main(int argc, char** argv) {
     return exit_usage;
   }
   install_cleanup_handlers();
-  if (!areas_ready(r) || !archives_ready(r) || !record_ready(r)) return finish(r);
+  if (!areas_ready(r) || !archives_ready(r) || !record_ready(r) ||
+      !master_ready(r))
+    return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
   if (r.status == exit_ok && r.listings == 0)
     report(r, severity::error, "Error: nothing to convert in " + r.set.cd_drv + "\n");
   if (whole) write_areas(r);
+  write_master(r, whole);
   write_record(r, whole);
   return finish(r);
 }
@@ -261,7 +271,8 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
-enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_replace_other };
+enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_replace_other,
+             opt_master };
 
 // Each long option's value is its short form's letter, or one of the above.
 const struct option longopts[] = {
@@ -271,6 +282,7 @@ const struct option longopts[] = {
     {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
     {"all-files", no_argument, nullptr, opt_all_files},
     {"replace-other", no_argument, nullptr, opt_replace_other},
+    {"master", required_argument, nullptr, opt_master},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -289,6 +301,7 @@ std::string bad_option(char** argv, int opt) {
 const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
 const char areas_wanted[] = "--areas takes the name of the file to write";
 const char lists_wanted[] = "--lists takes file names parted by commas";
+const char master_wanted[] = "--master takes the name of the file to write";
 
 // Options stand before the three arguments ("+": the first argument ends
 // them, so a column such as -1 is never taken for one), "--" ends them too.
@@ -306,6 +319,7 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case opt_diz: set->lists.diz = true; break;
       case opt_all_files: set->lists.all_files = true; break;
       case opt_replace_other: set->replace_other = true; break;
+      case opt_master: set->master = optarg; break;
       case opt_lists:
         if (!parse_list_names(optarg, &set->lists.names))
           return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
@@ -315,7 +329,10 @@ parsed parse_args(int argc, char** argv, settings* set) {
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
       case ':': {
-        const char* wanted = optopt == opt_areas ? areas_wanted : optopt == opt_lists ? lists_wanted : rows_wanted;
+        const char* wanted = optopt == opt_areas    ? areas_wanted
+                             : optopt == opt_lists  ? lists_wanted
+                             : optopt == opt_master ? master_wanted
+                                                    : rows_wanted;
         return {parsed::usage, std::string(wanted) + ", and none was given"};
       }
       default: return {parsed::usage, bad_option(argv, optopt)};
@@ -410,7 +427,7 @@ void survey(run& r, uint32_t parent, std::string& rel, walk_plan* plan) {
     return;
   }
   std::vector<std::string> titles;
-  if (!r.set.areas.empty()) {
+  if (!r.set.areas.empty() || !r.set.master.empty()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
     titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
@@ -510,6 +527,18 @@ outcome no_list(run& r, const std::string& filename, const failure& why) {
   return outcome::failed;
 }
 
+// Appends the listing just written at `listing` to the master list.  One
+// that cannot be read back leaves the master list incomplete, and the old
+// one stays.
+void add_to_master(run& r, const walk_step& step, const std::string& listing) {
+  std::string dir = listing.substr(0, listing.rfind('/') + 1);
+  std::shared_ptr<const listing_dir> held = r.listing_files.handle_of(dir);
+  failure why = r.master->add(step.rel, step.title, held.get(), listing);
+  if (!why) return;
+  report(r, severity::error, because("Error: cannot read input file " + listing, why));
+  r.master_whole = false;
+}
+
 // Converts the directory `rel` (a path below the root) into its listing
 // file.  A listing that cannot be created or written stops the run; a
 // directory that cannot be read is not gone below, so that the walk does
@@ -575,6 +604,7 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   ++r.listings;
   r.record.wrote(filename2);
+  if (r.master) add_to_master(r, step, filename2);
   if (!r.set.areas.empty())
     append_area(&r.areas, {filename2, rel, std::string(step.title), out.entries, out.offline});
   return outcome::converted;
@@ -616,6 +646,28 @@ void write_record(run& r, bool whole) {
   bool whole_disc = whole && r.whole_disc && r.listings > 0;
   for (const rerun_message& m : r.record.finish(whole_disc, r.listing_files))
     report(r, m.error ? severity::error : severity::note, m.text);
+}
+
+// With --master, whether the master list can be created, before anything
+// is converted; it stays open through the walk.
+bool master_ready(run& r) {
+  if (r.set.master.empty()) return true;
+  failure why;
+  r.master = master_list::create(r.set.master, &why);
+  if (r.master) return true;
+  report(r, severity::error, because("Error: cannot open output file " + r.set.master, why));
+  return false;
+}
+
+// Replaces the master list once a walk that did not stop is over and
+// every listing went into it; otherwise the old one stays, as the areas
+// file does.
+void write_master(run& r, bool whole) {
+  std::unique_ptr<master_list> master = std::move(r.master);
+  if (!master || !whole || !r.master_whole || r.listings == 0) return;
+  failure why;
+  if (!master->commit(&why))
+    report(r, severity::error, because("Error: cannot write output file " + r.set.master, why));
 }
 
 // Replaces the areas file once a walk that did not stop is over.  A run

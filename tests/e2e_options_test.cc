@@ -35,6 +35,8 @@ const std::string help_text =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --master FILE  also write FILE: the entries of every area in one file\n"
+    "      --replace-other  replace listings another disc wrote\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -85,6 +87,8 @@ TEST(options, table) {
       {"areas without its file", {cd, out, "17", "--areas"}, 1, usage_text, false},
       {"areas without its file, before the arguments", {"--areas"}, 1,
        refusal("--areas takes the name of the file to write, and none was given"), false},
+      {"master without its file", {"--master"}, 1,
+       refusal("--master takes the name of the file to write, and none was given"), false},
       {"quiet", {"-q", cd, out, "17"}, 0, "", true},
       {"rows 32767", {"--rows", "32767", cd, out, "17"}, 0, "\r\n" + listing, true},
       {"options ended by --", {"--", cd, out, "17"}, 0, "\r\n" + listing, true},
