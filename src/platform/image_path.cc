@@ -46,7 +46,7 @@ bool image_paths::open(const std::string& path, image_path* where, failure* why)
     *why = failure::system(failure::kind::other, "open", path, ENOTDIR);
     return false;
   }
-  std::shared_ptr<iso_image> opened = iso_image::open(file, why);
+  std::shared_ptr<iso_image> opened = iso_image::open(file, why, names_);
   if (!opened) return false;
   last_ = opened;
   searched_dir_.reset();

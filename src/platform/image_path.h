@@ -47,7 +47,11 @@ class image_paths {
   }
   uint64_t device() const { return last_ ? last_->device() : 0; }
 
+  // Which names the images opened from now on show: a mount's unless set.
+  void show_names(image_names names) { names_ = names; }
+
  private:
+  image_names names_ = image_names::mount;
   std::shared_ptr<iso_image> last_;
   std::string searched_path_;  // inside `last_`
   std::shared_ptr<const iso_dir> searched_dir_;
