@@ -7,25 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/crafted_image.h"
+
 namespace {
 
 using namespace std::string_literals;
 
-std::string le_be32(uint32_t v) {
-  std::string s(8, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = s[7 - i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-std::string entry(const char* sig, const std::string& data) {
-  return std::string(sig, 2) + static_cast<char>(4 + data.size()) + '\1' + data;
-}
-std::string nm(uint8_t flags, const std::string& part) {
-  return entry("NM", static_cast<char>(flags) + part);
-}
-std::string ce(uint32_t lsn, uint32_t offset, uint32_t size) {
-  return entry("CE", le_be32(lsn) + le_be32(offset) + le_be32(size));
-}
+std::string entry(const char* sig, const std::string& data) { return susp_entry(sig, data); }
+std::string nm(uint8_t flags, const std::string& part) { return rr_nm(flags, part); }
+std::string ce(uint32_t lsn, uint32_t offset, uint32_t size) { return susp_ce(lsn, offset, size); }
 const std::string px = entry("PX", std::string(32, '\x07'));
 
 // A record named `name` whose System Use area is `su`.
