@@ -52,7 +52,9 @@ TEST(joliet, names_in_utf8) {
     std::string got = "left over";
     bool ok = joliet_name(c.recorded, &got);
     EXPECT_EQ(ok, c.want != nullptr) << c.name;
-    if (c.want && ok) EXPECT_EQ(got, c.want) << c.name;
+    if (c.want && ok) {
+      EXPECT_EQ(got, c.want) << c.name;
+    }
   }
 }
 

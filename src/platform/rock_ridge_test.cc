@@ -105,7 +105,9 @@ TEST(rock_ridge, names_in_areas_and_continuations) {
     std::string got;
     bool found = names.name(record("NAME.TXT;1", c.su).data(), &got);
     EXPECT_EQ(found, c.want != nullptr) << c.name;
-    if (c.want && found) EXPECT_EQ(got, c.want) << c.name;
+    if (c.want && found) {
+      EXPECT_EQ(got, c.want) << c.name;
+    }
   }
 }
 
