@@ -245,6 +245,39 @@ TEST(recursive, depth_first_in_name_order) {
   }
 }
 
+// With -r the whole file name of a listing is a DOS name, the last part
+// of the prefix counted; a prefix that leaves no room is refused before
+// anything is written.
+TEST(recursive, listing_names_count_the_prefix) {
+  struct {
+    const char* prefix;
+    int status;
+    const char* listed;
+  } cases[] = {
+      {"out/", 0, "AMETHYST UTILS"},
+      {"out/CD1", 0, "CD1AME~1 CD1UTILS"},
+      {"out/cd1.", 0, "cd1.A~1 cd1.U~1"},  // the rest must fit the extension
+      {"out/LONGER7", 1, ""},
+      {"out/CD 1", 1, ""},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    make_foo_dir(td, "cd/UTILS", "Utils");
+    make_foo_dir(td, "cd/AMETHYST", "Amethyst");
+    td.mkdir("out");
+    run_result r = zentraf({"-r", "-q", td.at("cd"), td.at(c.prefix), "17"});
+    EXPECT_EQ(r.status, c.status) << c.prefix << ": " << r.out;
+    EXPECT_EQ(td.list("out"), c.listed) << c.prefix;
+    if (c.status == 1) {
+      std::string lead = std::string(c.prefix).substr(4);
+      EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+                "zentraf: with -r a listing's whole file name is a DOS name, and '" + lead +
+                    "' at the end of the listing prefix leaves no room\n")
+          << c.prefix;
+    }
+  }
+}
+
 // A tree 4,000 levels deep, made and removed level by level, since its
 // paths are longer than the system takes whole.
 class deep_tree {
