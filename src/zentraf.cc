@@ -16,6 +16,8 @@
 #include "dir_lists.h"
 #include "dos_names.h"
 #include "flat_table.h"
+#include "list_dialect.h"
+#include "listing_form.h"
 #include "platform/archive_library.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
@@ -65,6 +67,7 @@ struct settings {
   int desc_col = 0;
   std::string areas;   // the areas file, "" for none
   list_choice lists;
+  const listing_form* form = &default_listing_form();  // the board's
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -560,6 +563,16 @@ outcome no_list(run& r, const std::string& filename, const failure& why) {
   return outcome::failed;
 }
 
+// The names the listing's form could not take, each a note once the
+// listing is written, and a count of those past the ones kept.
+void report_refused(run& r, const listing_out& out) {
+  for (const std::string& note : out.notes) report(r, severity::note, note);
+  if (out.refused > out.notes.size())
+    report(r, severity::note, "zentraf: " + std::string(out.dir) + ": " +
+                                  std::to_string(out.refused - out.notes.size()) +
+                                  " more names not listed\n");
+}
+
 // Converts the directory `rel` (a path below the root) into its listing
 // file.  A listing that cannot be created or written stops the run; a
 // directory that cannot be read is not gone below, so that the walk does
@@ -599,12 +612,15 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::stop;
   }
 
-  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows};
+  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows, r.set.form,
+                  dir_path};
   write_header(out);
   if (fileptr)
     convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
   else
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
+  write_end(out);
+  report_refused(r, out);
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
