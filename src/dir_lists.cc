@@ -18,11 +18,6 @@ constexpr size_t max_name = 255;
 // name them: they describe the files, they are none to download.
 constexpr std::string_view known_lists[] = {"FILES.BBS", "DESCRIPT.ION", "00_INDEX.TXT", "00-INDEX.TXT"};
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return folded_char(x) == folded_char(y); });
-}
-
 // Byte order of the names with ASCII case folded; names that differ only
 // in case keep the byte order between them, so that every run lists them
 // alike.
@@ -32,13 +27,13 @@ bool folded_less(const ffblk& a, const ffblk& b) {
   auto byte = [](char c) { return static_cast<unsigned char>(folded_char(c)); };
   bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
                                            [&](char p, char q) { return byte(p) < byte(q); });
-  if (less || !same_name(x, y)) return less;
+  if (less || !folds_alike(x, y)) return less;
   return x < y;
 }
 
 // A list of the command line's or of a kind read.
 bool is_list_name(std::string_view name, const std::vector<std::string>& lists) {
-  auto is = [&](std::string_view list) { return same_name(name, list); };
+  auto is = [&](std::string_view list) { return folds_alike(name, list); };
   return std::any_of(lists.begin(), lists.end(), is) ||
          std::any_of(std::begin(known_lists), std::end(known_lists), is);
 }
@@ -89,7 +84,7 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
     list.path = dir_path + name;
     list.in = text_in::open(search, list.path, &list.why, spare);
     if (list.in) {
-      list.descript_ion = same_name(name, "DESCRIPT.ION");
+      list.descript_ion = folds_alike(name, "DESCRIPT.ION");
       return list;
     }
     if (list.why.what() != failure::kind::absent) return list;

@@ -89,12 +89,6 @@ bool path_less(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-bool folded_equal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return folded_char(x) == folded_char(y);
-         });
-}
-
 // For each directory, whether it is converted and no other converted
 // directory has its own name, ignoring case: the converted ones sorted by
 // own name, each run of one name counted.
@@ -107,7 +101,7 @@ std::vector<bool> sole_converted(const std::vector<named_dir>& dirs) {
   std::vector<bool> sole(dirs.size());
   for (size_t at = 0; at < conv.size();) {
     size_t end = at + 1;
-    while (end < conv.size() && folded_equal(own(conv[at]), own(conv[end]))) ++end;
+    while (end < conv.size() && folds_alike(own(conv[at]), own(conv[end]))) ++end;
     if (end == at + 1) sole[conv[at]] = true;
     at = end;
   }

@@ -42,6 +42,10 @@ constexpr char folded_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 // `name` with ASCII upper case turned to lower, as DOS compares names.
 std::string folded(std::string_view name);
 
+// True when `a` and `b` are one name to DOS: equal once ASCII case is
+// folded.
+bool folds_alike(std::string_view a, std::string_view b);
+
 // Packs a local time as DOS does, clamped to the range a packed date can
 // hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
 void pack_dos_time(time_t when, uint16_t* date, uint16_t* time);
