@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "files_bbs.h"
+#include "desc_join.h"
 #include "platform/archive_library.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_text.h"
@@ -152,8 +152,8 @@ std::string archive_desc(search_context& search, const std::string& path, size_t
     int r = lib.next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) break;
     const char* name = lib.entry_pathname(entry);
-    bool diz = name && folds_alike(name, "FILE_ID.DIZ");
-    if (!diz && (!sdi.empty() || !(name && folds_alike(name, "DESC.SDI")))) continue;
+    bool diz = name && folded_equal(name, "FILE_ID.DIZ");
+    if (!diz && (!sdi.empty() || !(name && folded_equal(name, "DESC.SDI")))) continue;
     if (lib.entry_is_encrypted(entry) || !read_member(lib, a.get(), &raw)) continue;
     std::string text = diz_text(raw, keep);
     if (diz && !text.empty()) return text;

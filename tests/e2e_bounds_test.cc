@@ -203,7 +203,7 @@ TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
   EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 1});
   std::string areas = td.read("out/AREAS");
   EXPECT_EQ(count(areas, "\n"), size_t{dirs / per_list + 1});
-  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\t1\t1\n"), std::string::npos);
+  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\tD49950\t1\t1\n"), std::string::npos);
   EXPECT_EQ(td.read("out/D49950"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 

@@ -13,13 +13,6 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-bool folds_alike(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (folded_char(a[i]) != folded_char(b[i])) return false;
-  return true;
-}
-
 // Matches DOS wildcards ignoring ASCII case: "*" any run of characters, "?"
 // exactly one.  "*.*" is every name, dot or not, as DOS treats it.  Greedy
 // with one backtrack point, so no input makes it slower than

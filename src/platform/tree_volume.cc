@@ -191,7 +191,7 @@ class dir_index {
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
       uint32_t rec = slots_[at];
       std::string_view name = name_at(rec);
-      if (!folds_alike(name, exact)) continue;
+      if (!folded_equal(name, exact)) continue;
       out->emplace_back(name);
       // The exact spelling goes to the front, the others keep their order.
       if (name == exact)
@@ -278,7 +278,7 @@ class dir_index {
       auto rec = static_cast<uint32_t>(name.data() - 2 - text_.data());
       size_t at = hash(name) & mask;
       for (; slots_[at] != none; at = (at + 1) & mask)
-        if (folds_alike(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
+        if (folded_equal(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
       slots_[at] = rec;
     });
   }
