@@ -31,7 +31,8 @@ struct ffblk {
   uint64_t ff_dev = 0;
   uint64_t ff_ino = 0;
   // A symbolic link on a tree, reported as what it points to; a walk that
-  // must stay on its disc does not go through one.
+  // must stay on its disc does not go through one.  A link that leads off
+  // the disc is reported as a broken one is: a system entry.
   bool ff_link = false;
   // After -1, why the search ended: kind no_more when it ran and found no
   // (more) entries, any other kind when the directory could not be

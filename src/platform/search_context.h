@@ -55,6 +55,9 @@ class search_context {
   // damaged directory in an image.
   std::unique_ptr<byte_source> open(const std::string& path, failure* why);
 
+  // Where the disc begins on the tree (tree_volume::root).
+  disc_root& root() { return tree_.root(); }
+
   // libarchive, once an archive has been read.
   archive_library& archives() { return *archives_; }
 

@@ -110,8 +110,9 @@ int open_link_inside(const std::string& path, failure* why) {
 // it is cleared again once the file is known to be ordinary (the open set
 // no other status flag).  ENOTDIR (a component is no directory) is kind
 // other here: the caller tries the path as one into an image first.  A
-// symbolic link is followed only to a file inside its own directory.
-int open_ordinary(const std::string& path, failure* why) {
+// symbolic link is followed only to a file inside its own directory, and
+// nothing is read that lies off the disc `root`, whatever led there.
+int open_ordinary(const disc_root& root, const std::string& path, failure* why) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     fd = open_link_inside(path, why);
@@ -125,6 +126,11 @@ int open_ordinary(const std::string& path, failure* why) {
   if (!stated || !S_ISREG(st.st_mode)) {
     *why = !stated ? failure::system(failure::kind::other, "open", path, errno)
                    : failure::image(failure::kind::other, "open", path, "not an ordinary file");
+    close(fd);
+    return -1;
+  }
+  if (!root.holds_open(fd, path)) {
+    *why = failure::image(failure::kind::other, "open", path, "it lies outside the disc");
     close(fd);
     return -1;
   }
@@ -301,16 +307,20 @@ struct entry_info {
   struct stat st;
 };
 
-// Gives the DOS attributes of `name` in the directory open as `dirfd`.
-// A symbolic link counts as what it points to; a broken one, like a
+// Gives the DOS attributes of `name` in the directory `dir`, open as
+// `dirfd`.  A symbolic link counts as what it points to when that lies on
+// the disc (`root`); a broken one or one leading off the disc, like a
 // device, pipe or socket, is a system entry that the conversion never
-// asks for.  False, errno set, when it cannot be stat'ed.
-bool stat_entry(int dirfd, const char* name, entry_info* e) {
+// asks for, reported with the link's own size and date.  False, errno
+// set, when it cannot be stat'ed.
+bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const char* name,
+                entry_info* e) {
   if (fstatat(dirfd, name, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   e->link = S_ISLNK(e->st.st_mode);
   if (e->link) {
     struct stat target;
-    if (fstatat(dirfd, name, &target, 0) == 0) e->st = target;
+    if (fstatat(dirfd, name, &target, 0) == 0 && root.holds_path(path_in(dir, name)))
+      e->st = target;
   }
   // A directory is FA_DIREC alone whatever its write bits: no directory of
   // a mounted CD-ROM is writable, and the walk takes only entries that are
@@ -347,7 +357,8 @@ bool worth_a_stat(const entry_query& q, std::string_view name, unsigned char typ
 // candidates by name, so that this does not pull them from under it.
 class tree_dir : public volume_dir {
  public:
-  tree_dir(std::string path, uint64_t basis) : path_(std::move(path)), index_(basis) {}
+  tree_dir(const disc_root& root, std::string path, uint64_t basis)
+      : root_(root), path_(std::move(path)), index_(basis) {}
 
   const std::string& path() const { return path_; }
 
@@ -366,6 +377,7 @@ class tree_dir : public volume_dir {
   int read_if_changed();
   void take_candidates(dir_cursor* c, const std::set<std::string>& tried) const;
 
+  const disc_root& root_;
   std::string path_;
   dir_index index_;
   // Read for the search at hand, so that it need not look again whether
@@ -437,7 +449,7 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
   while (c->next < c->names.size()) {
     const std::string& name = c->names[c->next];
     entry_info e;
-    if (!stat_entry(index_.fd(), name.c_str(), &e)) {
+    if (!stat_entry(root_, path_, index_.fd(), name.c_str(), &e)) {
       int err = errno;
       if (err == ENOENT && !c->refreshed) {
         std::set<std::string> tried(c->names.begin(),
@@ -486,12 +498,12 @@ bool tree_dir::find_file(std::string_view name, file_facts* f) {
 std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why) {
   *why = failure();
   std::string path = path_in(path_, name);
-  int fd = open_ordinary(path, why);
+  int fd = open_ordinary(root_, path, why);
   if (fd < 0 && why->sys_errno() == ENOENT) {
     file_facts f;
     if (!find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(path_, f.name);
-    fd = open_ordinary(path, why);
+    fd = open_ordinary(root_, path, why);
   }
   if (fd < 0) return nullptr;
   return std::make_unique<fd_source>(fd, std::move(path));
@@ -503,7 +515,7 @@ tree_volume::~tree_volume() = default;
 
 std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
   if (last_ && last_->path() == path) return last_;
-  auto d = std::make_shared<tree_dir>(std::string(path), basis_);
+  auto d = std::make_shared<tree_dir>(root_, std::string(path), basis_);
   if (int err = d->read()) {
     *why = failure::system("search", std::string(path), err);
     return nullptr;
@@ -521,14 +533,14 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
                                                failure* why) {
   *why = failure();
   std::string path = path_in(dir_path, name);
-  int fd = open_ordinary(path, why);
+  int fd = open_ordinary(root_, path, why);
   if (fd < 0 && why->sys_errno() == ENOENT) {
     failure dir_why;
     std::shared_ptr<tree_dir> d = at(dir_path, &dir_why);
     file_facts f;
     if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(dir_path, f.name);
-    fd = open_ordinary(path, why);
+    fd = open_ordinary(root_, path, why);
   }
   if (fd < 0) return nullptr;
   return std::make_unique<fd_source>(fd, std::move(path));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/disc_root.h"
 #include "platform/volume.h"
 
 class tree_dir;
@@ -32,9 +33,14 @@ class tree_volume : public volume {
   std::unique_ptr<byte_source> open(std::string_view dir_path, std::string_view name,
                                     failure* why) override;
 
+  // Where the disc begins: a link on the tree is followed only to a place
+  // on the disc.
+  disc_root& root() { return root_; }
+
  private:
   std::shared_ptr<tree_dir> at(std::string_view path, failure* why);
 
+  disc_root root_;
   uint64_t basis_;  // of the names' hashes, drawn once per volume
   std::shared_ptr<tree_dir> last_;
 };
