@@ -129,16 +129,25 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
+// True when the directory at `dir_path` holds `name` (a DOS name, so no
+// pattern) as a directory.
+bool is_subdir(search_context& search, const std::string& dir_path, std::string_view name) {
+  ffblk found;
+  return findfirst(search, dir_path + std::string(name), &found, FA_DIREC | FA_HIDDEN, FA_DIREC) == 0;
+}
+
 // Writes the entry of `name`, as a list writes it, looked up in `files`,
 // the directory at `dir_path`; a file the directory lacks is listed
-// off-line.  The name, size and date are the directory's; the file's path
-// is formed only for its archive to be read.
+// off-line, unless the directory holds a directory of that name: a list
+// that names its subdirectories (UTILS <DIR> Utilities) gives them titles
+// (areas_file.h), not entries.  The name, size and date are the
+// directory's; the file's path is formed only for its archive to be read.
 void write_file_entry(search_context& search, listing_out& out, dir_files& files,
                       const std::string& dir_path, std::string_view name, std::string_view desc,
                       bool diz) {
   found_file found;
   if (!files.find(name, &found)) {
-    write_offline_entry(out, name, desc);
+    if (!is_subdir(search, dir_path, name)) write_offline_entry(out, name, desc);
     return;
   }
   file_line file{found.name, static_cast<uint64_t>(found.size), found.fdate};

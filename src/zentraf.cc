@@ -446,7 +446,7 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
   if (!r.set.areas.empty()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
-    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
+    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
   }
   for (size_t i = dirs.size(); i-- > 0;)
     todo->push_back({parent, dirs[i], titles.empty() ? std::string() : std::move(titles[i])});

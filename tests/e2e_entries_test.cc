@@ -112,12 +112,11 @@ const entry_case cases[] = {
          std::string(1000, 'y') + "\r\nNEW.TXT          After\r\n",
      foo_entry + x45 + cont + x45 + cont + x45 + bar + y45 + cont + y45 + cont +
          y45 + new_txt + "After"},
-    {"files not on the disk are OFFLINE, spelled as listed",
-     "NOSUCH.ZIP       Not on the disc\r\nnosuch.zip       As listed\r\n"
-     "SUB              A directory\r\n",
+    {"files not on the disk are OFFLINE, spelled as listed; a directory is no entry",
+     "NOSUCH.ZIP       Not on the disc\r\nSUB              A directory\r\n"
+     "sub              <DIR>  The same\r\n      | continued\r\nnosuch.zip       As listed\r\n",
      "\r\nNOSUCH.ZIP          0  OFF-LINE  Not on the disc"
-     "\r\nnosuch.zip          0  OFF-LINE  As listed"
-     "\r\nSUB                 0  OFF-LINE  A directory"},
+     "\r\nnosuch.zip          0  OFF-LINE  As listed"},
     {"an OFFLINE description wraps as usual",
      "GONE.ZIP         Archive of the monthly newsletter with every issue "
      "from the first year\r\n",
