@@ -218,6 +218,7 @@ int zentraf_main(int argc, char** argv) {
     return exit_usage;
   }
   install_cleanup_handlers();
+  r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
   if (!areas_ready(r) || !archives_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);

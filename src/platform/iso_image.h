@@ -14,7 +14,7 @@
 
 #include "platform/block_reader.h"
 #include "platform/dos_rules.h"
-#include "platform/dos_text.h"
+#include "platform/byte_source.h"
 #include "platform/failure.h"
 
 // One stretch of an entry's data: its first block and its length in bytes.
