@@ -36,6 +36,8 @@ const char usage_text[] =
 const char help_text[] =
     "\n"
     "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
+    "  <desc_col>       the column descriptions start at in a list's lines, from 0,\n"
+    "                   or 'auto': each list's layout found from its own lines\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
@@ -166,9 +168,11 @@ int finish(run& r);
 void message(run& r, std::string_view text) { r.screen.write_message(text, !r.set.quiet); }
 
 // The one way a run reports: a note leaves the status as it is and is not
-// shown with -q (a run from cron stays silent when all is well); an error
-// makes the run end with status 2, and is always shown.
-enum class severity { note, error };
+// shown with -q (a run from cron stays silent when all is well); a warning
+// is shown with -q too and leaves the status as it is (the run did what
+// was asked, which may not be what was meant); an error makes the run end
+// with status 2, and is always shown.
+enum class severity { note, warning, error };
 void report(run& r, severity level, std::string_view text) {
   if (level == severity::error) r.status = exit_undone;
   if (level == severity::note && r.set.quiet) return;
@@ -328,7 +332,16 @@ parsed parse_args(int argc, char** argv, settings* set) {
   }
   if (help) return {parsed::help};
   if (version) return {parsed::version};
-  if (argc - optind != 3) return {parsed::usage};
+  if (argc - optind != 3) {
+    // Options stand before the arguments; one after them is named, unless
+    // "--" made every word an argument.
+    bool dashes = optind > 1 && std::string_view(argv[optind - 1]) == "--";
+    for (int i = optind + 1; i < argc && !dashes; ++i)
+      if (argv[i][0] == '-' && argv[i][1] != '\0')
+        return {parsed::usage, "option '" + std::string(argv[i]) +
+                                   "' after the arguments: options stand before them"};
+    return {parsed::usage};
+  }
   const char* col = argv[optind + 2];
   if (!parse_desc_col(col, &set->desc_col))
     return {parsed::usage, "the description column must be a whole number from 0 to 32767 "
@@ -434,7 +447,7 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
   if (!r.set.areas.empty()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
-    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
+    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
   }
   for (size_t i = dirs.size(); i-- > 0;)
     todo->push_back({parent, dirs[i], titles.empty() ? std::string() : std::move(titles[i])});
@@ -622,6 +635,7 @@ outcome convert_dir(run& r, const walk_step& step) {
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
   write_end(out);
   report_refused(r, out);
+  for (const std::string& warning : out.warnings) report(r, severity::warning, warning);
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
