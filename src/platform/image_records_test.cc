@@ -587,7 +587,7 @@ TEST(image_records, rock_ridge_names_and_the_ones_refused) {
   EXPECT_EQ(text_of(iso + "/sub-dir/x-file.txt"), "hello|");
 
   search_context dos;
-  dos.images().show_names(image_names::primary);
+  dos.show_names(image_names::primary);
   EXPECT_EQ(search(dos, iso + "/*.*", FA_DIREC),
             "00_INDEX.TXT=01 SLASH.TXT=01 DOTDOT.TXT=01 PARENT.TXT=01 LOOP.TXT=01 PAST.TXT=01 "
             "BIG.TXT=01 LONG.TXT=01 SUB=10");

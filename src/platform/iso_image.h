@@ -15,14 +15,10 @@
 
 #include "platform/block_reader.h"
 #include "platform/dos_rules.h"
-#include "platform/dos_text.h"
+#include "platform/byte_source.h"
 #include "platform/failure.h"
+#include "platform/image_names.h"
 #include "platform/iso_record.h"
-
-// Which names an image shows.  A mount's: the Rock Ridge names when the
-// disc carries them, else the Joliet ones when it carries those, else the
-// primary ones; or the primary names alone, as DOS reads the disc.
-enum class image_names { mount, primary };
 
 // One stretch of an entry's data: its first block and its length in bytes.
 struct iso_extent {

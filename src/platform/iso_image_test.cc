@@ -82,7 +82,7 @@ class disc : public ::testing::Test {
 TEST_F(disc, names_and_attributes_as_dos_reports_them) {
   for (const auto& c : image_flavours) {
     search_context ctx;
-    ctx.images().show_names(image_names::primary);
+    ctx.show_names(image_names::primary);
     std::string iso = author(c.options);
     EXPECT_EQ(search(ctx, iso + "/*.*", FA_DIREC), "GAMES=10 UTILS=10") << c.name;
     EXPECT_EQ(search(ctx, iso + "/UTILS/*.*", FA_DIREC),
