@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "archive_desc.h"
+#include "desc_join.h"
 #include "list_dialect.h"
-#include "zentraf.h"
+#include "list_entry.h"
 
 namespace {
 
@@ -37,38 +37,8 @@ void write_file_entry(search_context& search, listing_out& out, dir_files& files
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim_left(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  return text;
-}
-
-std::string_view trim_right(std::string_view text) {
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // A NUL ends each field, as it ends any text the board's software reads.
 std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-// True for a line of "-" and "=" (blanks between them allowed): a rule
-// drawn between groups, nothing to show.
-bool is_rule(std::string_view text) {
-  return text.find_first_not_of("-= \t") == std::string_view::npos &&
-         text.find_first_of("-=") != std::string_view::npos;
-}
-
-// Appends `text` with each tab as one space: the board's screen has no tab
-// stops to rely on.  Never past `keep` characters.
-void append_text(std::string* desc, std::string_view text, size_t keep) {
-  size_t room = keep > desc->size() ? keep - desc->size() : 0;
-  text = text.substr(0, room);
-  for (size_t tab; (tab = text.find('\t')) != std::string_view::npos;) {
-    desc->append(text.substr(0, tab));
-    *desc += ' ';
-    text.remove_prefix(tab + 1);
-  }
-  desc->append(text);
-}
 
 // The text a continuation line adds: the line without its indentation, a
 // bar in front and the blanks behind it, and its trailing blanks.
@@ -78,17 +48,21 @@ std::string_view continuation_text(std::string_view line) {
   return trim_right(text);
 }
 
-}  // namespace
-
-// One space between the description so far, its trailing spaces dropped,
-// and the text.
-void join_desc(std::string* desc, std::string_view text, size_t keep) {
-  text = trim_right(trim_left(text));
-  if (text.empty() || is_rule(text) || desc->size() >= keep) return;
-  while (!desc->empty() && desc->back() == ' ') desc->pop_back();
-  if (!desc->empty()) *desc += ' ';
-  append_text(desc, text, keep);
+// A column that cuts into most descriptions is worth a word, since every
+// one of them loses its first letters without a trace in the listing.
+void warn_column(listing_out& out, const column_fit& fit, int desc_col, std::string_view list_path) {
+  if (fit.cut == 0 || fit.cut * 2 <= fit.lines) return;
+  std::string text = "zentraf: column " + std::to_string(desc_col) + " cuts into the descriptions of " +
+                     std::string(list_path) + " (" + std::to_string(fit.cut) + " of " +
+                     std::to_string(fit.lines) + " lines); ";
+  if (fit.found_col == std::string_view::npos)
+    text += "'auto' reads each from where it starts\n";
+  else
+    text += "'auto' reads them from " + std::to_string(fit.found_col) + "\n";
+  out.warnings.push_back(std::move(text));
 }
+
+}  // namespace
 
 // Each line is one of: an entry line (a DOS name in its name field), a
 // continuation line (indented, right after an entry or its continuations),
@@ -97,11 +71,11 @@ void join_desc(std::string* desc, std::string_view text, size_t keep) {
 // is written once its last continuation line has been read.  A column of
 // desc_col_auto has the list's layout found from its first lines.
 void convert_entries(search_context& search, text_in& in, listing_out& out,
-                     const std::string& dir_path, int desc_col, bool diz) {
-  const size_t keep = desc_keep(out.rows);
+                     const std::string& dir_path, int desc_col, bool diz, std::string_view list_path) {
+  const size_t keep = desc_keep(out);
   const bool find_layout = desc_col == desc_col_auto;
-  const size_t lead = find_layout ? name_col + name_width + indent_room
-                                  : std::max(name_col + name_width, static_cast<size_t>(desc_col));
+  const size_t lead = find_layout ? name_col + list_name_width + indent_room
+                                  : std::max(name_col + list_name_width, static_cast<size_t>(desc_col));
   list_lines lines(in, lead + keep + indent_room);
   list_layout layout{list_kind::column, static_cast<size_t>(desc_col)};
   if (find_layout) layout = lines.hold_layout(layout_hold);
@@ -113,8 +87,10 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     e.open = false;
   };
   found_file heading_file;
+  layout_finder given_col;  // how a column given fits the lines: counts only
   std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
+    if (!find_layout) given_col.add_line(line);
     if (!line.empty() && is_blank(line[0])) {
       if (e.open) join_desc(&e.desc, continuation_text(line), keep);
       continue;  // indented with no entry above: a comment or a title
@@ -130,10 +106,11 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     append_text(&e.desc, until_nul(desc_text(line, layout)), keep);
   }
   if (!out.file->failed()) close_entry();
+  if (!find_layout) warn_column(out, given_col.fit(static_cast<size_t>(desc_col)), desc_col, list_path);
 }
 
 std::string_view name_field(std::string_view line) {
-  return find_sp(set_col(line, name_col).substr(0, name_width));
+  return find_sp(set_col(line, name_col).substr(0, list_name_width));
 }
 
 std::string_view set_col(std::string_view line, size_t col) {
@@ -152,30 +129,25 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
-// Blanks alone show nothing: the list gave no description.
-bool is_empty_desc(std::string_view desc) { return desc.find_first_not_of(' ') == std::string_view::npos; }
-
-// Writes the entry of `file`, found at `path`.  With `diz`, an empty
-// description is taken from the archive the file is.
-void write_described(search_context& search, listing_out& out, const file_line& file,
-                     const std::string& path, std::string_view desc, bool diz) {
-  if (diz && is_empty_desc(desc)) {
-    write_entry(out, file, archive_desc(search, path, desc_keep(out.rows)));
-    return;
-  }
-  write_entry(out, file, desc);
+// True when the directory at `dir_path` holds `name` (a DOS name, so no
+// pattern) as a directory.
+bool is_subdir(search_context& search, const std::string& dir_path, std::string_view name) {
+  ffblk found;
+  return findfirst(search, dir_path + std::string(name), &found, FA_DIREC | FA_HIDDEN, FA_DIREC) == 0;
 }
 
 // Writes the entry of `name`, as a list writes it, looked up in `files`,
 // the directory at `dir_path`; a file the directory lacks is listed
-// off-line.  The name, size and date are the directory's; the file's path
-// is formed only for its archive to be read.
+// off-line, unless the directory holds a directory of that name: a list
+// that names its subdirectories (UTILS <DIR> Utilities) gives them titles
+// (areas_file.h), not entries.  The name, size and date are the
+// directory's; the file's path is formed only for its archive to be read.
 void write_file_entry(search_context& search, listing_out& out, dir_files& files,
                       const std::string& dir_path, std::string_view name, std::string_view desc,
                       bool diz) {
   found_file found;
   if (!files.find(name, &found)) {
-    write_offline_entry(out, name, desc);
+    if (!is_subdir(search, dir_path, name)) write_offline_entry(out, name, desc);
     return;
   }
   file_line file{found.name, static_cast<uint64_t>(found.size), found.fdate};
@@ -184,20 +156,3 @@ void write_file_entry(search_context& search, listing_out& out, dir_files& files
 }
 
 }  // namespace
-
-// The name is put behind the directory in the one path buffer the entries
-// share, and replaced by the disc's spelling once found.
-bool lookup_file(search_context& search, std::string* path, size_t dir_size, std::string_view name,
-                 ffblk* found) {
-  if (find_file(search, path, dir_size, name, found) != 0) return false;
-  path->resize(dir_size);
-  path->append(found->ff_name);
-  return true;
-}
-
-// The name, size and date are the directory's.
-void write_found_entry(search_context& search, listing_out& out, const ffblk& found,
-                       const std::string& path, std::string_view desc, bool diz) {
-  file_line file{found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate};
-  write_described(search, out, file, path, desc, diz);
-}

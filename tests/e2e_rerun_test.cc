@@ -286,21 +286,15 @@ TEST(rerun, master_list_of_a_small_disc) {
   td.mkdir("out");
   run_result r = run_on(td, "cd", {"-q", "-r", "--master", td.at("ALLFILES.TXT")});
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::map<std::string, std::string> areas = {
-      {"CPM",
-       "\r\n\\CPM  CP/M software\r\n"
-       "FOO.ZIP          1234  01-15-93  CP/M programs for the Kaypro and the Osborne,\r\n"
-       "                               | with their sources\r\n"
-       "\r\n\\CPM\\UTILS\r\n"
-       "FOO.ZIP          1234  01-15-93  Utilities\r\n"},
-      {"EMPTY", "\r\n\\EMPTY\r\n"},
-  };
-  std::string want =
-      "Filename       Size      Date    Description of File Contents\r\n"
-      "============ ========  ========  ============================================\r\n";
-  for (const std::string& name : td.readdir_order("cd"))
-    if (areas.count(name)) want += areas.at(name);
-  EXPECT_EQ(td.read("ALLFILES.TXT"), want);
+  EXPECT_EQ(td.read("ALLFILES.TXT"),
+            "Filename       Size      Date    Description of File Contents\r\n"
+            "============ ========  ========  ============================================\r\n"
+            "\r\n\\CPM  CP/M software\r\n"
+            "FOO.ZIP          1234  01-15-93  CP/M programs for the Kaypro and the Osborne,\r\n"
+            "                               | with their sources\r\n"
+            "\r\n\\CPM\\UTILS\r\n"
+            "FOO.ZIP          1234  01-15-93  Utilities\r\n"
+            "\r\n\\EMPTY\r\n");
   EXPECT_EQ(td.list(), "ALLFILES.TXT cd out");
 }
 

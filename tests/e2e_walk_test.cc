@@ -68,9 +68,12 @@ TEST(walk, description_column_argument) {
   make_foo_dir(td, "cd/UTILS");
   td.mkdir("out");
   const std::string line = "FOO.ZIP          Test archive";
+  const std::string cut = "zentraf: column 32767 cuts into the descriptions of " +
+                          td.at("cd/UTILS/FILES.BBS") + " (1 of 1 lines); 'auto' reads them from 17\r\n";
   struct {
     const char* arg;
     std::string desc;
+    std::string warning = "";
   } cases[] = {
       {"17", "Test archive"},
       {" \t\n\v\f\r17", "Test archive"},
@@ -79,13 +82,13 @@ TEST(walk, description_column_argument) {
       {"12", "     Test archive"},
       {"0", line},
       {"-0", line},
-      {"32767", ""},
+      {"32767", "", cut},
   };
   for (const auto& c : cases) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.arg});
     std::string want = foo_entry + c.desc;
     EXPECT_EQ(r.status, 0) << "'" << c.arg << "'";
-    EXPECT_EQ(r.out, screen_head + want) << "'" << c.arg << "'";
+    EXPECT_EQ(r.out, screen_head + want + c.warning) << "'" << c.arg << "'";
     EXPECT_EQ(td.read("out/UTILS"), listing_head + want) << "'" << c.arg << "'";
   }
 }
@@ -123,8 +126,8 @@ TEST(walk, roots_without_directories) {
 
 // Every directory of the root converted once, in the order the root
 // reports them: plain ones, one with a lower-case files.bbs, a symbolic
-// link to a directory elsewhere; files and a dot directory in between are
-// passed over.  A root of one directory has it as its last entry.
+// link to a directory elsewhere on the disc; files and dot directories in
+// between are passed over.  A root of one directory has it as its last entry.
 TEST(walk, each_directory_once_in_directory_order) {
   struct {
     const char* name;
@@ -139,8 +142,8 @@ TEST(walk, each_directory_once_in_directory_order) {
     test_dir td;
     for (const auto& d : c.dirs) {
       if (d == "LINKED") {
-        make_foo_dir(td, "elsewhere/real");
-        td.symlink(td.at("elsewhere/real"), "cd/LINKED");
+        make_foo_dir(td, "cd/.store/real");
+        td.symlink(td.at("cd/.store/real"), "cd/LINKED");
       } else {
         make_foo_dir(td, "cd/" + d, "Test archive", d == "DOCS" ? "files.bbs" : "FILES.BBS");
       }

@@ -81,8 +81,7 @@ constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // action is put back only after the unlink; the signal raised here stays
 // blocked until the handler returns, and then ends the process.
 void on_fatal_signal(int sig) {
-  for (pending_slot& p : pending)
-    if (p.set) unlink(p.path);
+  remove_pending_file();
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -538,6 +537,11 @@ bool replace_file::take_new_name(failure* why) {
     return false;
   }
   return true;
+}
+
+void remove_pending_file() {
+  for (pending_slot& p : pending)
+    if (p.set) unlink(p.path);
 }
 
 // A signal that was ignored when the program started (nohup) stays ignored.

@@ -148,3 +148,8 @@ class replace_file {
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file in progress
 // before the program dies of them.
 void install_cleanup_handlers();
+
+// Removes the temporary file in progress, if any, for a run that must end
+// at once without unwinding (no memory left): it takes neither the heap
+// nor a lock, as a signal handler may not.
+void remove_pending_file();

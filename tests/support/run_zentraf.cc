@@ -29,7 +29,7 @@ bool listing_prefix(const std::vector<std::string>& args, std::string* prefix,
       options = false;
     } else if (options && a.size() > 1 && a[0] == '-') {
       if (a == "--master" && i + 1 < args.size()) *master = args[i + 1];
-      if (a == "--rows" || a == "--areas" || a == "--lists" || a == "--master") ++i;
+      if (a == "--rows" || a == "--areas" || a == "--master") ++i;
     } else {
       options = false;
       positional.push_back(a);
