@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/block_reader.h"
+#include "platform/volume_descriptor.h"
 
 namespace {
 
@@ -18,20 +18,21 @@ uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The primary volume descriptor in block 16 of the data track: type 1,
-// "CD001", version 1.  Its volume id takes bytes 40-71, blank-padded; the
-// volume's size is its block count (bytes 80-83, little-endian first) times
-// its block size (bytes 128-129).
+// The primary volume descriptor.  Its volume id takes bytes 40-71,
+// padded with blanks (or, on some discs, NULs); the volume's size is its
+// block count (bytes 80-83, little-endian first) times its block size
+// (bytes 128-129).
 bool image_identity(const std::string& file, disc_identity* id, failure* why) {
   std::unique_ptr<block_reader> blocks = block_reader::open(file, why);
   if (!blocks) return false;
-  unsigned char pvd[block_size];
-  if (!blocks->read(blocks->first() + 16, 1, block_size, reinterpret_cast<char*>(pvd)) ||
-      pvd[0] != 1 || memcmp(pvd + 1, "CD001", 5) != 0 || pvd[6] != 1) {
+  char block[block_size];
+  if (!blocks->read(blocks->first() + descriptor_block, 1, block_size, block) ||
+      !is_volume_descriptor(block, vd_primary)) {
     *why = failure::image(failure::kind::other, "read", file, "not a disc image zentraf reads");
     return false;
   }
-  std::string_view volume(reinterpret_cast<const char*>(pvd + 40), 32);
+  const auto* pvd = reinterpret_cast<const unsigned char*>(block);
+  std::string_view volume(block + 40, 32);
   size_t end = volume.find_last_not_of(std::string_view(" \0", 2));
   id->what = disc_identity::kind::image;
   id->source.assign(volume.substr(0, end == std::string_view::npos ? 0 : end + 1));
