@@ -66,7 +66,13 @@ const listing_form& form_of(const listing_out& out) {
 }
 
 // True when the form takes `name`; otherwise the name is noted instead.
+// No form takes a control character in a name: as a blank it would part
+// the name in two, and raw it would reach the callers' terminals.
 inline bool form_takes(listing_out& out, std::string_view name) {
+  if (has_control(name)) {
+    note_refused(out, name, "a name holding a control character cannot stand in a listing");
+    return false;
+  }
   std::string_view why = form_of(out).refusal(name);
   if (why.empty()) return true;
   note_refused(out, name, why);
@@ -79,13 +85,13 @@ size_t desc_keep(const listing_out& out) { return form_of(out).desc_keep(out.row
 
 void write_header(listing_out& out) { form_of(out).header(out); }
 
-// Text with a control character in it is rare: only then is a cleaned
-// copy made.
+// A description with a control character in it is rare: only then is a
+// cleaned copy made.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
   if (!form_takes(out, file.name)) return;
-  if (has_control(file.name) || has_control(desc)) {
-    std::string name, text;
-    form_of(out).entry(out, {cleaned(file.name, &name), file.size, file.fdate}, cleaned(desc, &text));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).entry(out, file, cleaned(desc, &text));
   } else {
     form_of(out).entry(out, file, desc);
   }
@@ -94,9 +100,9 @@ void write_entry(listing_out& out, const file_line& file, std::string_view desc)
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
   if (!form_takes(out, name)) return;
-  if (has_control(name) || has_control(desc)) {
-    std::string clean_name, text;
-    form_of(out).offline_entry(out, cleaned(name, &clean_name), cleaned(desc, &text));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).offline_entry(out, name, cleaned(desc, &text));
   } else {
     form_of(out).offline_entry(out, name, desc);
   }

@@ -18,8 +18,9 @@ size_t desc_keep(const listing_out& out);
 void write_header(listing_out& out);
 
 // An entry: its line, then its description (without its line feed) in the
-// rows of the form.  A name the form cannot take is not written; a note
-// names it instead.
+// rows of the form, each control character of it a blank.  A name the
+// form cannot take, or one holding a control character, is not written;
+// a note names it instead.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc);
 
 // The entry of a file the directory does not hold, as the board marks
