@@ -36,6 +36,9 @@ struct listing_out {
   // is written, so that no message breaks its screen copy.
   std::vector<std::string> notes{};
   size_t refused = 0;
+  // Lines the run gives once the listing is written, with -q too, and
+  // that leave the status as it is: what the sysop may have asked wrongly.
+  std::vector<std::string> warnings{};
 };
 
 // What an entry line shows of a file the directory holds: its name as the

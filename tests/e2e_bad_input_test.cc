@@ -264,6 +264,7 @@ TEST(bad_input, description_column_extremes) {
     std::string files_bbs;
     int status;
     std::string want;  // the listing after its header, or the refusal
+    std::string after = "";  // on the screen after the listing, % for the list
   } cases[] = {
       {"254", "254",
        "FOO.ZIP" + std::string(247, ' ') + "Starts at 254\r\n" + bbs("FOO.ZIP", "Ends before 254"),
@@ -271,7 +272,8 @@ TEST(bad_input, description_column_extremes) {
       {"32767 on lines long enough", "32767",
        "FOO.ZIP " + std::string(32759, '.') + "Far out\r\n" + "FOO.ZIP " +
            std::string(32759, '.') + std::string(300, 'x') + "\r\n",
-       0, foo_entry + "Far out" + foo_entry + x45 + cont + x45 + cont + x45},
+       0, foo_entry + "Far out" + foo_entry + x45 + cont + x45 + cont + x45,
+       "zentraf: column 32767 cuts into the descriptions of % (2 of 2 lines); 'auto' reads them from 8\r\n"},
       {"99999", "99999", "FOO.ZIP          Test\r\n", 1, refusal(column + "'99999'")},
       {"10,000 characters: zeros, then 17", std::string(9998, '0') + "17",
        "FOO.ZIP          Test\r\n", 0, foo_entry + "Test"},
@@ -292,7 +294,9 @@ TEST(bad_input, description_column_extremes) {
       EXPECT_EQ(r.out, c.want) << c.name;
       EXPECT_EQ(td.list("out"), "") << c.name;
     } else {
-      EXPECT_EQ(r.out, screen_head + c.want) << c.name;
+      std::string after = c.after;
+      if (size_t at = after.find('%'); at != std::string::npos) after.replace(at, 1, td.at("cd/FILES/FILES.BBS"));
+      EXPECT_EQ(r.out, screen_head + c.want + after) << c.name;
       EXPECT_EQ(td.read("out/FILES"), listing_head + c.want) << c.name;
     }
   }
