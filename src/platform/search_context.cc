@@ -43,7 +43,7 @@ bool search_context::mount_image(std::string_view path, failure* why) {
     *why = failure::image(failure::kind::other, "open", file, "it lies outside the disc");
     return false;
   }
-  std::unique_ptr<image_volume> image = image_volume::open(file, why);
+  std::unique_ptr<image_volume> image = image_volume::open(file, names_, why);
   if (!image) return false;
   mount(std::move(file), std::move(image));
   return true;
