@@ -24,6 +24,7 @@
 #include "platform/dos_screen.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
+#include "platform/iso_image.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -48,6 +49,7 @@ const char help_text[] =
     "      --charset SET\n"
     "                   the lists' character set: auto (UTF-8 where a list is,\n"
     "                   else CP437; the default), cp437, utf-8 or latin1\n"
+    "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -73,6 +75,7 @@ struct settings {
   std::string areas;   // the areas file, "" for none
   list_choice lists;
   const listing_form* form = &default_listing_form();  // the board's
+  bool iso_names = false;  // an image's primary names, not its Rock Ridge or Joliet ones
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -220,6 +223,7 @@ int zentraf_main(int argc, char** argv) {
     r.screen.send();  // the status says it already: the run did nothing
     return exit_usage;
   }
+  if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
   r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
   if (!areas_ready(r) || !archives_ready(r)) return finish(r);
@@ -275,7 +279,9 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
-enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset };
+enum : int {
+  opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset, opt_iso_names
+};
 
 // Each long option's value is its short form's letter, or one of the above.
 const struct option longopts[] = {
@@ -285,6 +291,7 @@ const struct option longopts[] = {
     {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
     {"all-files", no_argument, nullptr, opt_all_files},
     {"charset", required_argument, nullptr, opt_charset},
+    {"iso-names", no_argument, nullptr, opt_iso_names},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -320,6 +327,7 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case opt_areas: set->areas = optarg; break;
       case opt_diz: set->lists.diz = true; break;
       case opt_all_files: set->lists.all_files = true; break;
+      case opt_iso_names: set->iso_names = true; break;
       case opt_lists:
         if (!parse_list_names(optarg, &set->lists.names))
           return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};

@@ -44,6 +44,7 @@ const std::string help_text =
     "      --charset SET\n"
     "                   the lists' character set: auto (UTF-8 where a list is,\n"
     "                   else CP437; the default), cp437, utf-8 or latin1\n"
+    "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
