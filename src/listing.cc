@@ -54,6 +54,10 @@ std::string_view cleaned(std::string_view text, std::string* clean) {
   return *clean;
 }
 
+const listing_form& form_of(const listing_out& out) {
+  return out.form ? *out.form : default_listing_form();
+}
+
 // Notes that the form refused `name`, and why.
 [[gnu::noinline]] void note_refused(listing_out& out, std::string_view name, std::string_view why) {
   if (out.refused++ < max_notes)
@@ -62,8 +66,14 @@ std::string_view cleaned(std::string_view text, std::string* clean) {
 }
 
 // True when the form takes `name`; otherwise the name is noted instead.
+// No form takes a control character in a name: as a blank it would part
+// the name in two, and raw it would reach the callers' terminals.
 inline bool form_takes(listing_out& out, std::string_view name) {
-  std::string_view why = out.form->refusal(name);
+  if (has_control(name)) {
+    note_refused(out, name, "a name holding a control character cannot stand in a listing");
+    return false;
+  }
+  std::string_view why = form_of(out).refusal(name);
   if (why.empty()) return true;
   note_refused(out, name, why);
   return false;
@@ -71,33 +81,33 @@ inline bool form_takes(listing_out& out, std::string_view name) {
 
 }  // namespace
 
-size_t desc_keep(const listing_out& out) { return out.form->desc_keep(out.rows); }
+size_t desc_keep(const listing_out& out) { return form_of(out).desc_keep(out.rows); }
 
-void write_header(listing_out& out) { out.form->header(out); }
+void write_header(listing_out& out) { form_of(out).header(out); }
 
-// Text with a control character in it is rare: only then is a cleaned
-// copy made.
+// A description with a control character in it is rare: only then is a
+// cleaned copy made.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
   if (!form_takes(out, file.name)) return;
-  if (has_control(file.name) || has_control(desc)) {
-    std::string name, text;
-    out.form->entry(out, {cleaned(file.name, &name), file.size, file.fdate}, cleaned(desc, &text));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).entry(out, file, cleaned(desc, &text));
   } else {
-    out.form->entry(out, file, desc);
+    form_of(out).entry(out, file, desc);
   }
   ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
   if (!form_takes(out, name)) return;
-  if (has_control(name) || has_control(desc)) {
-    std::string clean_name, text;
-    out.form->offline_entry(out, cleaned(name, &clean_name), cleaned(desc, &text));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).offline_entry(out, name, cleaned(desc, &text));
   } else {
-    out.form->offline_entry(out, name, desc);
+    form_of(out).offline_entry(out, name, desc);
   }
   ++out.entries;
   ++out.offline;
 }
 
-void write_end(listing_out& out) { out.form->end(out); }
+void write_end(listing_out& out) { form_of(out).end(out); }

@@ -202,6 +202,29 @@ TEST(bad_input, listings_carry_text_not_controls) {
   EXPECT_EQ(r.err, "");
 }
 
+// The same for the names a directory gives, without a list: a name
+// holding a control character or opening with "%" is no entry, and the
+// notes are left out with -q.
+TEST(bad_input, all_files_listing_carries_text_not_controls) {
+  test_dir td;
+  make_foo(td, "cd/D");
+  td.write("cd/D/%ETC.TXT", "y");
+  td.write("cd/D/E\x1b" "C.ZIP", "zz");
+  td.mkdir("out");
+  run_result r = run_bounded({"--all-files", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(td.read("out/D"), listing_head + foo_entry);
+  EXPECT_EQ(r.out, screen_head + foo_entry + "zentraf: " + td.at("cd/D/%ETC.TXT") +
+                       ": not listed: a name beginning with '%' would be an include line to the "
+                       "board\r\nzentraf: " + td.at("cd/D/E\x1b" "C.ZIP") +
+                       ": not listed: a name holding a control character cannot stand in a "
+                       "listing\r\n");
+  run_result quiet = run_bounded({"-q", "--all-files", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
 // Names in FILES.BBS that would reach outside the directory or widen the
 // lookup are no DOS names: those lines are no entries and nothing is
 // looked up for them, although a file they could match exists.  A NUL byte
