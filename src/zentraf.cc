@@ -48,8 +48,13 @@ const char help_text[] =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
-    "      --master FILE  also write FILE: the entries of every area in one file\n"
-    "      --replace-other  replace listings another disc wrote\n"
+    "      --master FILE\n"
+    "                   also write FILE: the entries of every area in one file\n"
+    "      --replace-other\n"
+    "                   replace listings that the record says another disc wrote\n"
+    "      --charset SET\n"
+    "                   the lists' character set: auto (UTF-8 where a list is,\n"
+    "                   else CP437; the default), cp437, utf-8 or latin1\n"
     "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
@@ -293,8 +298,10 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
-enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_iso_names,
-             opt_replace_other, opt_master };
+enum : int {
+  opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset, opt_iso_names,
+  opt_replace_other, opt_master
+};
 
 // Each long option's value is its short form's letter, or one of the above.
 const struct option longopts[] = {
@@ -305,6 +312,7 @@ const struct option longopts[] = {
     {"all-files", no_argument, nullptr, opt_all_files},
     {"replace-other", no_argument, nullptr, opt_replace_other},
     {"master", required_argument, nullptr, opt_master},
+    {"charset", required_argument, nullptr, opt_charset},
     {"iso-names", no_argument, nullptr, opt_iso_names},
     {nullptr, 0, nullptr, 0},
 };
@@ -325,6 +333,7 @@ const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
 const char areas_wanted[] = "--areas takes the name of the file to write";
 const char lists_wanted[] = "--lists takes file names parted by commas";
 const char master_wanted[] = "--master takes the name of the file to write";
+const char charset_wanted[] = "--charset takes auto, cp437, utf-8 or latin1";
 
 // Options stand before the three arguments ("+": the first argument ends
 // them, so a column such as -1 is never taken for one), "--" ends them too.
@@ -348,15 +357,20 @@ parsed parse_args(int argc, char** argv, settings* set) {
         if (!parse_list_names(optarg, &set->lists.names))
           return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
         break;
+      case opt_charset:
+        if (!charset_named(optarg, &set->lists.chars))
+          return {parsed::usage, std::string(charset_wanted) + ", not '" + optarg + "'"};
+        break;
       case opt_rows:
         if (!parse_rows(optarg, &set->rows))
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
       case ':': {
-        const char* wanted = optopt == opt_areas    ? areas_wanted
-                             : optopt == opt_lists  ? lists_wanted
-                             : optopt == opt_master ? master_wanted
-                                                    : rows_wanted;
+        const char* wanted = optopt == opt_areas     ? areas_wanted
+                             : optopt == opt_lists   ? lists_wanted
+                             : optopt == opt_charset ? charset_wanted
+                             : optopt == opt_master  ? master_wanted
+                                                     : rows_wanted;
         return {parsed::usage, std::string(wanted) + ", and none was given"};
       }
       default: return {parsed::usage, bad_option(argv, optopt)};
@@ -686,7 +700,7 @@ outcome convert_dir(run& r, const walk_step& step) {
                   dir_path};
   write_header(out);
   if (fileptr)
-    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
+    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz, r.set.lists.chars);
   else
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
   write_end(out);
