@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_text.h"
+#include "platform/byte_source.h"
 
 class archive_bytes {
  public:

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "archive_bytes.h"
-#include "files_bbs.h"
+#include "desc_join.h"
 #include "lha_archive.h"
 #include "platform/failure.h"
 #include "zip_archive.h"

@@ -9,6 +9,7 @@
 
 #include "archive_member.h"  // diz_max_bytes
 #include "platform/dos_find.h"
+#include "platform/byte_source.h"
 #include "platform/dos_text.h"
 
 // The description of the archive at `path` (on the tree or in an image):

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos_rules.h"
+
 inline uint16_t le16(std::string_view b, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
 }
@@ -21,13 +23,5 @@ inline uint64_t le64(std::string_view b, size_t at) {
 // Which describing member `name` is, ASCII case ignored: 1 FILE_ID.DIZ,
 // 2 DESC.SDI, 0 neither (a name in a folder is neither).
 inline int desc_member_kind(std::string_view name) {
-  auto same = [name](std::string_view want) {
-    if (name.size() != want.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-      char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-      if (c != want[i]) return false;
-    }
-    return true;
-  };
-  return same("FILE_ID.DIZ") ? 1 : same("DESC.SDI") ? 2 : 0;
+  return folded_equal(name, "FILE_ID.DIZ") ? 1 : folded_equal(name, "DESC.SDI") ? 2 : 0;
 }

@@ -2,6 +2,8 @@
 // The areas file and the titles of directories.
 #include "areas_file.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -71,14 +73,18 @@ void read_titles(search_context& search, const std::string& path,
 }  // namespace
 
 std::vector<std::string> dir_titles(search_context& search, const std::string& dir_path,
-                                    const std::vector<std::string>& names, bool is_root) {
+                                    const std::vector<std::string>& names, bool is_root,
+                                    const std::vector<std::string>& lists) {
   std::vector<std::string> titles(names.size());
   std::map<std::string, std::vector<size_t>> wanted;  // folded name -> its directories
   for (size_t i = 0; i < names.size(); ++i) wanted[folded(names[i])].push_back(i);
   if (wanted.empty()) return titles;
   if (is_root) read_titles(search, dir_path + "DIRS.TXT", wanted, &titles);
-  for (const char* list : {"FILES.BBS", "00_INDEX.TXT", "00-INDEX.TXT"})
-    read_titles(search, dir_path + list, wanted, &titles);
+  static constexpr std::string_view known[] = {"FILES.BBS", "00_INDEX.TXT", "00-INDEX.TXT"};
+  for (std::string_view list : known) read_titles(search, dir_path + std::string(list), wanted, &titles);
+  for (const std::string& list : lists)
+    if (std::none_of(std::begin(known), std::end(known), [&](std::string_view k) { return folded(k) == folded(list); }))
+      read_titles(search, dir_path + list, wanted, &titles);
   return titles;
 }
 
@@ -100,20 +106,26 @@ bool title_line(std::string_view line, std::string_view* name, std::string* titl
 }
 
 std::string areas_text(const std::vector<area>& areas) {
-  std::string text = "listing\tdirectory\ttitle\tentries\toffline\n";
+  std::string text = "listing\tdirectory\tpath\ttitle\tentries\toffline\n";
   for (const area& a : areas) append_area(&text, a);
   return text;
+}
+
+std::string dos_path(std::string_view rel) {
+  std::string out = "\\" + std::string(rel);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+    else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
 }
 
 void append_area(std::string* text, const area& a) {
   append_field(text, a.listing);
   *text += '\t';
-  std::string dos_path = "\\" + a.rel;
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-    else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  append_field(text, dos_path);
+  append_field(text, dos_path(a.rel));
+  *text += '\t';
+  append_field(text, a.rel);
   *text += '\t';
   append_field(text, a.title.empty() ? a.rel : a.title);
   *text += '\t' + std::to_string(a.entries) + '\t' + std::to_string(a.offline) + '\n';

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "list_formats.h"
+#include "charset.h"
 #include "listing.h"
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
@@ -18,6 +20,7 @@ struct list_choice {
   std::vector<std::string> names = {"FILES.BBS"};  // in order of preference
   bool diz = false;        // an empty description comes from the archive
   bool all_files = false;  // a directory without a list lists all its files
+  charset chars = charset::guess;  // the set the lists are written in
 };
 
 // The list names of a comma-separated argument, each matched later
@@ -34,7 +37,7 @@ bool dir_holds_list(search_context& search, const std::string& dir_path, const l
 struct dir_list {
   std::unique_ptr<text_in> in;
   std::string path;
-  bool descript_ion = false;
+  const list_format* format = nullptr;  // how it is read, when open
   failure why;  // when `in` is null
 };
 
@@ -47,10 +50,10 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
                        const std::vector<std::string>& names, text_buffers* spare);
 
 // Reads the list into entries of `out` with the reader its name calls
-// for: DESCRIPT.ION has its own, every other list is read as FILES.BBS,
-// with the description from `desc_col`.
+// for (list_formats.h), a FILES.BBS with the description from `desc_col`,
+// its text in the set `chars`.
 void convert_list(search_context& search, dir_list& list, listing_out& out,
-                  const std::string& dir_path, int desc_col, bool diz);
+                  const std::string& dir_path, int desc_col, bool diz, charset chars = charset::guess);
 
 // The files of `dir_path` a listing of them all shows, in the order of
 // their names ignoring case: no directory, no hidden or system file, no

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,12 +16,17 @@
 #include "dir_lists.h"
 #include "dos_names.h"
 #include "flat_table.h"
+#include "list_dialect.h"
+#include "listing_form.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
+#include "platform/iso_image.h"
 #include "platform/replace_file.h"
+#include "master_list.h"
+#include "rerun.h"
 
 namespace {
 
@@ -32,6 +38,8 @@ const char usage_text[] =
 const char help_text[] =
     "\n"
     "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
+    "  <desc_col>       the column descriptions start at in a list's lines, from 0,\n"
+    "                   or 'auto': each list's layout found from its own lines\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
@@ -39,6 +47,14 @@ const char help_text[] =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --master FILE\n"
+    "                   also write FILE: the entries of every area in one file\n"
+    "      --replace-other\n"
+    "                   replace listings that the record says another disc wrote\n"
+    "      --charset SET\n"
+    "                   the lists' character set: auto (UTF-8 where a list is,\n"
+    "                   else CP437; the default), cp437, utf-8 or latin1\n"
+    "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -63,6 +79,10 @@ struct settings {
   int desc_col = 0;
   std::string areas;   // the areas file, "" for none
   list_choice lists;
+  bool replace_other = false;  // another disc's listings may be replaced
+  std::string master;  // the master list, "" for none
+  const listing_form* form = &default_listing_form();  // the board's
+  bool iso_names = false;  // an image's primary names, not its Rock Ridge or Joliet ones
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -71,6 +91,7 @@ struct walk_step {
   std::string rel;
   std::string_view listing;
   std::string_view title;
+  uint32_t rank = 0;  // its place in path_less() order, where its areas line goes
 };
 
 // One directory the survey found, in walk order.  Its name lies in the
@@ -89,7 +110,7 @@ struct dir_node {
 struct walk_plan {
   std::string names;                  // every directory's own name, back to back
   std::vector<dir_node> dirs;         // in walk order: each before those below it
-  std::vector<std::string> titles;    // with --areas, one for each of `dirs`
+  std::vector<std::string> titles;    // with --areas or --master, one for each of `dirs`
   std::vector<std::string> listings;  // with -r, one for each of `dirs`
   // The directories whose directories could not be read (top for the
   // root), in walk order, each with its message.
@@ -121,11 +142,17 @@ struct run {
   int status = exit_ok;
   size_t listings = 0;   // listings written
   flat_table<dir_identity, bool> visited;  // directories walked into
-  std::string areas = areas_text({});  // with --areas, a line for each listing written
+  // With --areas, the line of each listing written, in the places of their
+  // directories in path_less() order ("" for one without a listing).
+  std::vector<std::string> area_lines;
   search_context search;    // every search of the run, and the caches they share
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
   replace_context listing_files;  // what every listing shares, read once
+  rerun record;             // which listing came from which disc
+  std::unique_ptr<master_list> master;  // with --master, open until the walk is over
+  bool master_whole = true;  // every listing written went into it
+  bool whole_disc = true;   // every directory of the disc could be read
 };
 
 // What became of one directory of the walk.
@@ -148,7 +175,11 @@ void mark_root(run& r);
 bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
 bool areas_ready(run& r);
+bool record_ready(run& r);
+bool master_ready(run& r);
+void write_master(run& r, bool whole);
 void write_areas(run& r);
+void write_record(run& r, bool whole);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
@@ -157,9 +188,11 @@ int finish(run& r);
 void message(run& r, std::string_view text) { r.screen.write_message(text, !r.set.quiet); }
 
 // The one way a run reports: a note leaves the status as it is and is not
-// shown with -q (a run from cron stays silent when all is well); an error
-// makes the run end with status 2, and is always shown.
-enum class severity { note, error };
+// shown with -q (a run from cron stays silent when all is well); a warning
+// is shown with -q too and leaves the status as it is (the run did what
+// was asked, which may not be what was meant); an error makes the run end
+// with status 2, and is always shown.
+enum class severity { note, warning, error };
 void report(run& r, severity level, std::string_view text) {
   if (level == severity::error) r.status = exit_undone;
   if (level == severity::note && r.set.quiet) return;
@@ -204,13 +237,18 @@ int zentraf_main(int argc, char** argv) {
     r.screen.send();  // the status says it already: the run did nothing
     return exit_usage;
   }
+  if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
-  if (!areas_ready(r)) return finish(r);
+  r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
+  if (!areas_ready(r) || !record_ready(r) || !master_ready(r))
+    return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
   if (r.status == exit_ok && r.listings == 0)
     report(r, severity::error, "Error: nothing to convert in " + r.set.cd_drv + "\n");
   if (whole) write_areas(r);
+  write_master(r, whole);
+  write_record(r, whole);
   return finish(r);
 }
 
@@ -236,6 +274,13 @@ bool parse_desc_col(const char* arg, int* desc_col) {
 
 namespace {
 
+// The part of the listing prefix after its last "/": with -r it starts
+// every listing's file name, which must stay a DOS name as a whole.
+std::string_view listing_lead(std::string_view pcbdir) {
+  size_t slash = pcbdir.rfind('/');
+  return slash == std::string_view::npos ? pcbdir : pcbdir.substr(slash + 1);
+}
+
 // A whole number from 0 to 32767 and nothing else.
 bool parse_rows(const char* arg, size_t* rows) {
   if (*arg == '\0') return false;
@@ -251,7 +296,10 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
-enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files };
+enum : int {
+  opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset, opt_iso_names,
+  opt_replace_other, opt_master
+};
 
 // Each long option's value is its short form's letter, or one of the above.
 const struct option longopts[] = {
@@ -260,6 +308,10 @@ const struct option longopts[] = {
     {"version", no_argument, nullptr, 'V'},     {"areas", required_argument, nullptr, opt_areas},
     {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
     {"all-files", no_argument, nullptr, opt_all_files},
+    {"replace-other", no_argument, nullptr, opt_replace_other},
+    {"master", required_argument, nullptr, opt_master},
+    {"charset", required_argument, nullptr, opt_charset},
+    {"iso-names", no_argument, nullptr, opt_iso_names},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -278,6 +330,8 @@ std::string bad_option(char** argv, int opt) {
 const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
 const char areas_wanted[] = "--areas takes the name of the file to write";
 const char lists_wanted[] = "--lists takes file names parted by commas";
+const char master_wanted[] = "--master takes the name of the file to write";
+const char charset_wanted[] = "--charset takes auto, cp437, utf-8 or latin1";
 
 // Options stand before the three arguments ("+": the first argument ends
 // them, so a column such as -1 is never taken for one), "--" ends them too.
@@ -294,16 +348,27 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case opt_areas: set->areas = optarg; break;
       case opt_diz: set->lists.diz = true; break;
       case opt_all_files: set->lists.all_files = true; break;
+      case opt_replace_other: set->replace_other = true; break;
+      case opt_master: set->master = optarg; break;
+      case opt_iso_names: set->iso_names = true; break;
       case opt_lists:
         if (!parse_list_names(optarg, &set->lists.names))
           return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
+        break;
+      case opt_charset:
+        if (!charset_named(optarg, &set->lists.chars))
+          return {parsed::usage, std::string(charset_wanted) + ", not '" + optarg + "'"};
         break;
       case opt_rows:
         if (!parse_rows(optarg, &set->rows))
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
       case ':': {
-        const char* wanted = optopt == opt_areas ? areas_wanted : optopt == opt_lists ? lists_wanted : rows_wanted;
+        const char* wanted = optopt == opt_areas     ? areas_wanted
+                             : optopt == opt_lists   ? lists_wanted
+                             : optopt == opt_charset ? charset_wanted
+                             : optopt == opt_master  ? master_wanted
+                                                     : rows_wanted;
         return {parsed::usage, std::string(wanted) + ", and none was given"};
       }
       default: return {parsed::usage, bad_option(argv, optopt)};
@@ -311,13 +376,26 @@ parsed parse_args(int argc, char** argv, settings* set) {
   }
   if (help) return {parsed::help};
   if (version) return {parsed::version};
-  if (argc - optind != 3) return {parsed::usage};
+  if (argc - optind != 3) {
+    // Options stand before the arguments; one after them is named, unless
+    // "--" made every word an argument.
+    bool dashes = optind > 1 && std::string_view(argv[optind - 1]) == "--";
+    for (int i = optind + 1; i < argc && !dashes; ++i)
+      if (argv[i][0] == '-' && argv[i][1] != '\0')
+        return {parsed::usage, "option '" + std::string(argv[i]) +
+                                   "' after the arguments: options stand before them"};
+    return {parsed::usage};
+  }
   const char* col = argv[optind + 2];
   if (!parse_desc_col(col, &set->desc_col))
     return {parsed::usage, "the description column must be a whole number from 0 to 32767 "
                            "or 'auto', not '" + std::string(col) + "'"};
   set->cd_drv = std::string(argv[optind]) + "/";
   set->pcbdir = argv[optind + 1];
+  std::string_view lead = listing_lead(set->pcbdir);
+  if (set->recursive && dos_name_room(lead) == 0)
+    return {parsed::usage, "with -r a listing's whole file name is a DOS name, and '" +
+                               std::string(lead) + "' at the end of the listing prefix leaves no room"};
   return {parsed::run};
 }
 
@@ -330,23 +408,27 @@ void mark_root(run& r) {
 }
 
 // A subdirectory the walk takes: its name, already in the plan's names,
-// and whether it is a symbolic link.
+// whether it is a symbolic link, and which directory it is.
 struct subdir {
   uint32_t name_at;
   uint16_t name_size;
   bool link;
+  dir_identity id;
 };
 
 // The subdirectories of `rel` (a path below the root, "" or ending in
-// "/") that the walk takes, in the order the directory holds them: plain
-// directories only, each once.  With -r a symbolic link below the top
-// level is passed over, since through it the walk would leave the disc;
-// one at the top level is kept, to be converted but not walked into, and
-// takes no directory's place in `visited`.  Read before any is converted,
-// so that no search stays open while a listing is written.  A name is
-// taken only if it can stand in a path and in a listing's name; it is
-// appended to `names`.  False, with the message to give in `error` in the
-// walk's turn, when the directory cannot be read.
+// "/") that the walk takes: plain directories only, each once.  Without
+// -r in the order the directory holds them; with -r in name_less() order,
+// so that neither the walk nor which of two names of one directory it
+// takes depends on the order a file system reports its entries.  With -r
+// a symbolic link below the top level is passed over, since through it
+// the walk would leave the disc; one at the top level is kept, to be
+// converted but not walked into, and takes no directory's place in
+// `visited`.  Read before any is converted, so that no search stays open
+// while a listing is written.  A name is taken only if it can stand in a
+// path and in a listing's name; it is appended to `names`.  False, with
+// the message to give in `error` in the walk's turn, when the directory
+// cannot be read.
 bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<subdir>* dirs,
                std::string* error) {
   std::string path = r.set.cd_drv + rel;
@@ -356,15 +438,14 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && dir.ff_link && !rel.empty()) continue;
-    if (r.set.recursive && !dir.ff_link && !r.visited.insert({dir.ff_dev, dir.ff_ino}))
-      continue;
     dirs->push_back({static_cast<uint32_t>(names->size()), static_cast<uint16_t>(dir.ff_name.size()),
-                     dir.ff_link});
+                     dir.ff_link, {dir.ff_dev, dir.ff_ino}});
     names->append(dir.ff_name);
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
   if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
     names->resize(names_before);  // no directory of it is walked
+    dirs->clear();
     // The search is not even tried on too deep a path: its reason is the
     // one the system would give.
     *error = because("Error: cannot read directory " + path,
@@ -372,6 +453,11 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
                                             : dir.ff_failure);
     return false;
   }
+  if (!r.set.recursive) return true;
+  auto name = [&](const subdir& d) { return std::string_view(*names).substr(d.name_at, d.name_size); };
+  std::sort(dirs->begin(), dirs->end(),
+            [&](const subdir& a, const subdir& b) { return name_less(name(a), name(b)); });
+  std::erase_if(*dirs, [&](const subdir& d) { return !d.link && !r.visited.insert(d.id); });
   return true;
 }
 
@@ -383,14 +469,18 @@ bool holds_list(run& r, const std::string& rel) {
   return dir_holds_list(r.search, r.set.cd_drv + rel + "/", r.set.lists);
 }
 
-// The first part of the walk: the directories of `rel` (below the node
-// `parent`) in the order it holds them, and with -r each followed by the
-// directories below it, appended to `plan`, but never those reached
-// through a symbolic link.  `rel` is "" or ends in "/"; it is extended and
-// cut back on the way down.  Nothing is converted yet, because with -r a
-// directory's listing name depends on every other directory the run
-// converts; what this part has to say waits in the plan for its turn.
-void survey(run& r, uint32_t parent, std::string& rel, walk_plan* plan) {
+// A directory the survey has found and not yet taken, with its title.
+struct found_dir {
+  uint32_t parent;
+  subdir dir;
+  std::string title;
+};
+
+// Finds the directories of `rel` (the path of plan->dirs[parent], "" or
+// ending in "/") and puts them on `todo`, the first to be taken on top.
+// What this part has to say waits in the plan for its turn.
+void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan,
+                std::vector<found_dir>* todo) {
   std::vector<subdir> dirs;
   std::string error;
   if (!list_dirs(r, rel, &plan->names, &dirs, &error)) {
@@ -398,29 +488,51 @@ void survey(run& r, uint32_t parent, std::string& rel, walk_plan* plan) {
     return;
   }
   std::vector<std::string> titles;
-  if (!r.set.areas.empty()) {
+  if (!r.set.areas.empty() || !r.set.master.empty()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
-    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
+    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
   }
-  size_t rel_size = rel.size();
-  for (size_t i = 0; i < dirs.size(); ++i) {
-    rel.append(plan->names, dirs[i].name_at, dirs[i].name_size);
+  for (size_t i = dirs.size(); i-- > 0;)
+    todo->push_back({parent, dirs[i], titles.empty() ? std::string() : std::move(titles[i])});
+}
+
+// The first part of the walk: the directories of the root, and with -r
+// each followed by the directories below it, appended to `plan`, but
+// never those reached through a symbolic link.  Nothing is converted yet,
+// because with -r a directory's listing name depends on every other
+// directory of the disc.  The directories still to be taken wait on a
+// stack of their own, and `chain` holds the directories from the root to
+// the one taken last, each with the length of its path: a disc thousands
+// of levels deep costs memory in proportion, never the program's stack.
+void survey(run& r, walk_plan* plan) {
+  std::vector<found_dir> todo;
+  std::vector<std::pair<uint32_t, size_t>> chain;  // a directory, the size of its `rel`
+  std::string rel;  // "" or ending in "/"
+  survey_dir(r, dir_node::top, rel, plan, &todo);
+  while (!todo.empty()) {
+    found_dir f = std::move(todo.back());
+    todo.pop_back();
+    while (!chain.empty() && chain.back().first != f.parent) chain.pop_back();
+    rel.resize(chain.empty() ? 0 : chain.back().second);
+    rel.append(plan->names, f.dir.name_at, f.dir.name_size);
     auto self = static_cast<uint32_t>(plan->dirs.size());
-    plan->dirs.push_back({parent, dirs[i].name_at, dirs[i].name_size});
-    if (!titles.empty()) plan->titles.push_back(std::move(titles[i]));
-    if (r.set.recursive) plan->dirs.back().has_list = holds_list(r, rel);
-    if (r.set.recursive && !dirs[i].link) {
-      rel += '/';
-      survey(r, self, rel, plan);
-    }
-    rel.resize(rel_size);
+    plan->dirs.push_back({f.parent, f.dir.name_at, f.dir.name_size});
+    if (!r.set.areas.empty() || !r.set.master.empty()) plan->titles.push_back(std::move(f.title));
+    if (!r.set.recursive) continue;
+    plan->dirs.back().has_list = holds_list(r, rel);
+    if (f.dir.link) continue;
+    rel += '/';
+    chain.emplace_back(self, rel.size());
+    survey_dir(r, self, rel, plan, &todo);
   }
 }
 
-// With -r, every listing gets a DOS name, given once all are known.  The
-// paths are formed for the naming alone, back to back in one string.
-void name_listings(walk_plan* plan) {
+// With -r, every directory of the disc gets a DOS name, given once all
+// are known, whether it holds a list or not.  The paths are formed for the
+// naming alone, back to back in one string.  The part of the listing
+// prefix after its last "/" stands in front of every name.
+void name_listings(const run& r, walk_plan* plan) {
   std::string paths, rel;
   std::vector<size_t> ends;
   for (uint32_t i = 0; i < plan->dirs.size(); ++i) {
@@ -428,10 +540,25 @@ void name_listings(walk_plan* plan) {
     paths += rel;
     ends.push_back(paths.size());
   }
-  std::vector<named_dir> dirs;
+  std::vector<std::string_view> dirs;
   for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
-    dirs.push_back({std::string_view(paths).substr(start, ends[i] - start), plan->dirs[i].has_list});
-  plan->listings = dos_names(dirs);
+    dirs.push_back(std::string_view(paths).substr(start, ends[i] - start));
+  plan->listings = dos_names(dirs, listing_lead(r.set.pcbdir));
+}
+
+// The place of each of the plan's directories in path_less() order.  With
+// -r the walk already takes them so; without it the root's directories
+// come as the root holds them, and only their names need sorting.
+std::vector<uint32_t> stable_ranks(const run& r, const walk_plan& plan) {
+  std::vector<uint32_t> order(plan.dirs.size());
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  if (!r.set.recursive)
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return name_less(plan.name(plan.dirs[a]), plan.name(plan.dirs[b]));
+    });
+  std::vector<uint32_t> rank(order.size());
+  for (uint32_t at = 0; at < order.size(); ++at) rank[order[at]] = at;
+  return rank;
 }
 
 // The walk: the directories in walk order, each converted, then the
@@ -443,13 +570,16 @@ void name_listings(walk_plan* plan) {
 // than read again.  False when the run stopped.
 bool walk(run& r) {
   walk_plan plan;
-  std::string rel;
-  survey(r, dir_node::top, rel, &plan);
+  survey(r, &plan);
   if (!plan.unreadable.empty() && plan.unreadable.front().first == dir_node::top) {
     report(r, severity::error, plan.unreadable.front().second);
+    r.whole_disc = false;
     return true;
   }
-  if (r.set.recursive) name_listings(&plan);
+  if (!plan.unreadable.empty()) r.whole_disc = false;
+  if (r.set.recursive) name_listings(r, &plan);
+  std::vector<uint32_t> rank = stable_ranks(r, plan);
+  if (!r.set.areas.empty()) r.area_lines.resize(plan.dirs.size());
   walk_step step;
   size_t next_unreadable = 0;
   for (uint32_t i = 0; i < plan.dirs.size(); ++i) {
@@ -460,8 +590,13 @@ bool walk(run& r) {
     plan.rel(i, &step.rel);
     step.listing = r.set.recursive ? std::string_view(plan.listings[i]) : plan.name(d);
     step.title = plan.titles.empty() ? std::string_view() : std::string_view(plan.titles[i]);
+    step.rank = rank[i];
     outcome done = r.set.recursive && !d.has_list ? outcome::skipped : convert_dir(r, step);
     if (done == outcome::stop) return false;
+    // A directory still there keeps its old listing, whatever went wrong.
+    if (done == outcome::failed || done == outcome::unreadable)
+      r.record.kept(r.set.pcbdir + std::string(step.listing));
+    if (done == outcome::unreadable) r.whole_disc = false;
     if (done != outcome::unreadable) {
       if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
         report(r, severity::error, plan.unreadable[next_unreadable++].second);
@@ -492,6 +627,28 @@ outcome no_list(run& r, const std::string& filename, const failure& why) {
   return outcome::failed;
 }
 
+// Appends the listing just written at `listing` to the master list.  One
+// that cannot be read back leaves the master list incomplete, and the old
+// one stays.
+void add_to_master(run& r, const walk_step& step, const std::string& listing) {
+  std::string dir = listing.substr(0, listing.rfind('/') + 1);
+  std::shared_ptr<const listing_dir> held = r.listing_files.handle_of(dir);
+  failure why = r.master->add(step.rel, step.title, held.get(), listing);
+  if (!why) return;
+  report(r, severity::error, because("Error: cannot read input file " + listing, why));
+  r.master_whole = false;
+}
+
+// The names the listing's form could not take, each a note once the
+// listing is written, and a count of those past the ones kept.
+void report_refused(run& r, const listing_out& out) {
+  for (const std::string& note : out.notes) report(r, severity::note, note);
+  if (out.refused > out.notes.size())
+    report(r, severity::note, "zentraf: " + std::string(out.dir) + ": " +
+                                  std::to_string(out.refused - out.notes.size()) +
+                                  " more names not listed\n");
+}
+
 // Converts the directory `rel` (a path below the root) into its listing
 // file.  A listing that cannot be created or written stops the run; a
 // directory that cannot be read is not gone below, so that the walk does
@@ -520,6 +677,12 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   std::string filename2 = r.set.pcbdir;
   filename2 += step.listing;
+  std::string other;
+  if (!r.record.may_write(filename2, &other)) {
+    report(r, severity::error, "Error: " + filename2 + " is the listing of another disc, " + other +
+                                   "; left as it is (--replace-other replaces it)\n");
+    return outcome::failed;
+  }
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
     // This directory's listing alone cannot have that name; the others can.
@@ -531,12 +694,16 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::stop;
   }
 
-  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows};
+  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows, r.set.form,
+                  dir_path};
   write_header(out);
   if (fileptr)
-    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
+    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz, r.set.lists.chars);
   else
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
+  write_end(out);
+  report_refused(r, out);
+  for (const std::string& warning : out.warnings) report(r, severity::warning, warning);
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
@@ -550,8 +717,10 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::stop;
   }
   ++r.listings;
+  r.record.wrote(filename2);
+  if (r.master) add_to_master(r, step, filename2);
   if (!r.set.areas.empty())
-    append_area(&r.areas, {filename2, rel, std::string(step.title), out.entries, out.offline});
+    append_area(&r.area_lines[step.rank], {filename2, rel, std::string(step.title), out.entries, out.offline});
   return outcome::converted;
 }
 
@@ -564,13 +733,56 @@ bool areas_ready(run& r) {
   return false;
 }
 
+// Before anything is converted, the record of the listing directory:
+// one that is there but cannot be read leaves the run undone, since
+// without it a listing of another disc could be replaced.
+bool record_ready(run& r) {
+  failure why = r.record.load(r.set.cd_drv, r.set.pcbdir, r.listing_files, r.set.replace_other);
+  if (!why) return true;
+  report(r, severity::error, because("Error: cannot read input file " + r.record.record_path(), why));
+  return false;
+}
+
+// After the walk, the listings of directories gone from the disc removed
+// and the record replaced.  A walk that stopped, left a directory unread
+// or converted nothing has not seen the whole disc: it removes nothing.
+void write_record(run& r, bool whole) {
+  bool whole_disc = whole && r.whole_disc && r.listings > 0;
+  for (const rerun_message& m : r.record.finish(whole_disc, r.listing_files))
+    report(r, m.error ? severity::error : severity::note, m.text);
+}
+
+// With --master, whether the master list can be created, before anything
+// is converted; it stays open through the walk.
+bool master_ready(run& r) {
+  if (r.set.master.empty()) return true;
+  failure why;
+  r.master = master_list::create(r.set.master, &why);
+  if (r.master) return true;
+  report(r, severity::error, because("Error: cannot open output file " + r.set.master, why));
+  return false;
+}
+
+// Replaces the master list once a walk that did not stop is over and
+// every listing went into it; otherwise the old one stays, as the areas
+// file does.
+void write_master(run& r, bool whole) {
+  std::unique_ptr<master_list> master = std::move(r.master);
+  if (!master || !whole || !r.master_whole || r.listings == 0) return;
+  failure why;
+  if (!master->commit(&why))
+    report(r, severity::error, because("Error: cannot write output file " + r.set.master, why));
+}
+
 // Replaces the areas file once a walk that did not stop is over.  A run
 // that found nothing to convert leaves the old one in place, as it must
 // not pass for a disc converted.
 void write_areas(run& r) {
   if (r.set.areas.empty() || r.listings == 0) return;
+  std::string text = areas_text({});
+  for (const std::string& line : r.area_lines) text += line;
   failure why;
-  switch (write_areas_file(r.set.areas, r.areas, &why)) {
+  switch (write_areas_file(r.set.areas, text, &why)) {
     case areas_written::ok: return;
     case areas_written::not_created:
       report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));

@@ -45,7 +45,9 @@ run_result bounded_run(const test_dir& td, const std::vector<std::string>& args,
   EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
   EXPECT_EQ(td.snapshot(out), before) << "changed outside the listing directory";
   for (const std::string& name : td.readdir_order(out))
-    EXPECT_NE(name[0], '.') << "left behind: " << name;
+    if (name != ".zentraf-listings") {
+      EXPECT_NE(name[0], '.') << "left behind: " << name;
+    }
   return r;
 }
 
@@ -134,7 +136,7 @@ TEST(bounds, list_in_sections_over_one_extent) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") +
                        "/SPARSE/: damaged directory record at block 20\n");
-  EXPECT_EQ(td.list("out"), "GOOD");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD");
 }
 
 // 4,000 root records that alternate between two directories of 6 MiB
@@ -168,7 +170,7 @@ TEST(bounds, records_alternating_between_overlapping_directories) {
                        "/D0001/: directory sharing blocks with another at block " +
                        std::to_string(a + 1) + "\n"),
             std::string::npos);
-  EXPECT_EQ(td.readdir_order("out").size(), 2000u);
+  EXPECT_EQ(td.readdir_order("out").size(), 2001u);  // and the record
   EXPECT_EQ(td.read("out/D3998"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 
@@ -201,17 +203,19 @@ TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
                                   td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 1});
+  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 2});  // and the record
   std::string areas = td.read("out/AREAS");
   EXPECT_EQ(count(areas, "\n"), size_t{dirs / per_list + 1});
-  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\t1\t1\n"), std::string::npos);
+  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\tD49950\t1\t1\n"), std::string::npos);
   EXPECT_EQ(td.read("out/D49950"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 
-// With -r the walk stays on the disc: a link at the top level is converted
-// from its own list but not walked into, one further down is passed over
-// without a word, and a list that is a link out of its directory is not
-// read.  Here the links lead to a tree beside the disc, full of lists.
+// With -r the walk stays on the disc: a link at the top level to a
+// directory of the disc is converted from its own list but not walked
+// into, one further down is passed over without a word, and a list that is
+// a link out of its directory is not read.  A link off the disc is passed
+// over as a broken one is, at any depth: here they lead to a tree beside
+// the disc, full of lists.
 TEST(bounds, recursive_walk_stays_on_the_disc) {
   test_dir td;
   td.mkdir("out");
@@ -221,11 +225,14 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   make_foo_dir(td, "host/TMP");
   make_foo_dir(td, "host/TMP/DEEP");
   td.symlink(td.at("host"), "cd/HOST");
+  td.symlink("REAL/SUB", "cd/TOSUB");
   td.symlink(td.at("host"), "cd/REAL/AWAY");
   td.symlink("../..", "cd/REAL/SUB/UP");
   td.mkdir("cd/LIST");
-  td.symlink(td.at("host/FILES.BBS"), "cd/LIST/FILES.BBS");
-  td.write("cd/INSIDE/REAL.BBS", "FOO.ZIP  Through a link beside it\r\n");
+  td.symlink("../REAL/FILES.BBS", "cd/LIST/FILES.BBS");
+  td.mkdir("cd/OFF");
+  td.symlink(td.at("host/FILES.BBS"), "cd/OFF/FILES.BBS");
+  td.write("cd/INSIDE/REAL.BBS", "FOO.ZIP          Through a link beside it\r\n");
   td.symlink("REAL.BBS", "cd/INSIDE/FILES.BBS");
 
   run_result r = bounded_run(td, {"-r", "-q", td.at("cd"), td.at("out") + "/", "17"});
@@ -233,7 +240,7 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/LIST/FILES.BBS") +
                        ": a symbolic link to outside its directory\nSkipping to next directory.\n");
-  EXPECT_EQ(td.list("out"), "HOST INSIDE REAL SUB");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings INSIDE REAL SUB TOSUB");
 }
 
 // A listing that cannot have its name (too long for the listing
@@ -259,7 +266,7 @@ TEST(bounds, one_bad_listing_name_skips_one_directory) {
         << r.out;
   }
   EXPECT_EQ(count(r.out, "Error:"), 2u) << r.out;
-  EXPECT_EQ(td.list("out"), "GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
   EXPECT_EQ(td.read("out/ISDIR/KEEP"), "kept");
   EXPECT_EQ(td.read("out/GOOD4"), listing_head + foo_entry + "Test archive");
 }

@@ -68,9 +68,12 @@ TEST(walk, description_column_argument) {
   make_foo_dir(td, "cd/UTILS");
   td.mkdir("out");
   const std::string line = "FOO.ZIP          Test archive";
+  const std::string cut = "zentraf: column 32767 cuts into the descriptions of " +
+                          td.at("cd/UTILS/FILES.BBS") + " (1 of 1 lines); 'auto' reads them from 17\r\n";
   struct {
     const char* arg;
     std::string desc;
+    std::string warning = "";
   } cases[] = {
       {"17", "Test archive"},
       {" \t\n\v\f\r17", "Test archive"},
@@ -79,13 +82,13 @@ TEST(walk, description_column_argument) {
       {"12", "     Test archive"},
       {"0", line},
       {"-0", line},
-      {"32767", ""},
+      {"32767", "", cut},
   };
   for (const auto& c : cases) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.arg});
     std::string want = foo_entry + c.desc;
     EXPECT_EQ(r.status, 0) << "'" << c.arg << "'";
-    EXPECT_EQ(r.out, screen_head + want) << "'" << c.arg << "'";
+    EXPECT_EQ(r.out, screen_head + want + c.warning) << "'" << c.arg << "'";
     EXPECT_EQ(td.read("out/UTILS"), listing_head + want) << "'" << c.arg << "'";
   }
 }
@@ -123,8 +126,8 @@ TEST(walk, roots_without_directories) {
 
 // Every directory of the root converted once, in the order the root
 // reports them: plain ones, one with a lower-case files.bbs, a symbolic
-// link to a directory elsewhere; files and a dot directory in between are
-// passed over.  A root of one directory has it as its last entry.
+// link to a directory elsewhere on the disc; files and dot directories in
+// between are passed over.  A root of one directory has it as its last entry.
 TEST(walk, each_directory_once_in_directory_order) {
   struct {
     const char* name;
@@ -139,8 +142,8 @@ TEST(walk, each_directory_once_in_directory_order) {
     test_dir td;
     for (const auto& d : c.dirs) {
       if (d == "LINKED") {
-        make_foo_dir(td, "elsewhere/real");
-        td.symlink(td.at("elsewhere/real"), "cd/LINKED");
+        make_foo_dir(td, "cd/.store/real");
+        td.symlink(td.at("cd/.store/real"), "cd/LINKED");
       } else {
         make_foo_dir(td, "cd/" + d, "Test archive", d == "DOCS" ? "files.bbs" : "FILES.BBS");
       }
@@ -153,7 +156,7 @@ TEST(walk, each_directory_once_in_directory_order) {
     td.mkdir("out");
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
 
-    std::string want_out, want_list;
+    std::string want_out, want_list = c.dirs.empty() ? "" : ".zentraf-listings";
     for (const auto& name : td.readdir_order("cd")) {
       bool is_dir = std::find(c.dirs.begin(), c.dirs.end(), name) != c.dirs.end();
       if (is_dir) want_out += screen_head + foo_listing;
@@ -206,7 +209,7 @@ TEST(walk, directory_without_files_bbs_is_skipped) {
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, c.faulty == 0 ? skipped + converted : converted + skipped) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(td.list("out"), good) << c.name;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings " + good) << c.name;
   }
 }
 
@@ -248,7 +251,7 @@ TEST(walk, existing_listing_replaced) {
     EXPECT_EQ(r.status, 0) << std::oct << mode;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + foo_listing) << std::oct << mode;
     EXPECT_EQ(td.mode("out/UTILS"), mode) << std::oct << mode;
-    EXPECT_EQ(td.list("out"), "UTILS") << std::oct << mode;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings UTILS") << std::oct << mode;
   }
 }
 
@@ -295,7 +298,7 @@ TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(td.read("out/BAD"), "old listing");
   EXPECT_EQ(td.read("out/GOOD"), listing_head + foo_listing);
-  EXPECT_EQ(td.list("out"), "BAD GOOD");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings BAD GOOD");
 }
 
 // The sample tree that `make demo` converts, with its dates fixed.
@@ -328,7 +331,7 @@ TEST(walk, sample_tree) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "DOCS GAMES UTILS");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings DOCS GAMES UTILS");
   for (const auto& [name, body] : listings)
     EXPECT_EQ(td.read("out/" + name), listing_head + body) << name;
 }

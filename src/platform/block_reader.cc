@@ -12,18 +12,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/cue_sheet.h"
+#include "platform/disc_root.h"
 #include "platform/dos_rules.h"
 #include "platform/image_probe.h"
 #include "platform/toc_sheet.h"
+#include "platform/volume_descriptor.h"
 
 namespace {
 
-constexpr uint32_t descriptor_block = 16;  // the primary volume descriptor
 constexpr uint32_t run_sectors = 32;       // raw sectors read at once
 constexpr size_t max_sheets_tried = 100;   // cue sheets looked into for a .bin
 
@@ -90,6 +92,7 @@ struct opened {
   struct stat st {};
   std::string reason;
   bool missing = false;  // there is no such file
+  bool outside = false;  // it lies outside the directory it must lie in
 };
 
 // Opens `path` for reading when it is a regular file.  It is stat'ed
@@ -155,6 +158,40 @@ std::string named_by(const std::string& sheet, const std::string& name) {
   return dir_of(sheet) + name.substr(name.rfind('/') + 1);
 }
 
+using real_path = std::unique_ptr<char, decltype(&free)>;
+
+// `path` with its links resolved, or null with errno set.
+real_path resolved(const std::string& path) {
+  return real_path(realpath(path.empty() ? "." : path.c_str(), nullptr), free);
+}
+
+// Opens `path`, a file a sheet names, as open_regular does, but only when
+// it lies in the sheet's directory `dir` (or below it) once its links are
+// resolved: a sheet, or a link beside it, must not lead to this machine's
+// own files.  The resolved path is checked before anything is opened, and
+// the file opened is checked again, so that a link put in its place
+// meanwhile leads nowhere either.
+opened open_beside(const std::string& dir, const std::string& path) {
+  opened f;
+  disc_root inside;
+  inside.set(dir);
+  real_path target = resolved(path);
+  if (!target) {
+    f.missing = errno == ENOENT;
+    f.reason = std::strerror(errno);
+    return f;
+  }
+  if (inside.holds(target.get())) {
+    f = open_regular(target.get());
+    if (f.fd < 0 || inside.holds_open(f.fd, target.get())) return f;
+    close(f.fd);
+    f = {};
+  }
+  f.outside = true;
+  f.reason = "it lies outside the sheet's directory";
+  return f;
+}
+
 // The whole text of the sheet `path`, or false with `why` set.
 bool read_sheet(const std::string& path, const char* what, std::string* text, std::string* why) {
   opened f = open_regular(path);
@@ -195,9 +232,7 @@ std::unique_ptr<block_reader> track_reader(opened f, track_layout t, const std::
   uint64_t blocks = (t.end - t.start + t.sector - 1) / t.sector;
   auto reader = std::make_unique<sector_blocks>(
       f.fd, t, static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX)));
-  char block[block_size];
-  if (!reader->read(descriptor_block, 1, 7, block) || block[0] != 1 ||
-      memcmp(block + 1, "CD001", 5) != 0) {
+  if (!reader->read_descriptor()) {
     *why = what + " holds no ISO 9660 volume";
     return nullptr;
   }
@@ -225,29 +260,45 @@ std::string spelt_otherwise(const std::string& path) {
   return found;
 }
 
+// The file `name` of the sheet `sheet` names, opened in the sheet's
+// directory: by the name as given, or for a path a sheet made on Windows
+// gives ("C:\Games\cd.bin") by its last component, or by a spelling that
+// differs in case.  A file outside the sheet's directory is refused
+// whatever the spelling.
+opened file_of_sheet(const std::string& sheet, const std::string& name) {
+  std::string dir = dir_of(sheet), path = named_by(sheet, name);
+  opened f = open_beside(dir, path);
+  size_t backslash = name.rfind('\\');
+  if (f.missing && backslash != std::string::npos && backslash + 1 < name.size()) {
+    path = dir + name.substr(backslash + 1);
+    if (opened g = open_beside(dir, path); !g.missing) f = g;
+  }
+  if (f.missing) {
+    // Only a directory inside the sheet's is searched for another spelling.
+    disc_root inside;
+    inside.set(dir);
+    std::string other = inside.holds_path(dir_of(path)) ? spelt_otherwise(path) : "";
+    if (!other.empty()) {
+      opened g = open_beside(dir, other);
+      if (g.fd >= 0 || g.outside) f = g;
+    }
+  }
+  return f;
+}
+
 // The data track a sheet found, in the file it names.
 std::unique_ptr<block_reader> from_sheet(const std::string& sheet, const struct stat& sheet_st,
                                          const char* what, const sheet_track& track,
                                          std::string* why) {
-  std::string path = named_by(sheet, track.file);
-  opened f = open_regular(path);
-  // A sheet made on Windows may give the whole path the file had there
-  // ("C:\Games\cd.bin"): its last component is looked for beside the sheet.
-  size_t backslash = track.file.rfind('\\');
-  if (f.missing && backslash != std::string::npos && backslash + 1 < track.file.size()) {
-    path = dir_of(sheet) + track.file.substr(backslash + 1);
-    if (opened g = open_regular(path); !g.missing) f = g;
-  }
-  if (f.missing) {
-    if (std::string other = spelt_otherwise(path); !other.empty()) {
-      opened g = open_regular(other);
-      if (g.fd >= 0) f = g;
-    }
-  }
+  opened f = file_of_sheet(sheet, track.file);
   if (f.fd >= 0 && same_file(f.st, sheet_st)) {
     close(f.fd);
     f = {};
     f.reason = "it is the sheet itself";
+  }
+  if (f.outside) {
+    *why = std::string(what) + " names " + track.file + ", a file outside the sheet's directory";
+    return nullptr;
   }
   if (f.fd < 0) {
     *why = std::string(what) + " names " + track.file + ", which cannot be opened: " + f.reason;
@@ -330,15 +381,22 @@ std::unique_ptr<block_reader> open_companion(const std::string& sheet, const cha
   std::string stem = without_extension(sheet);
   std::string reason;
   for (std::string path : {stem + folded(ext), stem + ext}) {
-    opened f = open_regular(path);
+    opened f = open_beside(dir_of(sheet), path);
     if (f.fd >= 0) return by_content(f, why, no_image);
-    if (reason.empty()) reason = f.reason;
+    if (reason.empty() || f.outside) reason = f.reason;
   }
   *why = "its image " + stem + folded(ext) + " cannot be opened: " + reason;
   return nullptr;
 }
 
 }  // namespace
+
+bool block_reader::read_descriptor() {
+  uint32_t lsn = first_ + descriptor_block;
+  descriptor_whole_ = read(lsn, 1, block_size, descriptor_);
+  if (!descriptor_whole_ && !read(lsn, 1, 7, descriptor_)) return false;
+  return is_volume_descriptor(descriptor_, vd_primary);
+}
 
 // A file that is no image at all (not a regular file, no track found in
 // it) is refused as kind other, as any file that is no directory is; a

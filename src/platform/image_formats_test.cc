@@ -102,8 +102,8 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
   failure why;
   std::string want = everything(td.at("cd.iso"));
   // Not empty by accident: the tree is there, down to its deepest file.
-  ASSERT_NE(want.find("/UTILS/DEEP/ER/X.TXT 01 "), std::string::npos) << want;
-  ASSERT_NE(want.find("/UTILS/SECRET.TXT 03 "), std::string::npos) << want;
+  ASSERT_NE(want.find("/utils/deep/er/x.txt 01 "), std::string::npos) << want;
+  ASSERT_NE(want.find("/utils/secret.txt 03 "), std::string::npos) << want;
   ASSERT_EQ(want.find("errno"), std::string::npos) << want;
 
   struct {
@@ -166,8 +166,8 @@ TEST_F(raw_disc, unreadable_containers_are_refused_with_their_reason) {
        "the TOC names " + fifo + ", which cannot be opened: it is a FIFO"},
       {"TOC naming a FIFO unquoted", "g.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE " + fifo + "\n",
        EIO, "a file statement of the TOC names no file"},
-      {"TOC naming a device", "d.toc", toc_file("zero", "MODE1_RAW"), EIO,
-       "the TOC names zero, which cannot be opened: it is a device"},
+      {"TOC naming a link to a device", "d.toc", toc_file("zero", "MODE1_RAW"), EIO,
+       "the TOC names zero, a file outside the sheet's directory"},
       {"TOC whose mode is not the file's", "m.toc", toc_file(td.at("mode2.bin"), "MODE2"), EIO,
        "track 1 of the TOC holds no ISO 9660 volume"},
       {"raw sectors of audio", "audio.bin", std::string(40 * 2352, '\x55'), ENOTDIR,

@@ -17,8 +17,10 @@ namespace fs = std::filesystem;
 
 int wide_sizes = 0;
 
-// The listing prefix of a run: the second argument after the options.
-bool listing_prefix(const std::vector<std::string>& args, std::string* prefix) {
+// The listing prefix of a run: the second argument after the options;
+// and the master list it writes, "" for none.
+bool listing_prefix(const std::vector<std::string>& args, std::string* prefix,
+                    std::string* master) {
   std::vector<std::string> positional;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -26,7 +28,8 @@ bool listing_prefix(const std::vector<std::string>& args, std::string* prefix) {
     if (options && a == "--") {
       options = false;
     } else if (options && a.size() > 1 && a[0] == '-') {
-      if (a == "--rows" || a == "--areas") ++i;
+      if (a == "--master" && i + 1 < args.size()) *master = args[i + 1];
+      if (a == "--rows" || a == "--areas" || a == "--master") ++i;
     } else {
       options = false;
       positional.push_back(a);
@@ -39,7 +42,21 @@ bool listing_prefix(const std::vector<std::string>& args, std::string* prefix) {
 
 bool is_listing(const std::string& bytes) { return bytes.starts_with("Filename       Size"); }
 
-void check_listings(const std::string& prefix) {
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void report(const std::string& path, const std::vector<board_fault>& faults) {
+  for (const board_fault& fault : faults) {
+    if (wide_sizes && fault.what == board_fault::kind::wide_size) continue;
+    ADD_FAILURE() << path << " breaks the board's rules: " << fault.text;
+  }
+}
+
+// Every listing under `prefix` but the master list, which has rules of
+// its own.
+void check_listings(const std::string& prefix, const std::string& master) {
   size_t slash = prefix.rfind('/');
   fs::path dir = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
@@ -47,13 +64,9 @@ void check_listings(const std::string& prefix) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (!name.starts_with(base) || name.starts_with(".") || !it->is_regular_file(ec)) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!is_listing(bytes)) continue;
-    for (const board_fault& fault : board_rule_violations(bytes)) {
-      if (wide_sizes && fault.what == board_fault::kind::wide_size) continue;
-      ADD_FAILURE() << it->path().string() << " breaks the board's rules: " << fault.text;
-    }
+    if (!master.empty() && fs::equivalent(it->path(), master, ec)) continue;
+    std::string bytes = read_all(it->path());
+    if (is_listing(bytes)) report(it->path().string(), board_rule_violations(bytes));
   }
 }
 
@@ -61,8 +74,11 @@ void check_listings(const std::string& prefix) {
 
 run_result zentraf(const std::vector<std::string>& args, const run_options& opt) {
   run_result r = run_program(zentraf_bin, args, opt);
-  std::string prefix;
-  if (listing_prefix(args, &prefix)) check_listings(prefix);
+  std::string prefix, master;
+  if (listing_prefix(args, &prefix, &master)) check_listings(prefix, master);
+  std::error_code ec;
+  if (!master.empty() && fs::is_regular_file(master, ec))
+    report(master, master_rule_violations(read_all(master)));
   return r;
 }
 
