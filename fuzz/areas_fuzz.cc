@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the DOS names of a disc and the titles of its directories on
-// arbitrary input, each line both a directory's path and a title line:
-// no crash, and the properties every run relies on.  Names are DOS names
-// in upper case, all different ignoring case, whatever order the
-// directories come in, and a converted directory whose own name is a DOS
-// name no other converted one shares keeps it.  A title holds no control
+// arbitrary input, each line both a directory's path and a title line
+// (the first also the lead in front of the names): no crash, and the
+// properties every run relies on.  Names are in upper case, DOS names with
+// the lead in front, all different ignoring case, whatever order the
+// directories come in, and a directory whose own name is a DOS name no
+// other one shares keeps it.  A title holds no control
 // character, no run of spaces, none at either end, and fits its bound.
 #include <cstdlib>
 #include <map>
@@ -36,11 +37,9 @@ void check_title(std::string_view line) {
     if (c < 0x20 || c == 0x7f) abort();
 }
 
-// The first byte of a path says whether the directory is converted.
-std::vector<named_dir> dirs_of(const std::vector<std::string>& lines) {
-  std::vector<named_dir> dirs;
-  for (const std::string& line : lines)
-    if (!line.empty()) dirs.push_back({std::string_view(line).substr(1), (line[0] & 1) != 0});
+std::vector<std::string_view> dirs_of(const std::vector<std::string>& lines) {
+  std::vector<std::string_view> dirs;
+  for (size_t i = 1; i < lines.size(); ++i) dirs.push_back(lines[i]);
   return dirs;
 }
 
@@ -57,28 +56,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const std::string& line : lines) check_title(line);
 
-  std::vector<named_dir> dirs = dirs_of(lines);
-  std::vector<std::string> names = dos_names(dirs);
+  if (lines.empty()) return 0;
+  const std::string lead = lines[0].substr(0, 8);
+  std::vector<std::string_view> dirs = dirs_of(lines);
+  std::vector<std::string> names = dos_names(dirs, lead);
   if (names.size() != dirs.size()) abort();
-  std::map<std::string, size_t> converted_own;  // folded own name -> converted directories
-  for (const named_dir& d : dirs)
-    if (d.converted) ++converted_own[folded(d.path.substr(d.path.rfind('/') + 1))];
+  const bool room = dos_name_room(lead) != 0;
+  std::map<std::string, size_t> own_count;  // folded own name -> directories
+  for (std::string_view d : dirs) ++own_count[folded(d.substr(d.rfind('/') + 1))];
   std::set<std::string> seen;
-  std::map<std::pair<std::string_view, bool>, std::set<std::string>> by_dir;
+  std::map<std::string_view, std::set<std::string>> by_dir;
   for (size_t i = 0; i < dirs.size(); ++i) {
     const std::string& n = names[i];
-    if (!is_dos_name(n) || n != upper(n) || !seen.insert(n).second) abort();
-    std::string_view own = dirs[i].path.substr(dirs[i].path.rfind('/') + 1);
-    if (dirs[i].converted && is_dos_name(own) && converted_own[folded(own)] == 1 &&
-        n != upper(std::string(own)))
+    if (!room) {
+      if (!n.empty()) abort();
+      continue;
+    }
+    if (n.empty() && dos_name_room(lead) < 8) continue;  // a short room's numbers can run out
+    if (!is_dos_name(lead + n) || n != upper(n) || !seen.insert(n).second) abort();
+    std::string_view own = dirs[i].substr(dirs[i].rfind('/') + 1);
+    if (is_dos_name(lead + std::string(own)) && own_count[folded(own)] == 1 && n != upper(std::string(own)))
       abort();
-    by_dir[{dirs[i].path, dirs[i].converted}].insert(n);
+    by_dir[dirs[i]].insert(n);
   }
+  if (!room) return 0;
 
   // The reverse order gives every directory the name it had.
-  std::vector<named_dir> reversed(dirs.rbegin(), dirs.rend());
-  std::vector<std::string> again = dos_names(reversed);
+  std::vector<std::string_view> reversed(dirs.rbegin(), dirs.rend());
+  std::vector<std::string> again = dos_names(reversed, lead);
   for (size_t i = 0; i < reversed.size(); ++i)
-    if (!by_dir[{reversed[i].path, reversed[i].converted}].count(again[i])) abort();
+    if (!by_dir[reversed[i]].count(again[i])) abort();
   return 0;
 }

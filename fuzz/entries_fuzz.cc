@@ -16,7 +16,7 @@
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
 #include "files_bbs.h"
-#include "zentraf.h"
+#include "list_dialect.h"
 #include "support/memory_source.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "files_bbs.h"
+#include "desc_join.h"
 #include "platform/archive_library.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"

@@ -100,20 +100,26 @@ bool title_line(std::string_view line, std::string_view* name, std::string* titl
 }
 
 std::string areas_text(const std::vector<area>& areas) {
-  std::string text = "listing\tdirectory\ttitle\tentries\toffline\n";
+  std::string text = "listing\tdirectory\tpath\ttitle\tentries\toffline\n";
   for (const area& a : areas) append_area(&text, a);
   return text;
+}
+
+std::string dos_path(std::string_view rel) {
+  std::string out = "\\" + std::string(rel);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+    else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
 }
 
 void append_area(std::string* text, const area& a) {
   append_field(text, a.listing);
   *text += '\t';
-  std::string dos_path = "\\" + a.rel;
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-    else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  append_field(text, dos_path);
+  append_field(text, dos_path(a.rel));
+  *text += '\t';
+  append_field(text, a.rel);
   *text += '\t';
   append_field(text, a.title.empty() ? a.rel : a.title);
   *text += '\t' + std::to_string(a.entries) + '\t' + std::to_string(a.offline) + '\n';

@@ -16,7 +16,7 @@
 // What the areas file says of one listing written.
 struct area {
   std::string listing;  // its path as written: the prefix and the name
-  std::string rel;      // the directory below the root, "/" between names
+  std::string rel;      // the directory below the root as the volume spells it, "/" between names
   std::string title;    // as dir_titles() gives it; "" for none
   size_t entries = 0;
   size_t offline = 0;   // of the entries, those the disc lacks
@@ -45,14 +45,19 @@ std::vector<std::string> dir_titles(search_context& search, const std::string& d
 // collapsed to one space, none at either end, cut to max_title bytes.
 bool title_line(std::string_view line, std::string_view* name, std::string* title);
 
-// The whole areas file: a header line, then a line per area, its fields
-// parted by tabs and each line ended by a line feed (it is read on this
-// machine): the listing's path, the directory's path in DOS form from the
-// root (\CPM\UTILS), its title or, for none, its path below the root, and
-// the counts of entries and of off-line entries.  A tab or a control
+// The whole areas file: a header line naming the fields, then a line per
+// area, its fields parted by tabs and each line ended by a line feed (it
+// is read on this machine): the listing's path, the directory's path in
+// DOS form from the root (\CPM\UTILS), its path below the root as the
+// volume spells it (cpm/utils), its title or, for none, that path again,
+// and the counts of entries and of off-line entries.  A tab or a control
 // character in a field is written as a space, so that every line keeps
-// its five fields.
+// its six fields.
 std::string areas_text(const std::vector<area>& areas);
+
+// The DOS form of a path below the root: "\" in front and between the
+// names, ASCII letters in upper case (cpm/utils gives \CPM\UTILS).
+std::string dos_path(std::string_view rel);
 
 // Appends the line of `a` to `text`, as areas_text() writes it: a run
 // keeps the file's text, not an area for each of thousands of listings.

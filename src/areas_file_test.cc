@@ -97,11 +97,11 @@ TEST(areas_file, text) {
       {"/bbs/cd1/a\tb", "x\ny/a\tb", "", 0, 0},
   };
   EXPECT_EQ(areas_text(areas),
-            "listing\tdirectory\ttitle\tentries\toffline\n"
-            "/bbs/cd1/CPM\t\\CPM\tCP/M software\t12\t3\n"
-            "/bbs/cd1/DIRUTL\t\\CPM\\UTILS\\DIRUTL\tcpm/utils/dirutl\t1\t0\n"
-            "/bbs/cd1/a b\t\\X Y\\A B\tx y/a b\t0\t0\n");
-  EXPECT_EQ(areas_text({}), "listing\tdirectory\ttitle\tentries\toffline\n");
+            "listing\tdirectory\tpath\ttitle\tentries\toffline\n"
+            "/bbs/cd1/CPM\t\\CPM\tCPM\tCP/M software\t12\t3\n"
+            "/bbs/cd1/DIRUTL\t\\CPM\\UTILS\\DIRUTL\tcpm/utils/dirutl\tcpm/utils/dirutl\t1\t0\n"
+            "/bbs/cd1/a b\t\\X Y\\A B\tx y/a b\tx y/a b\t0\t0\n");
+  EXPECT_EQ(areas_text({}), "listing\tdirectory\tpath\ttitle\tentries\toffline\n");
 }
 
 }  // namespace

@@ -6,30 +6,19 @@
 
 #include <algorithm>
 
-#include "files_bbs.h"
-#include "platform/dos_rules.h"
+#include "desc_join.h"
+#include "list_entry.h"
 
 namespace {
-
-// The longest name a Linux or Windows directory holds.
-constexpr size_t max_name = 255;
 
 // What file managers put behind a description whose "\n" are line breaks.
 constexpr std::string_view multi_line_marker = "\x04\xc2";
 
-// Room in a line for the name, its quotes and the blanks before the text.
-constexpr size_t name_room = max_name + 1024;
+// Room in a line for the name (255 characters, the longest a directory
+// holds), its quotes and the blanks before the text.
+constexpr size_t name_room = 255 + 1024;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// A name that stays in its directory (plain_name) and that the search
-// takes literally, with nothing for a terminal in it.
-bool usable_name(std::string_view name) {
-  if (!plain_name(name) || name.size() > max_name) return false;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '*' || c == '?') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -65,7 +54,7 @@ bool descript_ion_line(std::string_view line, size_t keep, std::string* name, st
 // The shells describe directories as well as files: those are no entries.
 void convert_descript_ion(search_context& search, text_in& in, listing_out& out,
                           const std::string& dir_path, bool diz) {
-  const size_t keep = desc_keep(out.rows);
+  const size_t keep = desc_keep(out);
   const size_t line_keep = name_room + 2 * keep;
   std::string path = dir_path;
   std::string line, name, desc;

@@ -6,22 +6,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "descript_ion.h"
-#include "files_bbs.h"
+#include "list_entry.h"
+#include "list_formats.h"
 #include "platform/dos_rules.h"
 
 namespace {
-
-constexpr size_t max_name = 255;
-
-// List files a listing of all files leaves out even when --lists does not
-// name them: they describe the files, they are none to download.
-constexpr std::string_view known_lists[] = {"FILES.BBS", "DESCRIPT.ION", "00_INDEX.TXT", "00-INDEX.TXT"};
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return folded_char(x) == folded_char(y); });
-}
 
 // Byte order of the names with ASCII case folded; names that differ only
 // in case keep the byte order between them, so that every run lists them
@@ -32,22 +21,14 @@ bool folded_less(const ffblk& a, const ffblk& b) {
   auto byte = [](char c) { return static_cast<unsigned char>(folded_char(c)); };
   bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
                                            [&](char p, char q) { return byte(p) < byte(q); });
-  if (less || !same_name(x, y)) return less;
+  if (less || !folded_equal(x, y)) return less;
   return x < y;
 }
 
 // A list of the command line's or of a kind read.
 bool is_list_name(std::string_view name, const std::vector<std::string>& lists) {
-  auto is = [&](std::string_view list) { return same_name(name, list); };
-  return std::any_of(lists.begin(), lists.end(), is) ||
-         std::any_of(std::begin(known_lists), std::end(known_lists), is);
-}
-
-bool usable_list_name(std::string_view name) {
-  if (!plain_name(name) || name.size() > max_name) return false;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '*' || c == '?') return false;
-  return true;
+  auto is = [&](std::string_view list) { return folded_equal(name, list); };
+  return std::any_of(lists.begin(), lists.end(), is) || is_known_list(name);
 }
 
 }  // namespace
@@ -58,7 +39,7 @@ bool parse_list_names(const char* arg, std::vector<std::string>* names) {
   for (;;) {
     size_t comma = rest.find(',');
     std::string_view name = rest.substr(0, comma);
-    if (!usable_list_name(name)) return false;
+    if (!usable_name(name)) return false;
     parsed.emplace_back(name);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
@@ -89,7 +70,7 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
     list.path = dir_path + name;
     list.in = text_in::open(search, list.path, &list.why, spare);
     if (list.in) {
-      list.descript_ion = same_name(name, "DESCRIPT.ION");
+      list.format = &list_format_for(name);
       return list;
     }
     if (list.why.what() != failure::kind::absent) return list;
@@ -102,10 +83,7 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
 
 void convert_list(search_context& search, dir_list& list, listing_out& out,
                   const std::string& dir_path, int desc_col, bool diz) {
-  if (list.descript_ion)
-    convert_descript_ion(search, *list.in, out, dir_path, diz);
-  else
-    convert_entries(search, *list.in, out, dir_path, desc_col, diz);
+  list.format->read(search, *list.in, out, dir_path, {desc_col, diz});
 }
 
 // The search reports ordinary files alone when asked for no attribute:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "list_formats.h"
 #include "listing.h"
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
@@ -34,7 +35,7 @@ bool dir_holds_list(search_context& search, const std::string& dir_path, const l
 struct dir_list {
   std::unique_ptr<text_in> in;
   std::string path;
-  bool descript_ion = false;
+  const list_format* format = nullptr;  // how it is read, when open
   failure why;  // when `in` is null
 };
 
@@ -47,8 +48,7 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
                        const std::vector<std::string>& names, text_buffers* spare);
 
 // Reads the list into entries of `out` with the reader its name calls
-// for: DESCRIPT.ION has its own, every other list is read as FILES.BBS,
-// with the description from `desc_col`.
+// for (list_formats.h), a FILES.BBS with the description from `desc_col`.
 void convert_list(search_context& search, dir_list& list, listing_out& out,
                   const std::string& dir_path, int desc_col, bool diz);
 

@@ -41,17 +41,19 @@ TEST(open_dir_list, first_name_held_ignoring_case) {
   const struct {
     std::vector<std::string> names;
     std::string path;
-    bool descript_ion;
+    std::string_view format;  // the row of the formats read by
   } cases[] = {
-      {{"FILES.BBS", "DESCRIPT.ION", "00-INDEX.TXT"}, "D/DESCRIPT.ION", true},
-      {{"00-INDEX.TXT", "DESCRIPT.ION"}, "D/00-INDEX.TXT", false},
+      {{"FILES.BBS", "DESCRIPT.ION", "00-INDEX.TXT"}, "D/DESCRIPT.ION", "DESCRIPT.ION"},
+      {{"00-INDEX.TXT", "DESCRIPT.ION"}, "D/00-INDEX.TXT", "00-INDEX.TXT"},
+      {{"MINE.LST", "00-INDEX.TXT"}, "D/00-INDEX.TXT", "00-INDEX.TXT"},
   };
   search_context search;
   for (const auto& c : cases) {
     dir_list list = open_dir_list(search, t.at("D/"), c.names, nullptr);
     EXPECT_TRUE(list.in) << c.path;
     EXPECT_EQ(list.path, t.at(c.path)) << c.path;
-    EXPECT_EQ(list.descript_ion, c.descript_ion) << c.path;
+    ASSERT_NE(list.format, nullptr) << c.path;
+    EXPECT_EQ(list.format->name, c.format) << c.path;
   }
   dir_list none = open_dir_list(search, t.at("D/"), {"FILES.BBS", "00_INDEX.TXT"}, nullptr);
   EXPECT_FALSE(none.in);

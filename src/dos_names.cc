@@ -45,14 +45,16 @@ name_key key_of(std::string_view name) {
 // Both are flat tables: a disc may have as many names as directories.
 class name_pool {
  public:
+  explicit name_pool(size_t width) : width_(width) {}
+
   bool taken(std::string_view name) { return given_.find(key_of(name)) != nullptr; }
   void give(std::string_view name) { given_.insert(key_of(name)); }
 
   // The short name of `name` with the lowest number not given yet; empty
   // when none is left.
   std::string next_short(std::string_view name) {
-    for (unsigned long first = 1, digits = 1; digits <= 7; first *= 10, ++digits) {
-      std::string start = short_name(name, first);
+    for (unsigned long first = 1, digits = 1; digits < width_; first *= 10, ++digits) {
+      std::string start = short_name(name, first, width_);
       std::string stem = start.substr(0, start.rfind('~'));
       stem_key key{};  // the first part (at most 6 bytes), then the count of digits
       stem.copy(key.data(), key.size() - 1);
@@ -73,12 +75,38 @@ class name_pool {
 
  private:
   using stem_key = std::array<char, 8>;
+  size_t width_;  // of every short name, at most 8
   flat_table<name_key, bool> given_;
   flat_table<stem_key, uint32_t> next_;
 };
 
-// Byte order of `a` and `b` as lower case, then of the bytes themselves.
-bool path_less(std::string_view a, std::string_view b) {
+bool folded_equal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return folded_char(x) == folded_char(y);
+         });
+}
+
+// For each path, whether no other has its own name, ignoring case: the
+// paths sorted by own name, each run of one name counted.
+std::vector<bool> sole_names(const std::vector<std::string_view>& paths) {
+  std::vector<uint32_t> by_own(paths.size());
+  std::iota(by_own.begin(), by_own.end(), uint32_t{0});
+  auto own = [&](uint32_t i) { return own_name(paths[i]); };
+  std::sort(by_own.begin(), by_own.end(),
+            [&](uint32_t a, uint32_t b) { return name_less(own(a), own(b)); });
+  std::vector<bool> sole(paths.size());
+  for (size_t at = 0; at < by_own.size();) {
+    size_t end = at + 1;
+    while (end < by_own.size() && folded_equal(own(by_own[at]), own(by_own[end]))) ++end;
+    if (end == at + 1) sole[by_own[at]] = true;
+    at = end;
+  }
+  return sole;
+}
+
+}  // namespace
+
+bool name_less(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     auto x = static_cast<unsigned char>(folded_char(a[i]));
@@ -89,74 +117,59 @@ bool path_less(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-bool folded_equal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return folded_char(x) == folded_char(y);
-         });
-}
-
-// For each directory, whether it is converted and no other converted
-// directory has its own name, ignoring case: the converted ones sorted by
-// own name, each run of one name counted.
-std::vector<bool> sole_converted(const std::vector<named_dir>& dirs) {
-  std::vector<uint32_t> conv;
-  for (size_t i = 0; i < dirs.size(); ++i)
-    if (dirs[i].converted) conv.push_back(static_cast<uint32_t>(i));
-  auto own = [&](uint32_t i) { return own_name(dirs[i].path); };
-  std::sort(conv.begin(), conv.end(), [&](uint32_t a, uint32_t b) { return path_less(own(a), own(b)); });
-  std::vector<bool> sole(dirs.size());
-  for (size_t at = 0; at < conv.size();) {
-    size_t end = at + 1;
-    while (end < conv.size() && folded_equal(own(conv[at]), own(conv[end]))) ++end;
-    if (end == at + 1) sole[conv[at]] = true;
-    at = end;
+bool path_less(std::string_view a, std::string_view b) {
+  while (!a.empty() && !b.empty()) {
+    size_t x = std::min(a.find('/'), a.size()), y = std::min(b.find('/'), b.size());
+    std::string_view na = a.substr(0, x), nb = b.substr(0, y);
+    if (na != nb) return name_less(na, nb);
+    a.remove_prefix(std::min(x + 1, a.size()));
+    b.remove_prefix(std::min(y + 1, b.size()));
   }
-  return sole;
+  return a.empty() && !b.empty();
 }
 
-}  // namespace
+// Behind a lead without a dot the name has the room its 8 characters
+// leave; behind one with a dot it must fit in what its extension leaves.
+size_t dos_name_room(std::string_view lead) {
+  if (lead.empty()) return 8;
+  std::string probe = std::string(lead) + "~1";
+  if (!is_dos_name(probe)) return 0;
+  size_t dot = lead.find('.');
+  return dot == std::string_view::npos ? 8 - lead.size() : 3 - (lead.size() - dot - 1);
+}
 
-std::string short_name(std::string_view name, unsigned long n) {
+std::string short_name(std::string_view name, unsigned long n, size_t width) {
   std::string number = "~" + std::to_string(n);
-  if (number.size() > 8) return {};
-  std::string out = upper(name.substr(0, 8 - number.size()));
+  if (number.size() > width) return {};
+  std::string out = upper(name.substr(0, width - number.size()));
   for (char& c : out)
     if (c == '.' || !is_dos_name(std::string_view(&c, 1))) c = '_';  // one character: its own test
   return out + number;
 }
 
-// The directories are taken in the order of their paths as lower case
-// (ties, which only a case-sensitive tree can have, by the bytes
-// themselves), so that numbers do not depend on the order of the walk.
-// Converted directories are named first, so that the names of those that
-// get listings never depend on the directories that do not.
-std::vector<std::string> dos_names(const std::vector<named_dir>& dirs) {
-  std::vector<std::string> names(dirs.size());
-  std::vector<uint32_t> order(dirs.size());
+// The directories are taken in path_less() order, so that numbers do not
+// depend on the order of the walk.  Own names are given first, so that a
+// directory named UTILS~1 on the disc keeps that name.
+std::vector<std::string> dos_names(const std::vector<std::string_view>& paths, std::string_view lead) {
+  std::vector<std::string> names(paths.size());
+  size_t room = dos_name_room(lead);
+  if (room == 0) return names;
+  std::vector<uint32_t> order(paths.size());
   std::iota(order.begin(), order.end(), uint32_t{0});
   std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return path_less(dirs[a].path, dirs[b].path); });
-  std::vector<bool> sole = sole_converted(dirs);
+            [&](uint32_t a, uint32_t b) { return path_less(paths[a], paths[b]); });
+  std::vector<bool> sole = sole_names(paths);
 
-  name_pool pool;
+  name_pool pool(room);
+  const std::string lead_text(lead);
   for (size_t i : order) {
-    std::string_view own = own_name(dirs[i].path);
-    if (sole[i] && is_dos_name(own)) {
+    std::string_view own = own_name(paths[i]);
+    if (sole[i] && is_dos_name(lead_text + std::string(own))) {
       names[i] = upper(own);
       pool.give(names[i]);
     }
   }
   for (size_t i : order)
-    if (dirs[i].converted && names[i].empty()) names[i] = pool.next_short(own_name(dirs[i].path));
-  for (size_t i : order) {
-    if (dirs[i].converted) continue;
-    std::string_view own = own_name(dirs[i].path);
-    if (is_dos_name(own) && !pool.taken(upper(own))) {
-      names[i] = upper(own);
-      pool.give(names[i]);
-    } else {
-      names[i] = pool.next_short(own);
-    }
-  }
+    if (names[i].empty()) names[i] = pool.next_short(own_name(paths[i]));
   return names;
 }

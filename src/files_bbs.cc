@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "archive_desc.h"
+#include "desc_join.h"
 #include "list_dialect.h"
-#include "zentraf.h"
+#include "list_entry.h"
 
 namespace {
 
@@ -37,38 +37,8 @@ void write_file_entry(search_context& search, listing_out& out, dir_files& files
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim_left(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  return text;
-}
-
-std::string_view trim_right(std::string_view text) {
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // A NUL ends each field, as it ends any text the board's software reads.
 std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-// True for a line of "-" and "=" (blanks between them allowed): a rule
-// drawn between groups, nothing to show.
-bool is_rule(std::string_view text) {
-  return text.find_first_not_of("-= \t") == std::string_view::npos &&
-         text.find_first_of("-=") != std::string_view::npos;
-}
-
-// Appends `text` with each tab as one space: the board's screen has no tab
-// stops to rely on.  Never past `keep` characters.
-void append_text(std::string* desc, std::string_view text, size_t keep) {
-  size_t room = keep > desc->size() ? keep - desc->size() : 0;
-  text = text.substr(0, room);
-  for (size_t tab; (tab = text.find('\t')) != std::string_view::npos;) {
-    desc->append(text.substr(0, tab));
-    *desc += ' ';
-    text.remove_prefix(tab + 1);
-  }
-  desc->append(text);
-}
 
 // The text a continuation line adds: the line without its indentation, a
 // bar in front and the blanks behind it, and its trailing blanks.
@@ -80,16 +50,6 @@ std::string_view continuation_text(std::string_view line) {
 
 }  // namespace
 
-// One space between the description so far, its trailing spaces dropped,
-// and the text.
-void join_desc(std::string* desc, std::string_view text, size_t keep) {
-  text = trim_right(trim_left(text));
-  if (text.empty() || is_rule(text) || desc->size() >= keep) return;
-  while (!desc->empty() && desc->back() == ' ') desc->pop_back();
-  if (!desc->empty()) *desc += ' ';
-  append_text(desc, text, keep);
-}
-
 // Each line is one of: an entry line (a DOS name in its name field), a
 // continuation line (indented, right after an entry or its continuations),
 // or a line that is no entry (empty, a comment, a rule, a title, a name no
@@ -98,10 +58,10 @@ void join_desc(std::string* desc, std::string_view text, size_t keep) {
 // desc_col_auto has the list's layout found from its first lines.
 void convert_entries(search_context& search, text_in& in, listing_out& out,
                      const std::string& dir_path, int desc_col, bool diz) {
-  const size_t keep = desc_keep(out.rows);
+  const size_t keep = desc_keep(out);
   const bool find_layout = desc_col == desc_col_auto;
-  const size_t lead = find_layout ? name_col + name_width + indent_room
-                                  : std::max(name_col + name_width, static_cast<size_t>(desc_col));
+  const size_t lead = find_layout ? name_col + list_name_width + indent_room
+                                  : std::max(name_col + list_name_width, static_cast<size_t>(desc_col));
   list_lines lines(in, lead + keep + indent_room);
   list_layout layout{list_kind::column, static_cast<size_t>(desc_col)};
   if (find_layout) layout = lines.hold_layout(layout_hold);
@@ -133,7 +93,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
 }
 
 std::string_view name_field(std::string_view line) {
-  return find_sp(set_col(line, name_col).substr(0, name_width));
+  return find_sp(set_col(line, name_col).substr(0, list_name_width));
 }
 
 std::string_view set_col(std::string_view line, size_t col) {
@@ -151,20 +111,6 @@ std::string_view find_sp(std::string_view text) {
 }
 
 namespace {
-
-// Blanks alone show nothing: the list gave no description.
-bool is_empty_desc(std::string_view desc) { return desc.find_first_not_of(' ') == std::string_view::npos; }
-
-// Writes the entry of `file`, found at `path`.  With `diz`, an empty
-// description is taken from the archive the file is.
-void write_described(search_context& search, listing_out& out, const file_line& file,
-                     const std::string& path, std::string_view desc, bool diz) {
-  if (diz && is_empty_desc(desc)) {
-    write_entry(out, file, archive_desc(search, path, desc_keep(out.rows)));
-    return;
-  }
-  write_entry(out, file, desc);
-}
 
 // Writes the entry of `name`, as a list writes it, looked up in `files`,
 // the directory at `dir_path`; a file the directory lacks is listed
@@ -184,20 +130,3 @@ void write_file_entry(search_context& search, listing_out& out, dir_files& files
 }
 
 }  // namespace
-
-// The name is put behind the directory in the one path buffer the entries
-// share, and replaced by the disc's spelling once found.
-bool lookup_file(search_context& search, std::string* path, size_t dir_size, std::string_view name,
-                 ffblk* found) {
-  if (find_file(search, path, dir_size, name, found) != 0) return false;
-  path->resize(dir_size);
-  path->append(found->ff_name);
-  return true;
-}
-
-// The name, size and date are the directory's.
-void write_found_entry(search_context& search, listing_out& out, const ffblk& found,
-                       const std::string& path, std::string_view desc, bool diz) {
-  file_line file{found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate};
-  write_described(search, out, file, path, desc, diz);
-}

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t name_width = 12;  // the name field: an 8.3 name
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -18,7 +16,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // of the name field, or its end.
 size_t name_end(std::string_view line) {
   size_t end = 0;
-  while (end < line.size() && end < name_width && !is_blank(line[end]) && line[end] != '\0') ++end;
+  while (end < line.size() && end < list_name_width && !is_blank(line[end]) && line[end] != '\0') ++end;
   return end;
 }
 

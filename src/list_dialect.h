@@ -12,6 +12,13 @@
 
 #include "platform/dos_text.h"
 
+// The description column `auto`: each list's column is found from that
+// list's own lines.
+constexpr int desc_col_auto = -1;
+
+// The name field of a FILES.BBS line: its first 12 characters, an 8.3 name.
+constexpr size_t list_name_width = 12;
+
 // How the entry lines of one list lay out their description.
 enum class list_kind {
   column,     // from `desc_col` on, whatever stands there

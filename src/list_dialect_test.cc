@@ -14,7 +14,6 @@
 #include "support/list_conversion.h"
 #include "support/memory_source.h"
 #include "support/test_dir.h"
-#include "zentraf.h"
 
 namespace {
 

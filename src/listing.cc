@@ -1,197 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "listing.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cstring>
 #include <string>
+
+#include "listing_form.h"
 
 namespace {
 
-constexpr std::string_view line_break = "\r\n";  // as the DOS text streams write it
-
-// What opens a continuation row: its line break and the bar.
-constexpr std::string_view bar = "\r\n                               | ";
-static_assert(bar.size() == line_break.size() + bar_at + 2);
-
-// The most characters a size takes (2^64 - 1 has 20 digits).
-constexpr size_t size_digits = 20;
-
-// An entry formed in place in the listing file's buffer, the same bytes
-// then handed to the screen copy: formed once and copied once.  Each part
-// is a plain copy into room taken before it.  Should a long description
-// fill the buffer, what is formed so far is handed over first, split only
-// where a continuation row starts, so that no CR is parted from its LF
-// (a terminal's view shows a CR on its own).
-class entry_writer {
- public:
-  // Room for the first `n` bytes of the entry.
-  entry_writer(listing_out& out, size_t n) : out_(out) { start_ = at_ = out.file->room(n, &end_); }
-
-  // Makes room for `n` more bytes.
-  void need(size_t n) {
-    if (static_cast<size_t>(end_ - at_) < n) hand_over(n);
-  }
-  void put(std::string_view text) {
-    memcpy(at_, text.data(), text.size());
-    at_ += text.size();
-  }
-  // The rest of the entry is formed right at `at`, up to the returned end.
-  char* at() { return at_; }
-  void moved_to(char* end) { at_ = end; }
-
-  // Hands the entry, or what is left of it, to both copies.
-  void done() { hand_over(0); }
-
- private:
-  void hand_over(size_t more) {
-    std::string_view part(start_, static_cast<size_t>(at_ - start_));
-    if (out_.screen) out_.screen->write_dos(part);
-    out_.file->added(part.size());
-    if (more > 0) start_ = at_ = out_.file->room(more, &end_);
-  }
-
-  listing_out& out_;
-  char* start_;  // where the part not handed over yet starts
-  char* at_;
-  char* end_;
-};
-
-// "00" to "99", so that two digits are one copy.
-constexpr auto digit_pairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// A value below 100 in two digits, as "%02i" writes it.
-char* two_digits(char* at, unsigned value) {
-  memcpy(at, &digit_pairs[2 * value], 2);
-  return at + 2;
+// A byte a terminal takes for a command rather than a character.
+bool is_control(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7f;
 }
 
-// The name left-aligned in its column; a longer name is written whole.
-char* put_name(char* at, std::string_view name) {
-  if (name.size() <= name_width) memcpy(at, "            ", name_width);
-  memcpy(at, name.data(), name.size());
-  return at + std::max(name.size(), name_width);
+// `text` as a listing may carry it: itself, or, when it holds a control
+// character, a copy in `clean` with each of them a blank.  Only such text
+// is copied.
+std::string_view as_text(std::string_view text, std::string* clean) {
+  size_t first = 0;
+  while (first < text.size() && !is_control(text[first])) ++first;
+  if (first == text.size()) return text;
+  clean->assign(text);
+  for (size_t i = first; i < clean->size(); ++i)
+    if (is_control((*clean)[i])) (*clean)[i] = ' ';
+  return *clean;
 }
 
-// The size right-aligned in its column, the digits written from the last
-// one back; a size wider than the column is written whole.
-char* put_size(char* at, uint64_t size) {
-  if (size >= 100'000'000) return std::to_chars(at, at + size_digits, size).ptr;
-  memcpy(at, "        ", size_width);
-  char* digit = at + size_width;
-  for (; size >= 100; size /= 100) {
-    digit -= 2;
-    two_digits(digit, static_cast<unsigned>(size % 100));
-  }
-  if (size >= 10)
-    two_digits(digit - 2, static_cast<unsigned>(size));
-  else
-    digit[-1] = static_cast<char>('0' + size);
-  return at + size_width;
-}
-
-// MM-DD-YY from a packed date, the fields as they stand (a month of 0 or
-// 15 is written so) and the year in two digits, as the board reads them.
-char* put_date(char* at, uint16_t fdate) {
-  two_digits(at, (fdate >> 5) & 0x0F);
-  at[2] = '-';
-  two_digits(at + 3, fdate & 0x1F);
-  at[5] = '-';
-  two_digits(at + 6, ((fdate >> 9) + 80) % 100);
-  return at + date_width;
-}
-
-// The most room an entry line and its first row take.
-size_t first_room(std::string_view name) {
-  return line_break.size() + std::max(name.size(), name_width) + 1 + size_digits + 2 + date_width +
-         2 + row_width;
-}
-
-// The entry line up to its description: the line break in front, the
-// name, the size and the date, each in its column.
-char* put_line(char* at, const file_line& file) {
-  memcpy(at, line_break.data(), line_break.size());
-  at = put_name(at + line_break.size(), file.name);
-  *at++ = ' ';
-  at = put_size(at, file.size);
-  memcpy(at, "  ", 2);
-  at = put_date(at + 2, file.fdate);
-  memcpy(at, "  ", 2);
-  return at + 2;
-}
-
-// The line of a file the directory does not hold: size 0, and OFF-LINE
-// where the date goes.
-char* put_offline_line(char* at, std::string_view name) {
-  static constexpr std::string_view offline = "        0  OFF-LINE  ";
-  static_assert(offline.size() == 1 + size_width + 2 + date_width + 2);
-  memcpy(at, line_break.data(), line_break.size());
-  at = put_name(at + line_break.size(), name);
-  memcpy(at, offline.data(), offline.size());
-  return at + offline.size();
-}
-
-// The rows of `desc`: the first right behind the entry line, the others on
-// continuation lines of their own.  An empty row is not written, though a
-// row after it still opens a line of its own.
-inline void put_rows(entry_writer& w, std::string_view desc, size_t rows) {
-  desc_rows each(desc, rows);
-  std::string_view row;
-  for (bool first = true; each.next(&row); first = false) {
-    if (row.empty()) continue;
-    if (!first) {
-      w.need(bar.size() + row.size());
-      w.put(bar);
-    }
-    w.put(row);
-  }
+// True when the form takes `name`; otherwise the name is noted instead.
+bool form_takes(listing_out& out, std::string_view name) {
+  std::string_view why = out.form->refusal(name);
+  if (why.empty()) return true;
+  if (out.refused++ < max_notes)
+    out.notes.push_back("zentraf: " + std::string(out.dir) + std::string(name) + ": not listed: " +
+                        std::string(why) + "\n");
+  return false;
 }
 
 }  // namespace
 
-constexpr size_t unlimited_desc_keep = size_t{1} << 20;
+size_t desc_keep(const listing_out& out) { return out.form->desc_keep(out.rows); }
 
-size_t desc_keep(size_t rows) { return rows == 0 ? unlimited_desc_keep : rows * (row_width + 1) + 1; }
-
-void write_header(listing_out& out) {
-  static constexpr std::string_view header =
-      "\r\n"
-      "Filename       Size      Date    Description of File Contents\r\n"
-      "============ ========  ========  "
-      "============================================";
-  if (out.screen) out.screen->write_dos(header);
-  out.file->write_dos(header.substr(line_break.size()));
-}
+void write_header(listing_out& out) { out.form->header(out); }
 
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
-  entry_writer w(out, first_room(file.name));
-  w.moved_to(put_line(w.at(), file));
-  put_rows(w, desc, out.rows);
-  w.done();
+  if (!form_takes(out, file.name)) return;
+  std::string clean_name, clean_desc;
+  file_line shown{as_text(file.name, &clean_name), file.size, file.fdate};
+  out.form->entry(out, shown, as_text(desc, &clean_desc));
   ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
-  entry_writer w(out, first_room(name));
-  w.moved_to(put_offline_line(w.at(), name));
-  put_rows(w, desc, out.rows);
-  w.done();
+  if (!form_takes(out, name)) return;
+  std::string clean_name, clean_desc;
+  out.form->offline_entry(out, as_text(name, &clean_name), as_text(desc, &clean_desc));
   ++out.entries;
   ++out.offline;
 }
 
-std::vector<std::string_view> wrap_desc(std::string_view desc, size_t rows) {
-  std::vector<std::string_view> out;
-  desc_rows each(desc, rows);
-  for (std::string_view row; each.next(&row);)
-    if (!row.empty()) out.push_back(row);
-  return out;
-}
+void write_end(listing_out& out) { out.form->end(out); }

@@ -3,208 +3,83 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "support/captured_stream.h"
-#include "support/listing_text.h"
 
 namespace {
 
-// Runs `write` on a listing whose screen and file copies land in memory.
-struct written {
-  std::string screen, file;
-};
-
-written write_listing(const std::function<void(listing_out&)>& write) {
+// A listing of the default form whose screen and file copies land in
+// memory, for the directory "/cd/GAMES/".
+struct listing {
   captured screen, file;
   listing_out out{screen.out(), file.out()};
-  write(out);
-  return {screen.bytes(), file.bytes()};
-}
-
-TEST(listing, header_has_a_line_break_in_front_on_the_screen_only) {
-  written w = write_listing(write_header);
-  EXPECT_EQ(w.file, listing_head);
-  EXPECT_EQ(w.screen, screen_head);
-  EXPECT_EQ(w.file.find("Size"), 15u);
-  EXPECT_EQ(w.file.find("Date"), 25u);
-  EXPECT_EQ(w.file.find("Description"), 33u);
-}
-
-TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
-  const struct {
-    const char* what;
-    const char* name;
-    uint64_t size;
-    int years_after_1980, mo, dy;  // the fields of the packed date
-    const char* want;
-  } cases[] = {
-      {"plain", "FOO.ZIP", 1234, 13, 1, 15, "\r\nFOO.ZIP          1234  01-15-93  "},
-      {"from 2000 on", "FOO.ZIP", 1, 21, 3, 2, "\r\nFOO.ZIP             1  03-02-01  "},
-      {"packed date 0", "FOO.ZIP", 0, 0, 0, 0, "\r\nFOO.ZIP             0  00-00-80  "},
-      {"nine-digit size", "BIG.ZIP", 123456789, 19, 12, 31,
-       "\r\nBIG.ZIP      123456789  12-31-99  "},
-      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 40, 6, 1,
-       "\r\nHUGE.ISO     5368709120  06-01-20  "},
-      {"full name field", "AAAAAAAA.ZIP", 7, 0, 1, 1, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
-      {"fields beyond the calendar", "FOO.ZIP", 7, 127, 15, 31,
-       "\r\nFOO.ZIP             7  15-31-07  "},
-      {"long name", "a-long-file-name.tar.gz", 7, 0, 1, 1,
-       "\r\na-long-file-name.tar.gz        7  01-01-80  "},
-  };
-  for (const auto& c : cases) {
-    auto fdate = static_cast<uint16_t>(c.years_after_1980 << 9 | c.mo << 5 | c.dy);
-    written w = write_listing([&](listing_out& out) {
-      write_entry(out, {c.name, c.size, fdate}, "");
-    });
-    EXPECT_EQ(w.file, c.want) << c.what;
-    EXPECT_EQ(w.screen, c.want) << c.what;
-  }
-}
-
-TEST(listing, offline_entry_with_its_rows) {
-  written w = write_listing([](listing_out& out) {
-    write_offline_entry(out, "GONE.ZIP", "First row " + std::string(30, 'x') + " Second row");
-  });
-  const std::string want =
-      "\r\nGONE.ZIP            0  OFF-LINE  First row " + std::string(30, 'x') +
-      "\r\n                               | Second row";
-  EXPECT_EQ(w.file, want);
-  EXPECT_EQ(w.screen, want);
-  EXPECT_EQ(w.file.find("First"), 2u + 33u);
-  EXPECT_EQ(w.file.rfind("Second"), w.file.rfind('\n') + 1 + 33);
-}
-
-TEST(listing, counts_the_entries_written) {
-  captured screen, file;
-  listing_out out{screen.out(), file.out()};
-  write_header(out);
-  EXPECT_EQ(out.entries, 0u);
-  write_entry(out, {"FOO.ZIP", 1, (13 << 9) | (1 << 5) | 1}, "A description long enough to take two rows of the listing");
-  write_offline_entry(out, "GONE.ZIP", "");
-  write_entry(out, {"BAR.ZIP", 2, (13 << 9) | (1 << 5) | 1}, "");
-  EXPECT_EQ(out.entries, 3u);
-  EXPECT_EQ(out.offline, 1u);
-}
-
-// A screen that keeps each piece the listing hands it, as a terminal's
-// view would get them.
-class piece_screen : public text_out {
- public:
-  piece_screen() : text_out(-1, true) {}
-  void write_dos(std::string_view text) override { pieces.emplace_back(text); }
-  std::vector<std::string> pieces;
+  listing() { out.dir = "/cd/GAMES/"; }
 };
 
-// A description longer than the file's buffer, without a row limit,
-// after enough entries that the buffer is part full: both copies hold
-// every row, and each piece the screen gets opens with a line break, so
-// that no CR is parted from its LF.
-TEST(listing, description_longer_than_the_buffer_reaches_both_copies_whole) {
-  const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
-  const std::string row = "abcd abcd abcd abcd abcd abcd abcd abcd abcd";  // 44 characters
-  std::string desc = row, rows = row;
-  for (int i = 1; i < 2000; ++i) {
-    desc += " " + row;
-    rows += "\r\n                               | " + row;
-  }
-  std::string want;
-  for (int i = 0; i < 500; ++i) want += line + row;
-  want += line + rows;
+constexpr uint16_t jan_15_93 = (13 << 9) | (1 << 5) | 15;
 
-  piece_screen screen;
-  captured file;
-  listing_out out{&screen, file.out(), 0};
-  for (int i = 0; i < 500; ++i) write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, row);
-  write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, desc);
-
-  EXPECT_EQ(file.bytes(), want);
-  std::string shown;
-  for (const std::string& p : screen.pieces) {
-    EXPECT_TRUE(p.starts_with("\r\n")) << shown.size();
-    shown += p;
-  }
-  EXPECT_EQ(shown, want);
-}
-
-// A description of `len` letters with spaces at the given positions,
-// counted from 1 as a reader counts characters.
-std::string spaced(size_t len, std::vector<size_t> spaces) {
-  std::string s;
-  for (size_t i = 0; i < len; ++i) s += static_cast<char>('a' + i % 26);
-  for (size_t pos : spaces) s[pos - 1] = ' ';
-  return s;
-}
-
-// The characters `from` to `to` of `s`, counted from 1; "" when from > to.
-std::string chars(const std::string& s, size_t from, size_t to) {
-  return from > to ? "" : s.substr(from - 1, to - from + 1);
-}
-
-TEST(wrap_desc, breaks_at_spaces_into_three_rows) {
-  std::string words;
-  while (words.size() < 200) words += "abcde ";
-  words.resize(200);
-
-  struct row_range {
-    size_t from, to;
-  };
+// No byte a terminal takes for a command reaches a caller: each control
+// character and DEL of a name or a description is a blank, in both copies.
+TEST(listing, control_characters_become_blanks) {
   const struct {
     const char* what;
-    std::string desc;
-    row_range rows[3];
-  } cases[] = {
-      {"empty", "", {{1, 0}, {1, 0}, {1, 0}}},
-      {"44 characters", spaced(44, {10}), {{1, 44}, {1, 0}, {1, 0}}},
-      {"45 characters", spaced(45, {10}), {{1, 45}, {1, 0}, {1, 0}}},
-      {"45 ending in a space", spaced(45, {10, 45}), {{1, 45}, {1, 0}, {1, 0}}},
-      {"46 with the 45th a space", spaced(46, {45}), {{1, 44}, {46, 46}, {1, 0}}},
-      {"46th a space", spaced(100, {46, 60, 90}), {{1, 45}, {47, 89}, {91, 100}}},
-      {"46th and 47th spaces", spaced(92, {46, 47, 70}), {{1, 45}, {47, 69}, {71, 92}}},
-      {"45th and 46th spaces", spaced(60, {45, 46}), {{1, 45}, {47, 60}, {1, 0}}},
-      {"44th and 45th spaces", spaced(70, {44, 45}), {{1, 44}, {46, 70}, {1, 0}}},
-      {"begins with its only space", spaced(120, {1, 47, 80}), {{1, 0}, {2, 46}, {48, 79}}},
-      {"line end in the second row", spaced(70, {40}), {{1, 39}, {41, 70}, {1, 0}}},
-      {"200 characters in words", words, {{1, 41}, {43, 83}, {85, 125}}},
-      {"no space: hard cuts", spaced(100, {}), {{1, 45}, {46, 90}, {91, 100}}},
-      {"no space in the second row", spaced(150, {30}), {{1, 29}, {31, 75}, {76, 120}}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> want;
-    for (const row_range& r : c.rows)
-      if (r.from <= r.to) want.push_back(chars(c.desc, r.from, r.to));
-    std::vector<std::string_view> rows = wrap_desc(c.desc);
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end()), want) << c.what;
-  }
-}
-
-// The description after its entry line: a short one whole on the entry
-// line, a long one in rows, the first of them on the entry line.
-TEST(write_entry, short_descriptions_whole_long_ones_wrapped) {
-  const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
-  const std::string pad = "\r\n" + std::string(31, ' ') + "| ";
-  const struct {
-    const char* what;
-    std::string desc;
+    std::string name, desc;
     std::string want;
   } cases[] = {
-      {"empty", "", ""},
-      {"43 characters stay whole", spaced(43, {}), spaced(43, {})},
-      {"45 characters, one row", spaced(45, {}), spaced(45, {})},
-      {"two rows", spaced(60, {40}), chars(spaced(60, {40}), 1, 39) + pad +
-                                         chars(spaced(60, {40}), 41, 60)},
-      {"empty first row", spaced(60, {1}), pad + chars(spaced(60, {1}), 2, 46) + pad +
-                                               chars(spaced(60, {1}), 47, 60)},
+      {"escape sequence", "FOO.ZIP", "\x1b[2JCleared\x07",
+       "\r\nFOO.ZIP          1234  01-15-93   [2JCleared "},
+      {"form feed and DEL", "FOO.ZIP", "a\x0c" "b\x7f" "c", "\r\nFOO.ZIP          1234  01-15-93  a b c"},
+      {"in the name", "F\x1bO.ZIP", "Test", "\r\nF O.ZIP          1234  01-15-93  Test"},
+      {"CP437 letters stay", "\x82T\x90.TXT", "\xb0\xb1\xdb", "\r\n\x82T\x90.TXT          1234  01-15-93  \xb0\xb1\xdb"},
+      {"a blank is a place to break",
+       "FOO.ZIP", std::string(40, 'a') + "\x1b" + std::string(10, 'b'),
+       "\r\nFOO.ZIP          1234  01-15-93  " + std::string(40, 'a') +
+           "\r\n                               | " + std::string(10, 'b')},
   };
   for (const auto& c : cases) {
-    written w = write_listing([&](listing_out& out) {
-      write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, c.desc);  // 01-15-93
-    });
-    EXPECT_EQ(w.screen, line + c.want) << c.what;
-    EXPECT_EQ(w.file, line + c.want) << c.what;
+    listing l;
+    write_entry(l.out, {c.name, 1234, jan_15_93}, c.desc);
+    EXPECT_EQ(l.file.bytes(), c.want) << c.what;
+    EXPECT_EQ(l.screen.bytes(), c.want) << c.what;
   }
+  listing l;
+  write_offline_entry(l.out, "GONE.ZIP", "\x1b[31mRed\r");
+  EXPECT_EQ(l.file.bytes(), "\r\nGONE.ZIP            0  OFF-LINE   [31mRed ");
+}
+
+// A name that opens with "%" would make the board show the file the rest
+// of its line names: the entry is left out, found or off-line, and a note
+// names the file; the entries around it are written.
+TEST(listing, include_names_are_left_out_with_a_note) {
+  listing l;
+  write_entry(l.out, {"FOO.ZIP", 1234, jan_15_93}, "Before");
+  write_entry(l.out, {"%ETC.TXT", 1, jan_15_93}, "Shown");
+  write_offline_entry(l.out, "%GONE", "Not here");
+  write_entry(l.out, {"A%B.ZIP", 1, jan_15_93}, "After");
+  EXPECT_EQ(l.file.bytes(),
+            "\r\nFOO.ZIP          1234  01-15-93  Before"
+            "\r\nA%B.ZIP             1  01-15-93  After");
+  EXPECT_EQ(l.screen.bytes(), l.file.bytes());
+  EXPECT_EQ(l.out.entries, 2u);
+  EXPECT_EQ(l.out.offline, 0u);
+  ASSERT_EQ(l.out.notes.size(), 2u);
+  EXPECT_EQ(l.out.notes[0],
+            "zentraf: /cd/GAMES/%ETC.TXT: not listed: a name beginning with '%' would be an "
+            "include line to the board\n");
+  EXPECT_EQ(l.out.notes[1],
+            "zentraf: /cd/GAMES/%GONE: not listed: a name beginning with '%' would be an "
+            "include line to the board\n");
+}
+
+// However many names a disc refuses, the listing keeps the notes of the
+// first hundred and counts the rest.
+TEST(listing, refusals_past_the_kept_notes_are_counted) {
+  listing l;
+  for (int i = 0; i < 250; ++i) write_entry(l.out, {"%X", 1, jan_15_93}, "");
+  EXPECT_EQ(l.out.notes.size(), 100u);
+  EXPECT_EQ(l.out.refused, 250u);
+  EXPECT_EQ(l.file.bytes(), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "dir_lists.h"
 #include "dos_names.h"
 #include "flat_table.h"
+#include "list_dialect.h"
+#include "listing_form.h"
 #include "platform/archive_library.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
@@ -64,6 +67,7 @@ struct settings {
   int desc_col = 0;
   std::string areas;   // the areas file, "" for none
   list_choice lists;
+  const listing_form* form = &default_listing_form();  // the board's
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -72,6 +76,7 @@ struct walk_step {
   std::string rel;
   std::string_view listing;
   std::string_view title;
+  uint32_t rank = 0;  // its place in path_less() order, where its areas line goes
 };
 
 // One directory the survey found, in walk order.  Its name lies in the
@@ -122,7 +127,9 @@ struct run {
   int status = exit_ok;
   size_t listings = 0;   // listings written
   flat_table<dir_identity, bool> visited;  // directories walked into
-  std::string areas = areas_text({});  // with --areas, a line for each listing written
+  // With --areas, the line of each listing written, in the places of their
+  // directories in path_less() order ("" for one without a listing).
+  std::vector<std::string> area_lines;
   search_context search;    // every search of the run, and the caches they share
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
@@ -207,6 +214,7 @@ int zentraf_main(int argc, char** argv) {
     return exit_usage;
   }
   install_cleanup_handlers();
+  r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
   if (!areas_ready(r) || !archives_ready(r)) return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
@@ -237,6 +245,13 @@ bool parse_desc_col(const char* arg, int* desc_col) {
 }
 
 namespace {
+
+// The part of the listing prefix after its last "/": with -r it starts
+// every listing's file name, which must stay a DOS name as a whole.
+std::string_view listing_lead(std::string_view pcbdir) {
+  size_t slash = pcbdir.rfind('/');
+  return slash == std::string_view::npos ? pcbdir : pcbdir.substr(slash + 1);
+}
 
 // A whole number from 0 to 32767 and nothing else.
 bool parse_rows(const char* arg, size_t* rows) {
@@ -320,6 +335,10 @@ parsed parse_args(int argc, char** argv, settings* set) {
                            "or 'auto', not '" + std::string(col) + "'"};
   set->cd_drv = std::string(argv[optind]) + "/";
   set->pcbdir = argv[optind + 1];
+  std::string_view lead = listing_lead(set->pcbdir);
+  if (set->recursive && dos_name_room(lead) == 0)
+    return {parsed::usage, "with -r a listing's whole file name is a DOS name, and '" +
+                               std::string(lead) + "' at the end of the listing prefix leaves no room"};
   return {parsed::run};
 }
 
@@ -332,23 +351,27 @@ void mark_root(run& r) {
 }
 
 // A subdirectory the walk takes: its name, already in the plan's names,
-// and whether it is a symbolic link.
+// whether it is a symbolic link, and which directory it is.
 struct subdir {
   uint32_t name_at;
   uint16_t name_size;
   bool link;
+  dir_identity id;
 };
 
 // The subdirectories of `rel` (a path below the root, "" or ending in
-// "/") that the walk takes, in the order the directory holds them: plain
-// directories only, each once.  With -r a symbolic link below the top
-// level is passed over, since through it the walk would leave the disc;
-// one at the top level is kept, to be converted but not walked into, and
-// takes no directory's place in `visited`.  Read before any is converted,
-// so that no search stays open while a listing is written.  A name is
-// taken only if it can stand in a path and in a listing's name; it is
-// appended to `names`.  False, with the message to give in `error` in the
-// walk's turn, when the directory cannot be read.
+// "/") that the walk takes: plain directories only, each once.  Without
+// -r in the order the directory holds them; with -r in name_less() order,
+// so that neither the walk nor which of two names of one directory it
+// takes depends on the order a file system reports its entries.  With -r
+// a symbolic link below the top level is passed over, since through it
+// the walk would leave the disc; one at the top level is kept, to be
+// converted but not walked into, and takes no directory's place in
+// `visited`.  Read before any is converted, so that no search stays open
+// while a listing is written.  A name is taken only if it can stand in a
+// path and in a listing's name; it is appended to `names`.  False, with
+// the message to give in `error` in the walk's turn, when the directory
+// cannot be read.
 bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<subdir>* dirs,
                std::string* error) {
   std::string path = r.set.cd_drv + rel;
@@ -358,15 +381,14 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && dir.ff_link && !rel.empty()) continue;
-    if (r.set.recursive && !dir.ff_link && !r.visited.insert({dir.ff_dev, dir.ff_ino}))
-      continue;
     dirs->push_back({static_cast<uint32_t>(names->size()), static_cast<uint16_t>(dir.ff_name.size()),
-                     dir.ff_link});
+                     dir.ff_link, {dir.ff_dev, dir.ff_ino}});
     names->append(dir.ff_name);
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
   if (path.size() > max_path || dir.ff_failure.what() != failure::kind::no_more) {
     names->resize(names_before);  // no directory of it is walked
+    dirs->clear();
     // The search is not even tried on too deep a path: its reason is the
     // one the system would give.
     *error = because("Error: cannot read directory " + path,
@@ -374,6 +396,11 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
                                             : dir.ff_failure);
     return false;
   }
+  if (!r.set.recursive) return true;
+  auto name = [&](const subdir& d) { return std::string_view(*names).substr(d.name_at, d.name_size); };
+  std::sort(dirs->begin(), dirs->end(),
+            [&](const subdir& a, const subdir& b) { return name_less(name(a), name(b)); });
+  std::erase_if(*dirs, [&](const subdir& d) { return !d.link && !r.visited.insert(d.id); });
   return true;
 }
 
@@ -385,14 +412,18 @@ bool holds_list(run& r, const std::string& rel) {
   return dir_holds_list(r.search, r.set.cd_drv + rel + "/", r.set.lists);
 }
 
-// The first part of the walk: the directories of `rel` (below the node
-// `parent`) in the order it holds them, and with -r each followed by the
-// directories below it, appended to `plan`, but never those reached
-// through a symbolic link.  `rel` is "" or ends in "/"; it is extended and
-// cut back on the way down.  Nothing is converted yet, because with -r a
-// directory's listing name depends on every other directory the run
-// converts; what this part has to say waits in the plan for its turn.
-void survey(run& r, uint32_t parent, std::string& rel, walk_plan* plan) {
+// A directory the survey has found and not yet taken, with its title.
+struct found_dir {
+  uint32_t parent;
+  subdir dir;
+  std::string title;
+};
+
+// Finds the directories of `rel` (the path of plan->dirs[parent], "" or
+// ending in "/") and puts them on `todo`, the first to be taken on top.
+// What this part has to say waits in the plan for its turn.
+void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan,
+                std::vector<found_dir>* todo) {
   std::vector<subdir> dirs;
   std::string error;
   if (!list_dirs(r, rel, &plan->names, &dirs, &error)) {
@@ -405,24 +436,46 @@ void survey(run& r, uint32_t parent, std::string& rel, walk_plan* plan) {
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
     titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
   }
-  size_t rel_size = rel.size();
-  for (size_t i = 0; i < dirs.size(); ++i) {
-    rel.append(plan->names, dirs[i].name_at, dirs[i].name_size);
+  for (size_t i = dirs.size(); i-- > 0;)
+    todo->push_back({parent, dirs[i], titles.empty() ? std::string() : std::move(titles[i])});
+}
+
+// The first part of the walk: the directories of the root, and with -r
+// each followed by the directories below it, appended to `plan`, but
+// never those reached through a symbolic link.  Nothing is converted yet,
+// because with -r a directory's listing name depends on every other
+// directory of the disc.  The directories still to be taken wait on a
+// stack of their own, and `chain` holds the directories from the root to
+// the one taken last, each with the length of its path: a disc thousands
+// of levels deep costs memory in proportion, never the program's stack.
+void survey(run& r, walk_plan* plan) {
+  std::vector<found_dir> todo;
+  std::vector<std::pair<uint32_t, size_t>> chain;  // a directory, the size of its `rel`
+  std::string rel;  // "" or ending in "/"
+  survey_dir(r, dir_node::top, rel, plan, &todo);
+  while (!todo.empty()) {
+    found_dir f = std::move(todo.back());
+    todo.pop_back();
+    while (!chain.empty() && chain.back().first != f.parent) chain.pop_back();
+    rel.resize(chain.empty() ? 0 : chain.back().second);
+    rel.append(plan->names, f.dir.name_at, f.dir.name_size);
     auto self = static_cast<uint32_t>(plan->dirs.size());
-    plan->dirs.push_back({parent, dirs[i].name_at, dirs[i].name_size});
-    if (!titles.empty()) plan->titles.push_back(std::move(titles[i]));
-    if (r.set.recursive) plan->dirs.back().has_list = holds_list(r, rel);
-    if (r.set.recursive && !dirs[i].link) {
-      rel += '/';
-      survey(r, self, rel, plan);
-    }
-    rel.resize(rel_size);
+    plan->dirs.push_back({f.parent, f.dir.name_at, f.dir.name_size});
+    if (!r.set.areas.empty()) plan->titles.push_back(std::move(f.title));
+    if (!r.set.recursive) continue;
+    plan->dirs.back().has_list = holds_list(r, rel);
+    if (f.dir.link) continue;
+    rel += '/';
+    chain.emplace_back(self, rel.size());
+    survey_dir(r, self, rel, plan, &todo);
   }
 }
 
-// With -r, every listing gets a DOS name, given once all are known.  The
-// paths are formed for the naming alone, back to back in one string.
-void name_listings(walk_plan* plan) {
+// With -r, every directory of the disc gets a DOS name, given once all
+// are known, whether it holds a list or not.  The paths are formed for the
+// naming alone, back to back in one string.  The part of the listing
+// prefix after its last "/" stands in front of every name.
+void name_listings(const run& r, walk_plan* plan) {
   std::string paths, rel;
   std::vector<size_t> ends;
   for (uint32_t i = 0; i < plan->dirs.size(); ++i) {
@@ -430,10 +483,25 @@ void name_listings(walk_plan* plan) {
     paths += rel;
     ends.push_back(paths.size());
   }
-  std::vector<named_dir> dirs;
+  std::vector<std::string_view> dirs;
   for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
-    dirs.push_back({std::string_view(paths).substr(start, ends[i] - start), plan->dirs[i].has_list});
-  plan->listings = dos_names(dirs);
+    dirs.push_back(std::string_view(paths).substr(start, ends[i] - start));
+  plan->listings = dos_names(dirs, listing_lead(r.set.pcbdir));
+}
+
+// The place of each of the plan's directories in path_less() order.  With
+// -r the walk already takes them so; without it the root's directories
+// come as the root holds them, and only their names need sorting.
+std::vector<uint32_t> stable_ranks(const run& r, const walk_plan& plan) {
+  std::vector<uint32_t> order(plan.dirs.size());
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  if (!r.set.recursive)
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return name_less(plan.name(plan.dirs[a]), plan.name(plan.dirs[b]));
+    });
+  std::vector<uint32_t> rank(order.size());
+  for (uint32_t at = 0; at < order.size(); ++at) rank[order[at]] = at;
+  return rank;
 }
 
 // The walk: the directories in walk order, each converted, then the
@@ -445,13 +513,14 @@ void name_listings(walk_plan* plan) {
 // than read again.  False when the run stopped.
 bool walk(run& r) {
   walk_plan plan;
-  std::string rel;
-  survey(r, dir_node::top, rel, &plan);
+  survey(r, &plan);
   if (!plan.unreadable.empty() && plan.unreadable.front().first == dir_node::top) {
     report(r, severity::error, plan.unreadable.front().second);
     return true;
   }
-  if (r.set.recursive) name_listings(&plan);
+  if (r.set.recursive) name_listings(r, &plan);
+  std::vector<uint32_t> rank = stable_ranks(r, plan);
+  if (!r.set.areas.empty()) r.area_lines.resize(plan.dirs.size());
   walk_step step;
   size_t next_unreadable = 0;
   for (uint32_t i = 0; i < plan.dirs.size(); ++i) {
@@ -462,6 +531,7 @@ bool walk(run& r) {
     plan.rel(i, &step.rel);
     step.listing = r.set.recursive ? std::string_view(plan.listings[i]) : plan.name(d);
     step.title = plan.titles.empty() ? std::string_view() : std::string_view(plan.titles[i]);
+    step.rank = rank[i];
     outcome done = r.set.recursive && !d.has_list ? outcome::skipped : convert_dir(r, step);
     if (done == outcome::stop) return false;
     if (done != outcome::unreadable) {
@@ -492,6 +562,16 @@ outcome no_list(run& r, const std::string& filename, const failure& why) {
   report(r, severity::error, because("Error: cannot open input file " + filename, why));
   report(r, severity::error, skipping);
   return outcome::failed;
+}
+
+// The names the listing's form could not take, each a note once the
+// listing is written, and a count of those past the ones kept.
+void report_refused(run& r, const listing_out& out) {
+  for (const std::string& note : out.notes) report(r, severity::note, note);
+  if (out.refused > out.notes.size())
+    report(r, severity::note, "zentraf: " + std::string(out.dir) + ": " +
+                                  std::to_string(out.refused - out.notes.size()) +
+                                  " more names not listed\n");
 }
 
 // Converts the directory `rel` (a path below the root) into its listing
@@ -533,12 +613,15 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::stop;
   }
 
-  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows};
+  listing_out out{r.set.quiet ? nullptr : &r.screen, &fileptr2->out(), r.set.rows, r.set.form,
+                  dir_path};
   write_header(out);
   if (fileptr)
     convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
   else
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
+  write_end(out);
+  report_refused(r, out);
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
@@ -553,7 +636,7 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   ++r.listings;
   if (!r.set.areas.empty())
-    append_area(&r.areas, {filename2, rel, std::string(step.title), out.entries, out.offline});
+    append_area(&r.area_lines[step.rank], {filename2, rel, std::string(step.title), out.entries, out.offline});
   return outcome::converted;
 }
 
@@ -581,8 +664,10 @@ bool archives_ready(run& r) {
 // not pass for a disc converted.
 void write_areas(run& r) {
   if (r.set.areas.empty() || r.listings == 0) return;
+  std::string text = areas_text({});
+  for (const std::string& line : r.area_lines) text += line;
   failure why;
-  switch (write_areas_file(r.set.areas, r.areas, &why)) {
+  switch (write_areas_file(r.set.areas, text, &why)) {
     case areas_written::ok: return;
     case areas_written::not_created:
       report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));

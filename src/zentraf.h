@@ -9,12 +9,8 @@
 // not be written).
 int zentraf_main(int argc, char** argv);
 
-// The third argument `auto`: each list's description column is found from
-// that list's own lines.
-constexpr int desc_col_auto = -1;
-
-// Reads the description column: `auto` (desc_col_auto), or a whole number
-// from 0 to 32767 after optional white space and one sign, with nothing
-// after its digits.  False for anything else, such as a path given in the
+// Reads the description column: `auto` (desc_col_auto, list_dialect.h),
+// or a whole number from 0 to 32767 after optional white space and one
+// sign, with nothing after its digits.  False for anything else, such as a path given in the
 // column's place, which would otherwise count as 0.
 bool parse_desc_col(const char* arg, int* desc_col);

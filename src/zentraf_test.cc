@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "list_dialect.h"
+
 namespace {
 
 TEST(parse_desc_col, takes_a_whole_column_and_refuses_the_rest) {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: a whole disc onto the board.  With -r the listings get DOS
 // names, the same from a tree in any readdir order, from a mount's lower
-// case and from the image; --areas writes the file of areas, replaced
-// whole, with titles from DIRS.TXT, from a parent's lists or from the path.
+// case and from the image, whichever lists a run reads; --areas writes the
+// file of areas in one order, replaced whole, with titles from DIRS.TXT,
+// from a parent's lists or from the path.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@
 
 namespace {
 
-const std::string areas_head = "listing\tdirectory\ttitle\tentries\toffline\n";
+const std::string areas_head = "listing\tdirectory\tpath\ttitle\tentries\toffline\n";
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -33,7 +35,8 @@ std::string lower(std::string s) {
 // shows them, in lower case, its directories created in the order given
 // or the reverse, so that two trees are read in different orders.  UTILS
 // is a name two directories with a list share; GAMES one that a directory
-// without a list shares with one that has a list.
+// without a FILES.BBS (but with a DESCRIPT.ION) shares with one that has
+// a FILES.BBS.
 void make_disc(const test_dir& td, const std::string& root, bool in_lower, bool reversed) {
   auto at = [&](const std::string& n) { return root + "/" + (in_lower ? lower(n) : n); };
   struct dir {
@@ -63,17 +66,27 @@ void make_disc(const test_dir& td, const std::string& root, bool in_lower, bool 
   td.write(at("DIRS.TXT"), "cpm             <DIR>            CP/M\t  software\r\n"
                            "msdos           <DIR>            MS-DOS programs\r\n");
   td.write(at("MSDOS/00_INDEX.TXT"), "UTILS      Utilities for\x1b[2J DOS\r\n");
+  td.write(at("MSDOS/GAMES/DESCRIPT.ION"), "GONE.ZIP Games of DOS\r\n");
 }
 
-// Each directory of the disc that has a list: its listing's name and the
-// areas line after the listing's path, as the upper-case tree gives it.
-const std::map<std::string, std::pair<std::string, std::string>> disc_listings = {
-    {"CPM", {"CPM", "\t\\CPM\tCP/M software\t2\t1"}},
-    {"CPM/UTILS", {"UTILS~1", "\t\\CPM\\UTILS\tUtilities for CP/M\t2\t1"}},
-    {"CPM/UTILS/DIRUTL", {"DIRUTL", "\t\\CPM\\UTILS\\DIRUTL\tCPM/UTILS/DIRUTL\t1\t0"}},
-    {"CPM/GAMES", {"GAMES", "\t\\CPM\\GAMES\tCPM/GAMES\t2\t2"}},
-    {"MSDOS/UTILS", {"UTILS~2", "\t\\MSDOS\\UTILS\tUtilities for [2J DOS\t1\t0"}},
-    {"MSDOS/GAMES/ARCADE", {"ARCADE", "\t\\MSDOS\\GAMES\\ARCADE\tMSDOS/GAMES/ARCADE\t1\t0"}},
+// Each directory of the disc that has a list, in the walk's order: its
+// listing's name and the areas line after the listing's path, as the
+// upper-case tree gives it.  MSDOS/GAMES has a list only to a run that
+// reads DESCRIPT.ION, and every other name stays as it is.
+struct disc_listing {
+  const char* path;
+  const char* listing;
+  const char* line;
+  bool descript_ion_only;
+};
+const disc_listing disc_listings[] = {
+    {"CPM", "CPM", "\t\\CPM\tCPM\tCP/M software\t2\t1", false},
+    {"CPM/GAMES", "GAMES~1", "\t\\CPM\\GAMES\tCPM/GAMES\tCPM/GAMES\t2\t2", false},
+    {"CPM/UTILS", "UTILS~1", "\t\\CPM\\UTILS\tCPM/UTILS\tUtilities for CP/M\t2\t1", false},
+    {"CPM/UTILS/DIRUTL", "DIRUTL", "\t\\CPM\\UTILS\\DIRUTL\tCPM/UTILS/DIRUTL\tCPM/UTILS/DIRUTL\t1\t0", false},
+    {"MSDOS/GAMES", "GAMES~2", "\t\\MSDOS\\GAMES\tMSDOS/GAMES\tMSDOS/GAMES\t1\t1", true},
+    {"MSDOS/GAMES/ARCADE", "ARCADE", "\t\\MSDOS\\GAMES\\ARCADE\tMSDOS/GAMES/ARCADE\tMSDOS/GAMES/ARCADE\t1\t0", false},
+    {"MSDOS/UTILS", "UTILS~2", "\t\\MSDOS\\UTILS\tMSDOS/UTILS\tUtilities for [2J DOS\t1\t0", false},
 };
 
 // What each listing holds after its header.
@@ -83,8 +96,9 @@ const std::map<std::string, std::string> disc_bodies = {
     {"UTILS~1", "\r\nFOO.ZIP          1234  01-15-93  Middle"
                 "\r\nGONE.ZIP            0  OFF-LINE  Not on the disc"},
     {"DIRUTL", "\r\nFOO.ZIP          1234  01-15-93  Deep"},
-    {"GAMES", "\r\nGONE.ZIP            0  OFF-LINE  Lost"
-              "\r\nLOST.ZIP            0  OFF-LINE  Lost too"},
+    {"GAMES~1", "\r\nGONE.ZIP            0  OFF-LINE  Lost"
+                "\r\nLOST.ZIP            0  OFF-LINE  Lost too"},
+    {"GAMES~2", "\r\nGONE.ZIP            0  OFF-LINE  Games of DOS"},
     {"UTILS~2", "\r\nFOO.ZIP          1234  01-15-93  DOS utils"},
     {"ARCADE", "\r\nFOO.ZIP          1234  01-15-93  Arcade"},
 };
@@ -101,16 +115,10 @@ void walk_order(const test_dir& td, const std::string& dir, const std::string& r
   }
 }
 
-// The areas file of a run into `prefix`, its lines in the order of `walk`.
-std::string disc_areas(const std::string& prefix, const std::vector<std::string>& walk) {
-  std::string text = areas_head;
-  for (const auto& path : walk) {
-    auto it = disc_listings.find(path);
-    if (it != disc_listings.end()) text += prefix + it->second.first + it->second.second + "\n";
-  }
-  return text;
-}
-
+// One disc read from two trees made in opposite orders (one in lower case,
+// as a mount may show it) and from its image, each run with and without
+// DESCRIPT.ION among the lists: the same listing names and, but for the
+// one more listing, the same areas file, in path order.
 TEST(areas, one_disc_the_same_names_from_trees_and_image) {
   if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
   test_dir td;
@@ -120,38 +128,46 @@ TEST(areas, one_disc_the_same_names_from_trees_and_image) {
   std::vector<std::string> upper_walk, lower_walk;
   walk_order(td, "upper", "", &upper_walk);
   walk_order(td, "lower", "", &lower_walk);
-  ASSERT_NE(upper_walk, lower_walk) << "the two trees must be read in different orders";
-  // An image holds its records sorted by name.
-  const std::vector<std::string> image_walk = {
-      "CPM", "CPM/GAMES", "CPM/UTILS", "CPM/UTILS/DIRUTL",
-      "MSDOS", "MSDOS/GAMES", "MSDOS/GAMES/ARCADE", "MSDOS/UTILS"};
+  // An image holds its records sorted by name; the trees must not.
+  ASSERT_TRUE(upper_walk != lower_walk || !std::is_sorted(upper_walk.begin(), upper_walk.end()))
+      << "the trees must be read in another order than the walk's";
 
   struct {
     const char* name;
     std::string cd;
     bool in_lower;
-    const std::vector<std::string>& walk;
   } cases[] = {
-      {"tree", "upper", false, upper_walk},
-      {"tree in lower case, read in another order", "lower", true, lower_walk},
-      {"image", "cd.iso", false, image_walk},
+      {"tree", "upper", false},
+      {"tree in lower case, read in another order", "lower", true},
+      {"image", "cd.iso", false},
   };
   for (const auto& c : cases) {
-    std::string out = "out-" + c.cd, areas = "areas-" + c.cd + ".tsv";
-    td.mkdir(out);
-    run_result r = zentraf({"-r", "-q", "--areas", td.at(areas), td.at(c.cd), td.at(out) + "/", "17"});
-    EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
-    EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(td.list(out), "ARCADE CPM DIRUTL GAMES UTILS~1 UTILS~2") << c.name;
-    // A mount in lower case spells the files, and the paths below the
-    // root that stand for a title, as it shows them.
-    for (const auto& [listing, body] : disc_bodies) {
-      std::string got = td.read(out + "/" + listing), want = listing_head + body;
-      EXPECT_EQ(c.in_lower ? upper(got) : got, c.in_lower ? upper(want) : want)
-          << c.name << " " << listing;
+    for (bool descript_ion : {false, true}) {
+      std::string name = std::string(c.name) + (descript_ion ? ", with DESCRIPT.ION" : "");
+      std::string tag = c.cd + (descript_ion ? "-d" : "");
+      std::string out = "out-" + tag, areas = "areas-" + tag + ".tsv";
+      td.mkdir(out);
+      std::vector<std::string> args = {"-r", "-q", "--areas", td.at(areas)};
+      if (descript_ion) args.insert(args.end(), {"--lists", "FILES.BBS,DESCRIPT.ION"});
+      args.insert(args.end(), {td.at(c.cd), td.at(out) + "/", "17"});
+      run_result r = zentraf(args);
+      EXPECT_EQ(r.status, 0) << name << ": " << r.out;
+      EXPECT_EQ(r.out, "") << name;
+      EXPECT_EQ(td.list(out), descript_ion ? "ARCADE CPM DIRUTL GAMES~1 GAMES~2 UTILS~1 UTILS~2"
+                                           : "ARCADE CPM DIRUTL GAMES~1 UTILS~1 UTILS~2")
+          << name;
+      std::string want = areas_head;
+      for (const disc_listing& l : disc_listings) {
+        if (l.descript_ion_only && !descript_ion) continue;
+        want += td.at(out) + "/" + l.listing + l.line + "\n";
+        // A mount in lower case spells the files, and the paths below the
+        // root that stand for a title, as it shows them.
+        std::string got = td.read(out + "/" + l.listing), body = listing_head + disc_bodies.at(l.listing);
+        EXPECT_EQ(c.in_lower ? upper(got) : got, c.in_lower ? upper(body) : body) << name << " " << l.listing;
+      }
+      std::string got = td.read(areas);
+      EXPECT_EQ(c.in_lower ? upper(got) : got, c.in_lower ? upper(want) : want) << name;
     }
-    std::string got = td.read(areas), want = disc_areas(td.at(out) + "/", c.walk);
-    EXPECT_EQ(c.in_lower ? upper(got) : got, c.in_lower ? upper(want) : want) << c.name;
   }
 }
 
@@ -167,12 +183,10 @@ TEST(areas, without_recursion) {
   run_result r = zentraf({"-q", "--areas=" + td.at("areas"), td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(td.list("out"), "Long Name utils");
-  std::string lines[] = {td.at("out") + "/utils\t\\UTILS\tUtilities\t2\t1\n",
-                         td.at("out") + "/Long Name\t\\LONG NAME\tLong Name\t0\t0\n"};
-  std::string want = areas_head;
-  for (const auto& n : td.readdir_order("cd"))
-    if (n != "DIRS.TXT") want += lines[n == "utils" ? 0 : 1];
-  EXPECT_EQ(td.read("areas"), want);
+  // In the order of the names, not the one the root holds them in.
+  EXPECT_EQ(td.read("areas"), areas_head +
+                                  td.at("out") + "/Long Name\t\\LONG NAME\tLong Name\tLong Name\t0\t0\n" +
+                                  td.at("out") + "/utils\t\\UTILS\tutils\tUtilities\t2\t1\n");
 }
 
 // The areas file is replaced whole, keeping its mode, with no scratch file
@@ -212,7 +226,7 @@ TEST(areas, replaced_whole_or_not_at_all) {
       EXPECT_NE(r.out.find(message), std::string::npos) << c.name << ": " << r.out;
     }
     EXPECT_EQ(td.read("board/areas"),
-              c.replaced ? areas_head + td.at("out/UTILS") + "\t\\UTILS\tUTILS\t1\t1\n"
+              c.replaced ? areas_head + td.at("out/UTILS") + "\t\\UTILS\tUTILS\tUTILS\t1\t1\n"
                          : "old areas")
         << c.name;
     EXPECT_EQ(td.mode("board/areas"), 0640) << c.name;

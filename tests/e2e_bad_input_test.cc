@@ -126,6 +126,82 @@ TEST(bad_input, files_bbs_that_is_no_regular_file) {
   }
 }
 
+// With --lists A.LST,B.LST, a first list that is there but does not open
+// is the directory's answer: the run names it and why, and does not take
+// the second in its place, which would hide the fault behind a listing
+// of other descriptions.  One that is not there passes on to the next.
+TEST(bad_input, a_list_that_does_not_open_is_not_passed_over) {
+  struct {
+    const char* name;
+    void (*make)(const test_dir& td);
+    const char* reason;  // "" for a list that is not there
+  } cases[] = {
+      {"unreadable by the user running it",
+       [](const test_dir& td) {
+         td.write("cd/D/A.LST", bbs("FOO.ZIP", "From A"));
+         td.chmod("cd/D/A.LST", 0);
+       },
+       "Permission denied"},
+      {"unreadable, named in another case",
+       [](const test_dir& td) {
+         td.write("cd/D/a.lst", bbs("FOO.ZIP", "From A"));
+         td.chmod("cd/D/a.lst", 0);
+       },
+       "Permission denied"},
+      {"a pipe", [](const test_dir& td) { make_fifo(td, "cd/D/A.LST"); }, "not an ordinary file"},
+      {"a directory", [](const test_dir& td) { td.mkdir("cd/D/A.LST"); }, "not an ordinary file"},
+      {"a link to itself", [](const test_dir& td) { td.symlink("A.LST", "cd/D/A.LST"); },
+       "Too many levels of symbolic links"},
+      {"a broken link is no list", [](const test_dir& td) { td.symlink("nowhere", "cd/D/A.LST"); }, ""},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    td.open_to_all();
+    make_foo(td, "cd/D");
+    td.write("cd/D/B.LST", bbs("FOO.ZIP", "From B"));
+    td.mkdir("out");
+    td.chmod("out", 0777);
+    c.make(td);
+    run_options opt;
+    if (is_root()) opt.uid = opt.gid = nobody;
+    run_result r = run_bounded({"--lists", "A.LST,B.LST", td.at("cd"), td.at("out") + "/", "17"}, opt);
+    EXPECT_EQ(r.err, "") << c.name;
+    if (!*c.reason) {
+      EXPECT_EQ(r.status, 0) << c.name;
+      EXPECT_NE(td.read("out/D").find("From B"), std::string::npos) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/D/A.LST") + ": " + c.reason +
+                         "\r\nSkipping to next directory.\r\n")
+        << c.name;
+    EXPECT_EQ(td.list("out"), "") << c.name;
+  }
+}
+
+// A listing goes to every caller's terminal: the escape sequences, bells
+// and form feeds of a disc's descriptions reach it as blanks, and a name
+// opening with "%" (the board would show the file the line names) is no
+// entry line, found or not.  The run names each such file once the
+// listing is written, writes the rest, and ends well.
+TEST(bad_input, listings_carry_text_not_controls) {
+  test_dir td;
+  make_foo(td, "cd/D");
+  td.write("cd/D/%ETC.TXT", "y");
+  td.write("cd/D/FILES.BBS", bbs("FOO.ZIP", "\x1b[2JCleared\x07 and\x0c paged") +
+                                 bbs("%ETC.TXT", "Would include") + bbs("%GONE", "Not here") +
+                                 bbs("FOO.ZIP", "Again\x7f"));
+  td.mkdir("out");
+  run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"});
+  const std::string entries = foo_entry + " [2JCleared  and  paged" + foo_entry + "Again ";
+  const std::string why = ": not listed: a name beginning with '%' would be an include line to the board\r\n";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(td.read("out/D"), listing_head + entries);
+  EXPECT_EQ(r.out, screen_head + entries + "zentraf: " + td.at("cd/D/%ETC.TXT") + why + "zentraf: " +
+                       td.at("cd/D/%GONE") + why);
+  EXPECT_EQ(r.err, "");
+}
+
 // Names in FILES.BBS that would reach outside the directory or widen the
 // lookup are no DOS names: those lines are no entries and nothing is
 // looked up for them, although a file they could match exists.  A NUL byte

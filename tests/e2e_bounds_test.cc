@@ -203,14 +203,16 @@ TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
   EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 1});
   std::string areas = td.read("out/AREAS");
   EXPECT_EQ(count(areas, "\n"), size_t{dirs / per_list + 1});
-  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\t1\t1\n"), std::string::npos);
+  EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\tD49950\t1\t1\n"), std::string::npos);
   EXPECT_EQ(td.read("out/D49950"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 
-// With -r the walk stays on the disc: a link at the top level is converted
-// from its own list but not walked into, one further down is passed over
-// without a word, and a list that is a link out of its directory is not
-// read.  Here the links lead to a tree beside the disc, full of lists.
+// With -r the walk stays on the disc: a link at the top level to a
+// directory of the disc is converted from its own list but not walked
+// into, one further down is passed over without a word, and a list that is
+// a link out of its directory is not read.  A link off the disc is passed
+// over as a broken one is, at any depth: here they lead to a tree beside
+// the disc, full of lists.
 TEST(bounds, recursive_walk_stays_on_the_disc) {
   test_dir td;
   td.mkdir("out");
@@ -220,10 +222,13 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   make_foo_dir(td, "host/TMP");
   make_foo_dir(td, "host/TMP/DEEP");
   td.symlink(td.at("host"), "cd/HOST");
+  td.symlink("REAL/SUB", "cd/TOSUB");
   td.symlink(td.at("host"), "cd/REAL/AWAY");
   td.symlink("../..", "cd/REAL/SUB/UP");
   td.mkdir("cd/LIST");
-  td.symlink(td.at("host/FILES.BBS"), "cd/LIST/FILES.BBS");
+  td.symlink("../REAL/FILES.BBS", "cd/LIST/FILES.BBS");
+  td.mkdir("cd/OFF");
+  td.symlink(td.at("host/FILES.BBS"), "cd/OFF/FILES.BBS");
   td.write("cd/INSIDE/REAL.BBS", "FOO.ZIP  Through a link beside it\r\n");
   td.symlink("REAL.BBS", "cd/INSIDE/FILES.BBS");
 
@@ -232,7 +237,7 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/LIST/FILES.BBS") +
                        ": a symbolic link to outside its directory\nSkipping to next directory.\n");
-  EXPECT_EQ(td.list("out"), "HOST INSIDE REAL SUB");
+  EXPECT_EQ(td.list("out"), "INSIDE REAL SUB TOSUB");
 }
 
 // A listing that cannot have its name (too long for the listing

@@ -96,9 +96,12 @@ TEST_F(containers, each_gives_the_listings_of_its_iso) {
       {"upper-case .CUE",
        {{"cd2.bin", m1}, {"cd2.CUE", cue_sheet("cd2.bin", "MODE1/2352")}},
        "cd2.CUE"},
-      {"sheet in another directory than its data",
-       {{"data/cd3.bin", m2}, {"sheets/cd3.cue", cue_sheet("../data/cd3.bin", "MODE2/2352")}},
+      {"sheet above its data",
+       {{"sheets/data/cd3.bin", m2}, {"sheets/cd3.cue", cue_sheet("data/cd3.bin", "MODE2/2352")}},
        "sheets/cd3.cue"},
+      {"a name going up and back into the sheet's directory",
+       {{"up/in/cd4.bin", m2}, {"up/cd4.cue", cue_sheet("in/../in/cd4.bin", "MODE2/2352")}},
+       "up/cd4.cue"},
       {"data track in one file, audio tracks in others",
        {{"m (Track 1).bin", m1},
         {"m (Track 2).bin", audio},
@@ -163,6 +166,8 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
   const std::string m1 = raw_sectors(iso, 1);
   td.mkdir("fifo");
   ASSERT_EQ(mkfifo(td.at("fifo/f").c_str(), 0644), 0);
+  td.mkdir("hostile/fifo");
+  ASSERT_EQ(mkfifo(td.at("hostile/fifo/f").c_str(), 0644), 0);
   const std::string fifo = td.at("fifo/f");
   std::string tracks = "FILE \"cd.bin\" BINARY\n";
   for (int i = 1; i <= 120; ++i) {
@@ -191,12 +196,12 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
        {"c.cue", "FILE cd.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 4294967295:00:00\n"},
        bad_index},
       {"CDTEXTFILE naming a FIFO", {"d.cue", "CDTEXTFILE \"" + fifo + "\"\n"}, no_track},
-      {"FILE naming a FIFO", {"e.cue", cue_sheet("../fifo/f", "MODE1/2352")},
-       "the cue sheet names ../fifo/f, which cannot be opened: it is a FIFO"},
+      {"FILE naming a FIFO", {"e.cue", cue_sheet("fifo/f", "MODE1/2352")},
+       "the cue sheet names fifo/f, which cannot be opened: it is a FIFO"},
       {"FILE naming the sheet itself", {"f.cue", cue_sheet("f.cue", "MODE1/2352")},
        "the cue sheet names f.cue, which cannot be opened: it is the sheet itself"},
-      {"FILE naming a directory", {"g.cue", cue_sheet("../fifo", "MODE1/2352")},
-       "the cue sheet names ../fifo, which cannot be opened: it is a directory"},
+      {"FILE naming a directory", {"g.cue", cue_sheet("fifo", "MODE1/2352")},
+       "the cue sheet names fifo, which cannot be opened: it is a directory"},
       {"FILE naming a missing file", {"h.cue", cue_sheet("gone.bin", "MODE1/2352")},
        "the cue sheet names gone.bin, which cannot be opened: No such file or directory"},
       {"FILE naming a disc by an absolute path elsewhere",
@@ -204,8 +209,34 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
        "the cue sheet names " + td.at("elsewhere/far.bin") +
            ", which cannot be opened: No such file or directory"},
       {"sheet larger than 64 KiB", {"i.cue", big}, "the cue sheet is larger than 64 KiB"},
-      {"TOC naming a FIFO", {"j.toc", toc_file("../fifo/f", "MODE1_RAW")},
-       "the TOC names ../fifo/f, which cannot be opened: it is a FIFO"},
+      {"TOC naming a FIFO", {"j.toc", toc_file("fifo/f", "MODE1_RAW")},
+       "the TOC names fifo/f, which cannot be opened: it is a FIFO"},
+      // This machine's files, reached through the sheet's names or links
+      // beside it, are never read: each of these leads to a good image.
+      {"FILE going up out of the sheet's directory",
+       {"o.cue", cue_sheet("../elsewhere/far.bin", "MODE1/2352")},
+       "the cue sheet names ../elsewhere/far.bin, a file outside the sheet's directory"},
+      {"FILE going up in another case",
+       {"p.cue", cue_sheet("../elsewhere/FAR.BIN", "MODE1/2352")},
+       "the cue sheet names ../elsewhere/FAR.BIN, which cannot be opened: No such file or directory"},
+      {"FILE naming a link beside the sheet to outside",
+       {"q.cue", cue_sheet("out.bin", "MODE1/2352")},
+       "the cue sheet names out.bin, a file outside the sheet's directory"},
+      {"FILE naming a link beside the sheet by another case",
+       {"r.cue", cue_sheet("OUT.BIN", "MODE1/2352")},
+       "the cue sheet names OUT.BIN, a file outside the sheet's directory"},
+      {"FILE naming a Windows path going up",
+       {"s.cue", cue_sheet("..\\elsewhere\\far.bin", "MODE1/2352")},
+       "the cue sheet names ..\\elsewhere\\far.bin, which cannot be opened: No such file or directory"},
+      {"DATAFILE going up out of the sheet's directory",
+       {"t.toc", toc_file("../elsewhere/far.bin", "MODE1_RAW")},
+       "the TOC names ../elsewhere/far.bin, a file outside the sheet's directory"},
+      {"DATAFILE naming a link beside the sheet to outside",
+       {"u.toc", toc_file("out.bin", "MODE1_RAW")},
+       "the TOC names out.bin, a file outside the sheet's directory"},
+      {"Alcohol sheet whose image is a link to outside", {"out.mds", "MEDIA DESCRIPTOR"},
+       "its image " + td.at("hostile/out.mdf") +
+           " cannot be opened: it lies outside the sheet's directory"},
       {"TOC of 120 tracks", {"k.toc", toc_tracks}, "the TOC has more than 99 tracks"},
       {"crafted Nero footer", {"l.nrg", nero}, no_image},
       {"crafted Nero footer named as a TOC", {"l.toc", nero}, "the TOC names no data track"},
@@ -215,6 +246,8 @@ TEST_F(containers, hostile_sheets_end_with_status_2) {
   };
   td.write("hostile/cd.bin", m1);
   td.write("elsewhere/far.bin", m1);
+  td.symlink("../elsewhere/far.bin", "hostile/out.bin");
+  td.symlink(td.at("elsewhere/far.bin"), "hostile/out.mdf");
   int n = 0;
   for (const auto& c : cases) {
     std::string out = "out" + std::to_string(++n);

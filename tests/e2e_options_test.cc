@@ -2,15 +2,19 @@
 // End to end: the options, a run with nothing to convert, and the
 // recursive walk over nested layouts.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/crafted_image.h"
 #include "support/foo_zip.h"
 #include "support/listing_text.h"
+#include "support/run_program.h"
 #include "support/run_zentraf.h"
 #include "support/test_dir.h"
 
@@ -149,8 +153,9 @@ TEST(options, nothing_to_convert_is_a_failure) {
 
 // A nested layout: lists at depths 1 to 3, a parent and its child both
 // with one, a level without, a dot directory, a link back up, a name that
-// two converted directories share (and one that only a directory without
-// a list shares), and A_B beside A/B, whose joined paths were once alike.
+// two converted directories share (and one that a directory without a
+// list shares, which counts as well), and A_B beside A/B, whose joined
+// paths were once alike.
 TEST(recursive, nested_tree) {
   test_dir td;
   make_foo_dir(td, "cd/CPM", "Top");
@@ -159,7 +164,7 @@ TEST(recursive, nested_tree) {
   td.mkdir("cd/MSDOS/GAMES");  // no list at the first level
   make_foo_dir(td, "cd/MSDOS/GAMES/ARCADE", "Arcade");
   make_foo_dir(td, "cd/MSDOS/UTILS", "Other utils");
-  td.mkdir("cd/OS2/ARCADE");  // no list: shares no name
+  td.mkdir("cd/OS2/ARCADE");  // no list, and still numbered
   make_foo_dir(td, "cd/.hidden/X", "Hidden");
   make_foo_dir(td, "cd/A_B", "Flat");
   make_foo_dir(td, "cd/A/B", "Nested");
@@ -171,34 +176,172 @@ TEST(recursive, nested_tree) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("FILES.BBS"), std::string::npos) << "no message for a level without a list";
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "ARCADE A_B B CPM DIRUTL UTILS~1 UTILS~2");
+  EXPECT_EQ(td.list("out"), "ARCADE~1 A_B B CPM DIRUTL UTILS~1 UTILS~2");
   EXPECT_EQ(td.read("out/CPM"), foo_listing("Top"));
   EXPECT_EQ(td.read("out/UTILS~1"), foo_listing("Middle"));
   EXPECT_EQ(td.read("out/DIRUTL"), foo_listing("Deep"));
-  EXPECT_EQ(td.read("out/ARCADE"), foo_listing("Arcade"));
+  EXPECT_EQ(td.read("out/ARCADE~1"), foo_listing("Arcade"));
   EXPECT_EQ(td.read("out/UTILS~2"), foo_listing("Other utils"));
   EXPECT_EQ(td.read("out/A_B"), foo_listing("Flat"));
   EXPECT_EQ(td.read("out/B"), foo_listing("Nested"));
 }
 
-// Depth first, each level in the order its directory reports it: a
-// directory's listing comes right before those below it.
-TEST(recursive, depth_first_in_directory_order) {
+// Depth first, each level in the order of its names with upper and lower
+// case alike, whatever order its directory holds them in: two images of
+// one disc, every directory's records in opposite orders, give one walk.
+// A directory's listing comes right before those below it, and "q" before
+// "Q-1" before "R", since a path is ordered name by name.  The walk order
+// is the areas file's order and the screen's.
+TEST(recursive, depth_first_in_name_order) {
+  struct dir {
+    std::string path;
+    uint32_t parent;  // an index into dirs, or -1 for the root
+  };
+  // In the order the walk must take them; lsn 20 + i, the list at 30 + i.
+  const std::vector<dir> dirs = {{"q", ~0u}, {"q/s1", 0}, {"q/S2", 0}, {"Q-1", ~0u}, {"R", ~0u}, {"R/T", 4}};
+  const std::vector<std::string> listings = {"Q", "S1", "S2", "Q-1", "R", "T"};
+  const std::vector<std::string> dos = {"\\Q", "\\Q\\S1", "\\Q\\S2", "\\Q-1", "\\R", "\\R\\T"};
   test_dir td;
-  for (const char* d : {"P", "Q", "R"}) {
-    make_foo_dir(td, "cd/"s + d, d);
-    for (const char* s : {"S1", "S2", "S3"}) make_foo_dir(td, "cd/"s + d + "/" + s, s);
+  for (bool reversed : {false, true}) {
+    const std::string out = reversed ? "out-reversed" : "out";
+    std::string want_areas = "listing\tdirectory\tpath\ttitle\tentries\toffline\n";
+    for (size_t i = 0; i < dirs.size(); ++i)
+      want_areas += td.at(out) + "/" + listings[i] + "\t" + dos[i] + "\t" + dirs[i].path + "\t" +
+                    dirs[i].path + "\t1\t1\n";
+    crafted_image img(40);
+    auto own = [&](size_t i) { return dirs[i].path.substr(dirs[i].path.rfind('/') + 1); };
+    std::vector<record> root;
+    // Each directory's records: its list, then its subdirectories in an
+    // order that is not the walk's (S2 before s1, R before q).
+    std::vector<std::vector<record>> inside(dirs.size());
+    for (size_t i : {4, 0, 3, 2, 1, 5}) {
+      std::string list = "GONE.ZIP         in " + dirs[i].path + "\r\n";
+      img.data(30 + static_cast<uint32_t>(i), list);
+      inside[i].insert(inside[i].begin(), {"FILES.BBS;1", 30 + static_cast<uint32_t>(i),
+                                           static_cast<uint32_t>(list.size())});
+      record self{own(i), 20 + static_cast<uint32_t>(i), block, is_dir};
+      (dirs[i].parent == ~0u ? root : inside[dirs[i].parent]).push_back(self);
+    }
+    if (reversed) {
+      std::reverse(root.begin(), root.end());
+      for (auto& records : inside) std::reverse(records.begin(), records.end());
+    }
+    for (size_t i = 0; i < dirs.size(); ++i)
+      img.directory(20 + static_cast<uint32_t>(i),
+                    dirs[i].parent == ~0u ? crafted_image::root_lsn : 20 + dirs[i].parent, inside[i]);
+    img.root(crafted_image::root_lsn, img.directory(crafted_image::root_lsn, crafted_image::root_lsn, root));
+    td.write("cd.iso", img.bytes);
+    td.mkdir(out);
+    run_result r = zentraf({"-r", "--areas", td.at("areas"), td.at("cd.iso"), td.at(out) + "/", "17"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(td.read("areas"), want_areas) << (reversed ? "reversed" : "as made");
+    size_t last = 0;
+    for (const dir& d : dirs) {
+      size_t at = r.out.find("in " + d.path + "\r\n");
+      if (at == std::string::npos) at = r.out.find("in " + d.path);
+      EXPECT_TRUE(at != std::string::npos && at >= last) << d.path << (reversed ? " reversed" : "");
+      last = at;
+    }
   }
+}
+
+// With -r the whole file name of a listing is a DOS name, the last part
+// of the prefix counted; a prefix that leaves no room is refused before
+// anything is written.
+TEST(recursive, listing_names_count_the_prefix) {
+  struct {
+    const char* prefix;
+    int status;
+    const char* listed;
+  } cases[] = {
+      {"out/", 0, "AMETHYST UTILS"},
+      {"out/CD1", 0, "CD1AME~1 CD1UTILS"},
+      {"out/cd1.", 0, "cd1.A~1 cd1.U~1"},  // the rest must fit the extension
+      {"out/LONGER7", 1, ""},
+      {"out/CD 1", 1, ""},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    make_foo_dir(td, "cd/UTILS", "Utils");
+    make_foo_dir(td, "cd/AMETHYST", "Amethyst");
+    td.mkdir("out");
+    run_result r = zentraf({"-r", "-q", td.at("cd"), td.at(c.prefix), "17"});
+    EXPECT_EQ(r.status, c.status) << c.prefix << ": " << r.out;
+    EXPECT_EQ(td.list("out"), c.listed) << c.prefix;
+    if (c.status == 1) {
+      std::string lead = std::string(c.prefix).substr(4);
+      EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+                "zentraf: with -r a listing's whole file name is a DOS name, and '" + lead +
+                    "' at the end of the listing prefix leaves no room\n")
+          << c.prefix;
+    }
+  }
+}
+
+// A tree 4,000 levels deep, made and removed level by level, since its
+// paths are longer than the system takes whole.
+class deep_tree {
+ public:
+  deep_tree(const test_dir& td, const std::string& top, int levels, const std::vector<int>& lists)
+      : top_(td.at(top)), levels_(levels) {
+    td.mkdir(top);
+    int fd = open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 1; level <= levels && fd >= 0; ++level) {
+      mkdirat(fd, "d", 0755);
+      int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+      if (std::find(lists.begin(), lists.end(), level) != lists.end()) {
+        int list = openat(fd, "FILES.BBS", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string line = "GONE.ZIP         Level " + std::to_string(level) + "\r\n";
+        EXPECT_EQ(write(list, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        close(list);
+      }
+    }
+    EXPECT_GE(fd, 0) << "cannot make the tree";
+    if (fd >= 0) close(fd);
+  }
+
+  // From the bottom up, each level through its parent's "..".
+  ~deep_tree() {
+    int fd = open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+    int depth = 0;
+    for (int next; depth < levels_ && (next = openat(fd, "d", O_RDONLY | O_DIRECTORY)) >= 0; ++depth) {
+      close(fd);
+      fd = next;
+    }
+    for (; depth > 0; --depth) {
+      unlinkat(fd, "FILES.BBS", 0);
+      int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = parent;
+      unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    close(fd);
+  }
+
+ private:
+  std::string top_;
+  int levels_;
+};
+
+// Depth costs the walk memory, not stack: a tree of 4,000 levels under a
+// stack of 512 KiB is walked as far as its paths can be opened, the lists
+// above that converted and the directory too deep reported once.
+TEST(recursive, four_thousand_levels_deep) {
+  test_dir td;
+  deep_tree tree(td, "cd", 4000, {1, 1500, 3000});
   td.mkdir("out");
-  run_result r = zentraf({"--recursive", td.at("cd"), td.at("out") + "/", "17"});
-  ASSERT_EQ(r.status, 0);
-  std::string want;
-  for (const auto& d : td.readdir_order("cd")) {
-    want += "\r\n" + foo_listing(d);
-    for (const auto& s : td.readdir_order("cd/" + d))
-      if (s != "FOO.ZIP" && s != "FILES.BBS") want += "\r\n" + foo_listing(s);
-  }
-  EXPECT_EQ(r.out, want);
+  run_options opt;
+  opt.stack_limit = 512 << 10;
+  run_result r = zentraf({"-r", "-q", td.at("cd"), td.at("out") + "/", "17"}, opt);
+  std::string deepest = td.at("cd") + "/";
+  while (deepest.size() <= 4096) deepest += "d/";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: cannot read directory " + deepest + ": File name too long\n");
+  EXPECT_EQ(td.list("out"), "D~1 D~1500");
+  EXPECT_EQ(td.read("out/D~1500"), listing_head + "\r\nGONE.ZIP            0  OFF-LINE  Level 1500");
 }
 
 }  // namespace

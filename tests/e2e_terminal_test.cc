@@ -99,22 +99,24 @@ terminal_run run_on_terminal(const std::vector<std::string>& args,
 }
 
 // A description with box drawing, an accented letter, an escape sequence
-// and a bell, as a DOS screen showed it: glyphs in UTF-8, caret notation
-// and "?" in the C locale.  The listing and a redirected screen keep the
-// bytes.
+// and a bell, as a DOS screen showed it: glyphs in UTF-8 and "?" in the C
+// locale.  The escape and the bell are blanks in the listing, which the
+// board sends to its callers, and so on every screen; a redirected screen
+// keeps the listing's bytes.
 TEST(terminal, screen_shows_the_disc_as_dos_did) {
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   if (!utf8) GTEST_SKIP() << "no C.UTF-8 locale";
   freelocale(utf8);
 
   const std::string desc = "\xC9\xCD\xBB caf\x82 \x1b[2J\x07 end";
+  const std::string listed = "\xC9\xCD\xBB caf\x82  [2J  end";
   const std::string entry = "\r\nBOX.ZIP          1234  01-15-93  ";
   struct {
     const char* locale;
     std::string shown_desc;
   } cases[] = {
-      {"C.UTF-8", "\u2554\u2550\u2557 caf\u00e9 \u2190[2J\u2022 end"},
-      {"C", "??? caf? ^[[2J^G end"},
+      {"C.UTF-8", "\u2554\u2550\u2557 caf\u00e9  [2J  end"},
+      {"C", "??? caf?  [2J  end"},
   };
   for (const auto& c : cases) {
     test_dir td;
@@ -129,7 +131,7 @@ TEST(terminal, screen_shows_the_disc_as_dos_did) {
     // The last line ended, so that the prompt starts on a line of its own.
     EXPECT_EQ(shown.shown, screen_head + entry + c.shown_desc + "\r\n") << c.locale;
     EXPECT_EQ(shown.shown.find('\x1b'), std::string::npos) << c.locale;
-    EXPECT_EQ(td.read("out/UTILS"), listing_head + entry + desc) << c.locale;
+    EXPECT_EQ(td.read("out/UTILS"), listing_head + entry + listed) << c.locale;
 
     terminal_run quiet = run_on_terminal({"-q", args[0], args[1], args[2]}, c.locale);
     EXPECT_EQ(quiet.status, 0) << c.locale;
@@ -137,7 +139,7 @@ TEST(terminal, screen_shows_the_disc_as_dos_did) {
 
     run_result redirected = zentraf(args);
     EXPECT_EQ(redirected.status, 0) << c.locale;
-    EXPECT_EQ(redirected.out, screen_head + entry + desc) << c.locale;
+    EXPECT_EQ(redirected.out, screen_head + entry + listed) << c.locale;
   }
 }
 

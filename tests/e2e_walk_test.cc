@@ -123,8 +123,8 @@ TEST(walk, roots_without_directories) {
 
 // Every directory of the root converted once, in the order the root
 // reports them: plain ones, one with a lower-case files.bbs, a symbolic
-// link to a directory elsewhere; files and a dot directory in between are
-// passed over.  A root of one directory has it as its last entry.
+// link to a directory elsewhere on the disc; files and dot directories in
+// between are passed over.  A root of one directory has it as its last entry.
 TEST(walk, each_directory_once_in_directory_order) {
   struct {
     const char* name;
@@ -139,8 +139,8 @@ TEST(walk, each_directory_once_in_directory_order) {
     test_dir td;
     for (const auto& d : c.dirs) {
       if (d == "LINKED") {
-        make_foo_dir(td, "elsewhere/real");
-        td.symlink(td.at("elsewhere/real"), "cd/LINKED");
+        make_foo_dir(td, "cd/.store/real");
+        td.symlink(td.at("cd/.store/real"), "cd/LINKED");
       } else {
         make_foo_dir(td, "cd/" + d, "Test archive", d == "DOCS" ? "files.bbs" : "FILES.BBS");
       }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,7 @@ struct opened {
   struct stat st {};
   std::string reason;
   bool missing = false;  // there is no such file
+  bool outside = false;  // it lies outside the directory it must lie in
 };
 
 // Opens `path` for reading when it is a regular file.  It is stat'ed
@@ -153,6 +155,41 @@ std::string without_extension(const std::string& path) {
 std::string named_by(const std::string& sheet, const std::string& name) {
   if (name[0] != '/') return dir_of(sheet) + name;
   return dir_of(sheet) + name.substr(name.rfind('/') + 1);
+}
+
+using real_path = std::unique_ptr<char, decltype(&free)>;
+
+// `path` with its links resolved, or null with errno set.
+real_path resolved(const std::string& path) {
+  return real_path(realpath(path.empty() ? "." : path.c_str(), nullptr), free);
+}
+
+// True when the resolved path `at` is the resolved directory `dir` or
+// lies below it, compared by whole components.
+bool lies_in(std::string_view dir, std::string_view at) {
+  if (dir == "/" || at == dir) return true;
+  return at.size() > dir.size() && at.starts_with(dir) && at[dir.size()] == '/';
+}
+
+// Opens `path`, a file a sheet names, as open_regular does, but only when
+// it lies in the sheet's directory `dir` (or below it) once its links are
+// resolved: a sheet, or a link beside it, must not lead to this machine's
+// own files.  What was checked is what is opened, by its resolved path.
+opened open_beside(const std::string& dir, const std::string& path) {
+  opened f;
+  real_path inside = resolved(dir);
+  real_path target = inside ? resolved(path) : real_path(nullptr, free);
+  if (!target) {
+    f.missing = errno == ENOENT;
+    f.reason = std::strerror(errno);
+    return f;
+  }
+  if (!lies_in(inside.get(), target.get())) {
+    f.outside = true;
+    f.reason = "it lies outside the sheet's directory";
+    return f;
+  }
+  return open_regular(target.get());
 }
 
 // The whole text of the sheet `path`, or false with `why` set.
@@ -225,29 +262,44 @@ std::string spelt_otherwise(const std::string& path) {
   return found;
 }
 
+// The file `name` of the sheet `sheet` names, opened in the sheet's
+// directory: by the name as given, or for a path a sheet made on Windows
+// gives ("C:\Games\cd.bin") by its last component, or by a spelling that
+// differs in case.  A file outside the sheet's directory is refused
+// whatever the spelling.
+opened file_of_sheet(const std::string& sheet, const std::string& name) {
+  std::string dir = dir_of(sheet), path = named_by(sheet, name);
+  opened f = open_beside(dir, path);
+  size_t backslash = name.rfind('\\');
+  if (f.missing && backslash != std::string::npos && backslash + 1 < name.size()) {
+    path = dir + name.substr(backslash + 1);
+    if (opened g = open_beside(dir, path); !g.missing) f = g;
+  }
+  if (f.missing) {
+    // Only a directory inside the sheet's is searched for another spelling.
+    real_path inside = resolved(dir), at = resolved(dir_of(path));
+    std::string other = inside && at && lies_in(inside.get(), at.get()) ? spelt_otherwise(path) : "";
+    if (!other.empty()) {
+      opened g = open_beside(dir, other);
+      if (g.fd >= 0 || g.outside) f = g;
+    }
+  }
+  return f;
+}
+
 // The data track a sheet found, in the file it names.
 std::unique_ptr<block_reader> from_sheet(const std::string& sheet, const struct stat& sheet_st,
                                          const char* what, const sheet_track& track,
                                          std::string* why) {
-  std::string path = named_by(sheet, track.file);
-  opened f = open_regular(path);
-  // A sheet made on Windows may give the whole path the file had there
-  // ("C:\Games\cd.bin"): its last component is looked for beside the sheet.
-  size_t backslash = track.file.rfind('\\');
-  if (f.missing && backslash != std::string::npos && backslash + 1 < track.file.size()) {
-    path = dir_of(sheet) + track.file.substr(backslash + 1);
-    if (opened g = open_regular(path); !g.missing) f = g;
-  }
-  if (f.missing) {
-    if (std::string other = spelt_otherwise(path); !other.empty()) {
-      opened g = open_regular(other);
-      if (g.fd >= 0) f = g;
-    }
-  }
+  opened f = file_of_sheet(sheet, track.file);
   if (f.fd >= 0 && same_file(f.st, sheet_st)) {
     close(f.fd);
     f = {};
     f.reason = "it is the sheet itself";
+  }
+  if (f.outside) {
+    *why = std::string(what) + " names " + track.file + ", a file outside the sheet's directory";
+    return nullptr;
   }
   if (f.fd < 0) {
     *why = std::string(what) + " names " + track.file + ", which cannot be opened: " + f.reason;
@@ -330,9 +382,9 @@ std::unique_ptr<block_reader> open_companion(const std::string& sheet, const cha
   std::string stem = without_extension(sheet);
   std::string reason;
   for (std::string path : {stem + folded(ext), stem + ext}) {
-    opened f = open_regular(path);
+    opened f = open_beside(dir_of(sheet), path);
     if (f.fd >= 0) return by_content(f, why, no_image);
-    if (reason.empty()) reason = f.reason;
+    if (reason.empty() || f.outside) reason = f.reason;
   }
   *why = "its image " + stem + folded(ext) + " cannot be opened: " + reason;
   return nullptr;

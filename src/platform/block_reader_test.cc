@@ -44,9 +44,9 @@ TEST(block_reader, reads_the_track_a_sheet_or_the_content_gives) {
          "INDEX 01 00:00:00\nTRACK 02 MODE1/2352\nINDEX 01 00:00:10\n"}},
        "Game (USA) (Track 1).bin"},
       {"the sheet itself",
-       {{"d/a b.bin", audio + raw_sectors(iso, 2)},
+       {{"s/d/a b.bin", audio + raw_sectors(iso, 2)},
         {"s/x.cue",
-         "FILE \"../d/a b.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+         "FILE \"d/a b.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
          "TRACK 02 MODE2/2352\nINDEX 01 00:00:10\n"}},
        "s/x.cue"},
       {"a sheet spelling its file in another case",
@@ -104,9 +104,9 @@ TEST(block_reader, refusals_carry_their_reason) {
       {"data file a directory",
        {"b.cue", cue_sheet("dir.bin", "MODE1/2352")},
        "the cue sheet names dir.bin, which cannot be opened: it is a directory"},
-      {"data file a device",
+      {"data file a link to a device",
        {"c.cue", cue_sheet("zero", "MODE1/2352")},
-       "the cue sheet names zero, which cannot be opened: it is a device"},
+       "the cue sheet names zero, a file outside the sheet's directory"},
       {"data file missing",
        {"d.cue", cue_sheet("gone.bin", "MODE1/2352")},
        "the cue sheet names gone.bin, which cannot be opened: No such file or directory"},

@@ -4,31 +4,9 @@
 #include <algorithm>
 
 #include "platform/dos_rules.h"
+#include "platform/track_modes.h"
 
 namespace {
-
-// The sector formats a cue sheet names: bytes per sector in the file,
-// where the 2048 bytes of data begin, and whether the track holds data.
-struct track_mode {
-  std::string_view name;  // folded
-  uint32_t sector;
-  uint32_t data_at;
-  bool data;
-};
-
-constexpr track_mode track_modes[] = {
-    {"mode1/2048", 2048, 0, true},  {"mode1/2352", 2352, 16, true}, {"mode2/2336", 2336, 8, true},
-    {"mode2/2352", 2352, 24, true}, {"mode2/2048", 2048, 0, true},  {"audio", 2352, 0, false},
-    {"cdg", 2448, 0, false},        {"mode2/2324", 2324, 0, false}, {"cdi/2336", 2336, 0, false},
-    {"cdi/2352", 2352, 0, false},
-};
-
-const track_mode* find_mode(std::string_view name) {
-  std::string f = folded(name);
-  for (const track_mode& m : track_modes)
-    if (m.name == f) return &m;
-  return nullptr;
-}
 
 // A whole number of at most `digits` digits; false for anything else.
 bool parse_number(std::string_view text, size_t digits, uint64_t* n) {
@@ -133,7 +111,7 @@ class cue_parser {
     if (++tracks_ > max_tracks) return fail("more than 99 tracks", why);
     if (w.size() < 3 || !parse_number(w[1], 2, &number) || number == 0)
       return fail("TRACK needs a number from 1 to 99 and a mode", why);
-    if (!(mode_ = find_mode(w[2]))) return fail("unknown track mode " + std::string(w[2]), why);
+    if (!(mode_ = find_track_mode(sheet_kind::cue, w[2]))) return fail("unknown track mode " + std::string(w[2]), why);
     track_number_ = static_cast<unsigned>(number);
     first_index_ = true;
     if (mode_->data && !data_found_) {

@@ -264,17 +264,24 @@ struct entry_info {
   struct stat st;
 };
 
+std::string path_in(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
 // Gives the DOS attributes of `name` in the directory open as `dirfd`
 // (AT_FDCWD with a full path).  A symbolic link counts as what it points
-// to; a broken one, like a device, pipe or socket, is a system entry that
-// the conversion never asks for.  False, errno set, when it cannot be
-// stat'ed.
-bool stat_entry(int dirfd, const char* path, std::string_view name, entry_info* e) {
+// to when that lies on the disc (`root`; `dir` is the directory searched,
+// to resolve the link's path); a broken one or one leading off the disc, like a device, pipe or socket,
+// is a system entry that the conversion never asks for, reported with the
+// link's own size and date.  False, errno set, when it cannot be stat'ed.
+bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const char* path,
+                std::string_view name, entry_info* e) {
   if (fstatat(dirfd, path, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   e->link = S_ISLNK(e->st.st_mode);
   if (e->link) {
     struct stat target;
-    if (fstatat(dirfd, path, &target, 0) == 0) e->st = target;
+    if (fstatat(dirfd, path, &target, 0) == 0 && root.holds_path(path_in(dir, std::string(name))))
+      e->st = target;
   }
   // A directory is FA_DIREC alone whatever its write bits: no directory of
   // a mounted CD-ROM is writable, and the walk takes only entries that are
@@ -313,10 +320,6 @@ int end_search(ffblk* blk, failure why) {
   blk->ff_reserved.reset();
   blk->ff_failure = std::move(why);
   return -1;
-}
-
-std::string path_in(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 // Two scans for one character each: find_first_of would look up each
@@ -404,8 +407,9 @@ int refresh(find_state& s) {
 // the kernel the walk down the path.
 bool stat_in_dir(const find_state& s, const std::string& name, entry_info* e) {
   const dir_index& index = s.ctx->index();
-  if (index.dir() == s.dir) return stat_entry(index.fd(), name.c_str(), name, e);
-  return stat_entry(AT_FDCWD, path_in(s.dir, name).c_str(), name, e);
+  const disc_root& root = s.ctx->root();
+  if (index.dir() == s.dir) return stat_entry(root, s.dir, index.fd(), name.c_str(), name, e);
+  return stat_entry(root, s.dir, AT_FDCWD, path_in(s.dir, name).c_str(), name, e);
 }
 
 // The one loop of a tree search: the next candidate, its attributes, the

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/disc_root.h"
 #include "platform/dos_rules.h"  // the attribute bits and packed dates
 #include "platform/failure.h"
 #include "platform/image_path.h"
@@ -29,7 +30,9 @@ struct find_state_free {
 //   - the image a path led into last, kept open;
 //   - the state of the search finished last, reused by the next one so
 //     that a lookup per list line allocates nothing;
-//   - libarchive, once an archive has been read.
+//   - libarchive, once an archive has been read;
+//   - where the disc begins: a link on a tree is followed only to a place
+//     on the disc.
 // The context must outlive every ffblk searched with it.  Not thread-safe:
 // a run searches from one thread.
 class search_context {
@@ -42,6 +45,7 @@ class search_context {
   dir_index& index() { return *index_; }
   image_paths& images() { return images_; }
   archive_library& archives() { return *archives_; }
+  disc_root& root() { return root_; }
 
  private:
   friend struct find_state_free;
@@ -50,6 +54,7 @@ class search_context {
   std::unique_ptr<dir_index> index_;
   image_paths images_;
   std::unique_ptr<archive_library> archives_;
+  disc_root root_;
   find_state* spare_ = nullptr;
 };
 
@@ -68,7 +73,8 @@ struct ffblk {
   uint64_t ff_dev = 0;
   uint64_t ff_ino = 0;
   // A symbolic link on a tree, reported as what it points to; a walk that
-  // must stay on its disc does not go through one.
+  // must stay on its disc does not go through one.  A link that leads off
+  // the disc is reported as a broken one is: a system entry.
   bool ff_link = false;
   // After -1, why the search ended: kind no_more when it ran and found no
   // (more) entries, any other kind when the directory could not be

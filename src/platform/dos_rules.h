@@ -39,6 +39,14 @@ bool dos_match(std::string_view pattern, std::string_view name);
 // ASCII letters fold: DOS code pages disagree about the rest.
 constexpr char folded_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// True when `a` and `b` are one name to DOS: equal with ASCII case folded.
+inline bool folded_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (folded_char(a[i]) != folded_char(b[i])) return false;
+  return true;
+}
+
 // `name` with ASCII upper case turned to lower, as DOS compares names.
 std::string folded(std::string_view name);
 

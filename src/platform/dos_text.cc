@@ -102,8 +102,9 @@ int open_link_inside(const std::string& path, failure* why) {
 // it is cleared again once the file is known to be ordinary (the open set
 // no other status flag).  ENOTDIR (a component is no directory) is kind
 // other here: the caller tries the path as one into an image first.  A
-// symbolic link is followed only to a file inside its own directory.
-int open_regular(const std::string& path, failure* why) {
+// symbolic link is followed only to a file inside its own directory, and
+// nothing is read that lies off the disc `root`, whatever led there.
+int open_regular(const disc_root& root, const std::string& path, failure* why) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     fd = open_link_inside(path, why);
@@ -120,6 +121,11 @@ int open_regular(const std::string& path, failure* why) {
     close(fd);
     return -1;
   }
+  if (!root.holds_open(fd, path)) {
+    *why = failure::image(failure::kind::other, "open", path, "it lies outside the disc");
+    close(fd);
+    return -1;
+  }
   fcntl(fd, F_SETFL, 0);
   return fd;
 }
@@ -129,12 +135,12 @@ int open_regular(const std::string& path, failure* why) {
 // searched for a name that differs in case, as a CD-ROM mounted on Linux
 // reports files.bbs where DOS would have found FILES.BBS.
 int open_on_tree(search_context& ctx, const std::string& path, failure* why) {
-  int fd = open_regular(path, why);
+  int fd = open_regular(ctx.root(), path, why);
   if (fd >= 0 || why->sys_errno() != ENOENT) return fd;
   ffblk found;
   if (findfirst(ctx, path, &found, 0) != 0) return -1;  // absent, as the open said
   size_t slash = path.rfind('/');
-  return open_regular(path.substr(0, slash + 1) + found.ff_name, why);
+  return open_regular(ctx.root(), path.substr(0, slash + 1) + found.ff_name, why);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -26,19 +28,48 @@ size_t name_hash(std::string_view name) {
   return hash == 0 ? 1 : hash;
 }
 
-// The temporary file in progress, for the signal handler, which may use
-// neither the heap nor a lock.  Only one exists at a time.
-char pending_temp[PATH_MAX];
-volatile sig_atomic_t pending_set = 0;
+// The temporary files in progress, for the signal handler, which may use
+// neither the heap nor a lock.  Each replace_file alive owns one slot, so
+// that one closed never takes back another's note: a run keeps its
+// listing, its master list and its record open side by side.
+constexpr int max_pending = 8;
+struct pending_slot {
+  char path[PATH_MAX];
+  volatile sig_atomic_t set;
+  bool taken;  // by a replace_file; read only outside the handler
+};
+pending_slot pending[max_pending];
 
-void set_pending(const std::string& temp) {
-  pending_set = 0;
-  if (temp.size() >= sizeof pending_temp) return;
-  memcpy(pending_temp, temp.c_str(), temp.size() + 1);
-  pending_set = 1;
+// A free slot for a file about to be created, or -1 when every one is
+// taken.
+int take_slot() {
+  for (int i = 0; i < max_pending; ++i) {
+    if (pending[i].taken) continue;
+    pending[i].taken = true;
+    pending[i].set = 0;
+    return i;
+  }
+  return -1;
 }
 
-void clear_pending() { pending_set = 0; }
+// The path is whole before the handler may look at it.
+void set_pending(int slot, const std::string& temp) {
+  pending[slot].set = 0;
+  if (temp.size() >= sizeof pending[slot].path) return;
+  memcpy(pending[slot].path, temp.c_str(), temp.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  pending[slot].set = 1;
+}
+
+void clear_pending(int slot) {
+  if (slot >= 0) pending[slot].set = 0;
+}
+
+void release_slot(int slot) {
+  if (slot < 0) return;
+  pending[slot].set = 0;
+  pending[slot].taken = false;
+}
 
 // The signals that end the run, each handled by on_fatal_signal.
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -50,7 +81,7 @@ constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // action is put back only after the unlink; the signal raised here stays
 // blocked until the handler returns, and then ends the process.
 void on_fatal_signal(int sig) {
-  if (pending_set) unlink(pending_temp);
+  remove_pending_file();
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -151,15 +182,29 @@ void take_owner(int fd, uid_t uid, gid_t gid) {
 // before it exists: a signal at any moment then finds the name, and
 // removes the file if it was made.  A name already taken gives EEXIST, and
 // the note is taken back.  So no signal has to be blocked.
-int create_noted(const std::string& temp, const listing_dir* dir, mode_t mode) {
-  set_pending(temp);
+// It is opened for reading too, so that commit() can compare it with the
+// old file.
+int create_noted(int slot, const std::string& temp, const listing_dir* dir, mode_t mode) {
+  set_pending(slot, temp);
   at_path a = at(dir, temp);
-  int fd = openat(a.fd, a.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) clear_pending();
+  int fd = openat(a.fd, a.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) clear_pending(slot);
   return fd;
 }
 
 constexpr int max_name_tries = 100;
+
+// Whether the files open as `a` and `b` both begin with the same `size`
+// bytes.
+bool same_bytes(int a, int b, size_t size) {
+  void* pa = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, a, 0);
+  if (pa == MAP_FAILED) return false;
+  void* pb = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, b, 0);
+  bool same = pb != MAP_FAILED && memcmp(pa, pb, size) == 0;
+  if (pb != MAP_FAILED) munmap(pb, size);
+  munmap(pa, size);
+  return same;
+}
 
 
 // Why `path` could not be created.  A name too long, or one a directory
@@ -296,13 +341,16 @@ replace_file::kept_attributes replace_file::kept_from(const struct stat* st,
   return kept;
 }
 
-replace_file::replace_file(std::string path, std::string temp, int fd, kept_attributes kept,
+replace_file::replace_file(std::string path, std::string temp, int fd, int slot,
+                           kept_attributes kept, int64_t old_size,
                            std::shared_ptr<const listing_dir> dir, text_buffers* spare)
     : path_(std::move(path)),
       temp_(std::move(temp)),
       dir_(std::move(dir)),
       fd_(fd),
+      slot_(slot),
       kept_(kept),
+      old_size_(old_size),
       out_(std::make_unique<text_out>(fd, false, spare)) {}
 
 // Refuses what a DOS open for writing refuses: a directory of that name and
@@ -332,7 +380,7 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path,
     *why = create_failure(path, errno);
     return nullptr;
   }
-  if (!unseen && !exists) context.present_run_ = 0;  // new names again: worth a probe
+  if (!unseen && !exists) context.saw_new_name();
   if (exists && S_ISDIR(st.st_mode)) {
     *why = create_failure(target, EISDIR);
     return nullptr;
@@ -347,17 +395,25 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path,
   mode_t create_mode;
   kept_attributes kept = kept_from(exists ? &st : nullptr, context, context.facts_of(dir), &create_mode);
   kept.unseen = unseen;
+  int64_t old_size = exists && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+  int slot = take_slot();
+  if (slot < 0) {
+    *why = failure::system("create", target, EMFILE);
+    return nullptr;
+  }
   for (int tries = 0; tries < max_name_tries; ++tries) {
     std::string temp = context.temp_name(dir, target);
-    int fd = create_noted(temp, handle.get(), create_mode);
+    int fd = create_noted(slot, temp, handle.get(), create_mode);
     if (fd >= 0)
-      return std::unique_ptr<replace_file>(
-          new replace_file(std::move(target), std::move(temp), fd, kept, std::move(handle), spare));
+      return std::unique_ptr<replace_file>(new replace_file(
+          std::move(target), std::move(temp), fd, slot, kept, old_size, std::move(handle), spare));
     if (errno != EEXIST || tries + 1 == max_name_tries) {
       *why = create_failure(temp, errno);
+      release_slot(slot);
       return nullptr;
     }
   }
+  release_slot(slot);
   return nullptr;
 }
 
@@ -368,14 +424,15 @@ std::unique_ptr<replace_file> replace_file::create(const std::string& path, fail
 }
 
 replace_file::~replace_file() {
-  if (committed_) return;
-  out_.reset();
-  if (fd_ >= 0) close(fd_);
-  if (!temp_.empty()) {
-    at_path temp = at(dir_.get(), temp_);
-    unlinkat(temp.fd, temp.name, 0);
+  if (!committed_) {
+    out_.reset();
+    if (fd_ >= 0) close(fd_);
+    if (!temp_.empty()) {
+      at_path temp = at(dir_.get(), temp_);
+      unlinkat(temp.fd, temp.name, 0);
+    }
   }
-  clear_pending();
+  release_slot(slot_);
 }
 
 // The old file is replaced only by a complete new one: every failure on the
@@ -392,6 +449,17 @@ bool replace_file::commit(failure* why) {
   // instead of writing to a descriptor number reused.
   bool ok = out_->finish();
   if (!ok) *why = failure::system("write", temp_, out_->error());
+  if (ok && same_as_old()) {
+    close(fd_);
+    fd_ = -1;
+    at_path temp = at(dir_.get(), temp_);
+    unlinkat(temp.fd, temp.name, 0);
+    clear_pending(slot_);
+    temp_.clear();
+    unchanged_ = true;
+    committed_ = true;
+    return true;
+  }
   if (ok && kept_.set_owner) take_owner(fd_, kept_.uid, kept_.gid);
   if (ok && kept_.set_mode && fchmod(fd_, static_cast<mode_t>(kept_.mode)) != 0) {
     ok = false;
@@ -415,10 +483,29 @@ bool replace_file::commit(failure* why) {
     at_path temp = at(dir_.get(), temp_);
     unlinkat(temp.fd, temp.name, 0);
   }
-  clear_pending();
+  clear_pending(slot_);
   temp_.clear();
   committed_ = ok;
   return ok;
+}
+
+// Whether the new file holds just the bytes of the old one, which then
+// stays as it is.  The sizes are compared first, the old one's from the
+// status create() took, so that a listing that grew or shrank costs one
+// status more; only files of one size are read, mapped whole.  Anything
+// that cannot be compared counts as a change.
+bool replace_file::same_as_old() const {
+  if (old_size_ < 0) return false;
+  struct stat now;
+  if (fstat(fd_, &now) != 0 || now.st_size != old_size_) return false;
+  at_path a = at(dir_.get(), path_);
+  int old_fd = openat(a.fd, a.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (old_fd < 0) return false;
+  struct stat old;
+  bool same = fstat(old_fd, &old) == 0 && S_ISREG(old.st_mode) && old.st_size == now.st_size;
+  if (same && old_size_ > 0) same = same_bytes(fd_, old_fd, static_cast<size_t>(old_size_));
+  close(old_fd);
+  return same;
 }
 
 // Renames the file of a name taken for new, only if that name is still
@@ -466,6 +553,11 @@ bool replace_file::take_new_name(failure* why) {
     return false;
   }
   return true;
+}
+
+void remove_pending_file() {
+  for (pending_slot& p : pending)
+    if (p.set) unlink(p.path);
 }
 
 // A signal that was ignored when the program started (nohup) stays ignored.

@@ -61,6 +61,9 @@ class replace_context {
   // True when directory `dir` did not hold `name` when this context first
   // read it; false when it did, or could not be read.
   bool surely_absent(const std::string& dir, std::string_view name);
+  // A name surely_absent() did not vouch for was missing all the same:
+  // new names come again, and are worth a probe of the table.
+  void saw_new_name() { present_run_ = 0; }
   void read_names(const std::string& dir);
   // A name for the temporary file of `target` not used before by this run.
   std::string temp_name(const std::string& dir, const std::string& target);
@@ -90,8 +93,9 @@ class replace_file {
   // Null when the file cannot be created: its directory is missing or not
   // writable, a directory has its name, an existing file of that name is
   // read-only (no write permission bit at all, which stops root as well),
-  // the links loop, or a link is one the kernel would not follow either
-  // (another user's, in a sticky directory anyone may write); the reason
+  // the links loop, a link is one the kernel would not follow either
+  // (another user's, in a sticky directory anyone may write), or eight
+  // files of this process are being replaced already; the reason
   // is in `why`, kind bad_name when the name alone is at fault (too long,
   // or a directory's) and its directory can be written.  The stream takes
   // its buffer from `spare` when given one.
@@ -111,10 +115,14 @@ class replace_file {
 
   // Flushes, gives the new file the old one's owner and group (as far as
   // this process may set them; what it may not is no error) and permission
-  // bits, and renames it over the old one.  False, with the old file
-  // untouched and the temporary removed, if any write failed or the rename
-  // did; the reason is in `why`.
+  // bits, and renames it over the old one.  A new file that holds just the
+  // old one's bytes is removed instead, and the old one stays as it was:
+  // its time, inode, owner and mode.  False, with the old file untouched
+  // and the temporary removed, if any write failed or the rename did; the
+  // reason is in `why`.
   bool commit(failure* why);
+  // After a commit, whether the old file was kept for holding the same bytes.
+  bool unchanged() const { return unchanged_; }
 
  private:
   // What the new file takes over from the file it replaces, and which of
@@ -130,19 +138,28 @@ class replace_file {
 
   static kept_attributes kept_from(const struct stat* st, const replace_context& context,
                                    const replace_context::dir_facts& facts, mode_t* create_mode);
-  replace_file(std::string path, std::string temp, int fd, kept_attributes kept,
-               std::shared_ptr<const listing_dir> dir, text_buffers* spare);
+  replace_file(std::string path, std::string temp, int fd, int slot, kept_attributes kept,
+               int64_t old_size, std::shared_ptr<const listing_dir> dir, text_buffers* spare);
+  bool same_as_old() const;
   bool take_new_name(failure* why);
 
   std::string path_;  // the file replaced: the end of any links
   std::string temp_;
   std::shared_ptr<const listing_dir> dir_;  // of both, when open
   int fd_;
+  int slot_;  // its note for the signal handler
   kept_attributes kept_;
+  int64_t old_size_;  // of the file replaced when it is a regular file, else -1
   bool committed_ = false;
+  bool unchanged_ = false;
   std::unique_ptr<text_out> out_;
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file in progress
 // before the program dies of them.
 void install_cleanup_handlers();
+
+// Removes the temporary file in progress, if any, for a run that must end
+// at once without unwinding (no memory left): it takes neither the heap
+// nor a lock, as a signal handler may not.
+void remove_pending_file();

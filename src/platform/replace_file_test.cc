@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,104 @@ TEST(replace_file, signal_removes_the_temporary_file) {
       testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(t.list(), "UTILS");
   EXPECT_EQ(t.read("UTILS"), "old");
+}
+
+// Two files open at once, as a run keeps its master list open beside each
+// listing: the first one closed leaves the second's note, so a signal
+// then still removes the second's temporary file.
+TEST(replace_file, signal_removes_the_temporary_of_the_file_still_open) {
+  failure why;
+  test_dir t;
+  t.write("FIRST", "old");
+  t.write("SECOND", "old");
+  EXPECT_EXIT(
+      {
+        install_cleanup_handlers();
+        auto first = replace_file::create(t.at("FIRST"), &why);
+        auto second = replace_file::create(t.at("SECOND"), &why);
+        if (!first || !second) _exit(3);
+        second->out().write("partial\n");
+        second->out().flush();
+        first.reset();
+        raise(SIGTERM);
+        _exit(4);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(t.list(), "FIRST SECOND");
+  EXPECT_EQ(t.read("SECOND"), "old");
+}
+
+// A signal ignored when the program starts, as nohup leaves SIGHUP, stays
+// ignored: the run goes on through it and its listing is written.
+TEST(replace_file, signal_ignored_at_start_stays_ignored) {
+  failure why;
+  test_dir t;
+  EXPECT_EXIT(
+      {
+        signal(SIGHUP, SIG_IGN);
+        install_cleanup_handlers();
+        auto f = replace_file::create(t.at("UTILS"), &why);
+        if (!f) _exit(3);
+        f->out().write("new\n");
+        raise(SIGHUP);
+        struct sigaction now;
+        if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_IGN) _exit(4);
+        _exit(f->commit(&why) ? 0 : 5);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(t.read("UTILS"), "new\r\n");
+}
+
+// The signal handler keeps a note of a fixed number of files at once; one
+// more is refused with its reason, and a note given back serves again.
+TEST(replace_file, files_open_at_once_are_bounded) {
+  failure why;
+  test_dir t;
+  std::vector<std::unique_ptr<replace_file>> open;
+  for (int i = 0; i < 8; ++i) {
+    open.push_back(replace_file::create(t.at("F" + std::to_string(i)), &why));
+    ASSERT_NE(open.back(), nullptr) << i;
+  }
+  EXPECT_EQ(replace_file::create(t.at("MORE"), &why), nullptr);
+  EXPECT_EQ(why.why(), "Too many open files");
+  open[3].reset();
+  EXPECT_NE(replace_file::create(t.at("MORE"), &why), nullptr);
+}
+
+// A new file that holds the old one's bytes leaves the old one as it was,
+// its inode and time too; any other content replaces it, also when it is
+// just as long.
+TEST(replace_file, same_bytes_keep_the_old_file) {
+  struct {
+    const char* name;
+    const char* old;  // the file's bytes before; "new\n" is written
+    bool kept;
+  } cases[] = {
+      {"same bytes", "new\r\n", true},
+      {"same size, other bytes", "NEW\r\n", false},
+      {"a byte longer", "new\r\n\r", false},
+      {"a byte shorter", "new\r", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    test_dir t;
+    t.write("UTILS", c.old);
+    t.touch("UTILS", 2001, 3, 2);
+    struct stat before, after;
+    ASSERT_EQ(stat(t.at("UTILS").c_str(), &before), 0) << c.name;
+    failure why;
+    replace_context context;
+    auto f = replace_file::create(t.at("UTILS"), context, &why);
+    ASSERT_NE(f, nullptr) << c.name;
+    f->out().write("new\n");
+    ASSERT_TRUE(f->commit(&why)) << c.name;
+    EXPECT_EQ(f->unchanged(), c.kept) << c.name;
+    ASSERT_EQ(stat(t.at("UTILS").c_str(), &after), 0) << c.name;
+    EXPECT_EQ(t.read("UTILS"), "new\r\n") << c.name;
+    EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.name;
+    EXPECT_EQ(after.st_mtime == before.st_mtime, c.kept) << c.name;
+    EXPECT_EQ(t.list(), "UTILS") << c.name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/cue_sheet.h"
 #include "platform/dos_rules.h"
+#include "platform/track_modes.h"
 
 namespace {
 
@@ -61,26 +62,10 @@ std::optional<std::vector<token>> tokens(std::string_view text) {
   return out;
 }
 
-struct toc_mode {
-  std::string_view name;  // folded
-  uint32_t sector;
-  uint32_t data_at;
-  bool data;
-};
-
-// The modes cdrdao writes and what each sector holds in the file.  MODE2
-// keeps the 8-byte subheader before the data of a CD-ROM XA sector.
-constexpr toc_mode toc_modes[] = {
-    {"audio", 2352, 0, false},       {"mode0", 2336, 0, false},
-    {"mode1", 2048, 0, true},        {"mode1_raw", 2352, 16, true},
-    {"mode2", 2336, 8, true},        {"mode2_form1", 2048, 0, true},
-    {"mode2_form2", 2324, 0, false}, {"mode2_form_mix", 2336, 8, true},
-    {"mode2_raw", 2352, 24, true},
-};
-
 // A length or position: a time "mm:ss:ff" in sectors of `sector` bytes,
 // or a plain number of `unit` bytes (samples of 4 bytes for FILE, bytes
-// for DATAFILE).  Nullopt for anything else or a number past 2^40.
+// for DATAFILE).  Nullopt for anything else.  At most 12 digits, so a
+// number stays below 2^40 and the product cannot overflow.
 std::optional<uint64_t> position_bytes(std::string_view text, uint32_t sector, uint64_t unit) {
   uint64_t frames;
   if (text.find(':') != std::string_view::npos)
@@ -91,7 +76,6 @@ std::optional<uint64_t> position_bytes(std::string_view text, uint32_t sector, u
     if (c < '0' || c > '9') return std::nullopt;
     n = n * 10 + static_cast<uint64_t>(c - '0');
   }
-  if (n > (uint64_t{1} << 40)) return std::nullopt;
   return n * unit;
 }
 
@@ -156,9 +140,7 @@ class toc_parser {
     in_data_ = false;
     const std::string* mode = next();
     if (!mode) return fail("a TRACK of the TOC has no mode", why);
-    const toc_mode* m = nullptr;
-    for (const toc_mode& each : toc_modes)
-      if (each.name == folded(*mode)) m = &each;
+    const track_mode* m = find_track_mode(sheet_kind::toc, *mode);
     if (!m) return fail("unknown track mode " + *mode, why);
     at_ += 2;
     uint32_t sub = 0;
@@ -222,10 +204,7 @@ class toc_parser {
   }
 
   bool find_zero_mode() const {
-    std::string m = folded(t_[at_].text);
-    for (const toc_mode& each : toc_modes)
-      if (each.name == m) return true;
-    return false;
+    return find_track_mode(sheet_kind::toc, t_[at_].text) != nullptr;
   }
 
   bool pregap(std::string* why) {

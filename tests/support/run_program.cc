@@ -101,6 +101,11 @@ namespace {
     lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(opt.as_limit);
     if (setrlimit(RLIMIT_AS, &lim) != 0) child_fail("setrlimit");
   }
+  if (opt.stack_limit >= 0) {
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(opt.stack_limit);
+    if (setrlimit(RLIMIT_STACK, &lim) != 0) child_fail("setrlimit");
+  }
   if (opt.gid >= 0) {
     if (setgroups(0, nullptr) != 0) child_fail("setgroups");
     if (setgid(static_cast<gid_t>(opt.gid)) != 0) child_fail("setgid");

@@ -34,6 +34,10 @@ struct run_options {
   // the limit is not set (sanitized_build tells).
   long long as_limit = -1;
 
+  // RLIMIT_STACK in bytes for the program, so that a run whose stack grows
+  // with what it reads dies of it.  Negative: the inherited limit.
+  long long stack_limit = -1;
+
   // The program's current directory; empty: this process's own.
   std::string cwd;
 

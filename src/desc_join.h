@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A description put together from the texts a list or an archive gives it
+// line by line, as every reader of descriptions joins them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Carries a description on with the text of one more line, as a
+// continuation line does: the text trimmed, one space in between, tabs as
+// spaces; an empty text or a rule of "-" and "=" adds nothing.  Never past
+// `keep` characters.
+void join_desc(std::string* desc, std::string_view text, size_t keep);
+
+// Appends `text` with each tab as one space, never past `keep` characters.
+void append_text(std::string* desc, std::string_view text, size_t keep);
+
+// True for a line of "-" and "=" (blanks between them allowed): a rule
+// drawn between groups, nothing to show.
+bool is_rule(std::string_view text);
+
+// `text` without the spaces and tabs in front, or behind.
+std::string_view trim_left(std::string_view text);
+std::string_view trim_right(std::string_view text);

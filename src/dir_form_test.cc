@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "listing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/captured_stream.h"
+#include "support/listing_text.h"
+
+namespace {
+
+// Runs `write` on a listing whose screen and file copies land in memory.
+struct written {
+  std::string screen, file;
+};
+
+written write_listing(const std::function<void(listing_out&)>& write) {
+  captured screen, file;
+  listing_out out{screen.out(), file.out()};
+  write(out);
+  return {screen.bytes(), file.bytes()};
+}
+
+TEST(listing, header_has_a_line_break_in_front_on_the_screen_only) {
+  written w = write_listing(write_header);
+  EXPECT_EQ(w.file, listing_head);
+  EXPECT_EQ(w.screen, screen_head);
+  EXPECT_EQ(w.file.find("Size"), 15u);
+  EXPECT_EQ(w.file.find("Date"), 25u);
+  EXPECT_EQ(w.file.find("Description"), 33u);
+}
+
+TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
+  const struct {
+    const char* what;
+    const char* name;
+    uint64_t size;
+    int years_after_1980, mo, dy;  // the fields of the packed date
+    const char* want;
+  } cases[] = {
+      {"plain", "FOO.ZIP", 1234, 13, 1, 15, "\r\nFOO.ZIP          1234  01-15-93  "},
+      {"from 2000 on", "FOO.ZIP", 1, 21, 3, 2, "\r\nFOO.ZIP             1  03-02-01  "},
+      {"packed date 0", "FOO.ZIP", 0, 0, 0, 0, "\r\nFOO.ZIP             0  00-00-80  "},
+      {"nine-digit size", "BIG.ZIP", 123456789, 19, 12, 31,
+       "\r\nBIG.ZIP      123456789  12-31-99  "},
+      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 40, 6, 1,
+       "\r\nHUGE.ISO     5368709120  06-01-20  "},
+      {"full name field", "AAAAAAAA.ZIP", 7, 0, 1, 1, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
+      {"fields beyond the calendar", "FOO.ZIP", 7, 127, 15, 31,
+       "\r\nFOO.ZIP             7  15-31-07  "},
+      {"long name", "a-long-file-name.tar.gz", 7, 0, 1, 1,
+       "\r\na-long-file-name.tar.gz        7  01-01-80  "},
+  };
+  for (const auto& c : cases) {
+    auto fdate = static_cast<uint16_t>(c.years_after_1980 << 9 | c.mo << 5 | c.dy);
+    written w = write_listing([&](listing_out& out) {
+      write_entry(out, {c.name, c.size, fdate}, "");
+    });
+    EXPECT_EQ(w.file, c.want) << c.what;
+    EXPECT_EQ(w.screen, c.want) << c.what;
+  }
+}
+
+TEST(listing, offline_entry_with_its_rows) {
+  written w = write_listing([](listing_out& out) {
+    write_offline_entry(out, "GONE.ZIP", "First row " + std::string(30, 'x') + " Second row");
+  });
+  const std::string want =
+      "\r\nGONE.ZIP            0  OFF-LINE  First row " + std::string(30, 'x') +
+      "\r\n                               | Second row";
+  EXPECT_EQ(w.file, want);
+  EXPECT_EQ(w.screen, want);
+  EXPECT_EQ(w.file.find("First"), 2u + 33u);
+  EXPECT_EQ(w.file.rfind("Second"), w.file.rfind('\n') + 1 + 33);
+}
+
+TEST(listing, counts_the_entries_written) {
+  captured screen, file;
+  listing_out out{screen.out(), file.out()};
+  write_header(out);
+  EXPECT_EQ(out.entries, 0u);
+  write_entry(out, {"FOO.ZIP", 1, (13 << 9) | (1 << 5) | 1}, "A description long enough to take two rows of the listing");
+  write_offline_entry(out, "GONE.ZIP", "");
+  write_entry(out, {"BAR.ZIP", 2, (13 << 9) | (1 << 5) | 1}, "");
+  EXPECT_EQ(out.entries, 3u);
+  EXPECT_EQ(out.offline, 1u);
+}
+
+// A screen that keeps each piece the listing hands it, as a terminal's
+// view would get them.
+class piece_screen : public text_out {
+ public:
+  piece_screen() : text_out(-1, true) {}
+  void write_dos(std::string_view text) override { pieces.emplace_back(text); }
+  std::vector<std::string> pieces;
+};
+
+// A description longer than the file's buffer, without a row limit,
+// after enough entries that the buffer is part full: both copies hold
+// every row, and each piece the screen gets opens with a line break, so
+// that no CR is parted from its LF.
+TEST(listing, description_longer_than_the_buffer_reaches_both_copies_whole) {
+  const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
+  const std::string row = "abcd abcd abcd abcd abcd abcd abcd abcd abcd";  // 44 characters
+  std::string desc = row, rows = row;
+  for (int i = 1; i < 2000; ++i) {
+    desc += " " + row;
+    rows += "\r\n                               | " + row;
+  }
+  std::string want;
+  for (int i = 0; i < 500; ++i) want += line + row;
+  want += line + rows;
+
+  piece_screen screen;
+  captured file;
+  listing_out out{&screen, file.out(), 0};
+  for (int i = 0; i < 500; ++i) write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, row);
+  write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, desc);
+
+  EXPECT_EQ(file.bytes(), want);
+  std::string shown;
+  for (const std::string& p : screen.pieces) {
+    EXPECT_TRUE(p.starts_with("\r\n")) << shown.size();
+    shown += p;
+  }
+  EXPECT_EQ(shown, want);
+}
+
+// A description of `len` letters with spaces at the given positions,
+// counted from 1 as a reader counts characters.
+std::string spaced(size_t len, std::vector<size_t> spaces) {
+  std::string s;
+  for (size_t i = 0; i < len; ++i) s += static_cast<char>('a' + i % 26);
+  for (size_t pos : spaces) s[pos - 1] = ' ';
+  return s;
+}
+
+// The characters `from` to `to` of `s`, counted from 1; "" when from > to.
+std::string chars(const std::string& s, size_t from, size_t to) {
+  return from > to ? "" : s.substr(from - 1, to - from + 1);
+}
+
+// The description after its entry line: a short one whole on the entry
+// line, a long one in rows, the first of them on the entry line.
+TEST(write_entry, short_descriptions_whole_long_ones_wrapped) {
+  const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
+  const std::string pad = "\r\n" + std::string(31, ' ') + "| ";
+  const struct {
+    const char* what;
+    std::string desc;
+    std::string want;
+  } cases[] = {
+      {"empty", "", ""},
+      {"43 characters stay whole", spaced(43, {}), spaced(43, {})},
+      {"45 characters, one row", spaced(45, {}), spaced(45, {})},
+      {"two rows", spaced(60, {40}), chars(spaced(60, {40}), 1, 39) + pad +
+                                         chars(spaced(60, {40}), 41, 60)},
+      {"empty first row", spaced(60, {1}), pad + chars(spaced(60, {1}), 2, 46) + pad +
+                                               chars(spaced(60, {1}), 47, 60)},
+  };
+  for (const auto& c : cases) {
+    written w = write_listing([&](listing_out& out) {
+      write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, c.desc);  // 01-15-93
+    });
+    EXPECT_EQ(w.screen, line + c.want) << c.what;
+    EXPECT_EQ(w.file, line + c.want) << c.what;
+  }
+}
+
+}  // namespace

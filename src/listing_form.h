@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The form a listing takes for the board that reads it: the lines its
+// header, entries and end are written as.  A form is one file that
+// implements listing_form, and one row of the table in listing_form.cc.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "listing.h"
+
+// A board's listing form.  Each write goes to both copies of `out` (the
+// screen first); an entry is formed in place in the file's buffer
+// (entry_writer.h).  The readers never count columns themselves: all
+// they know of the form is what desc_keep() and refusal() tell.
+class listing_form {
+ public:
+  virtual ~listing_form() = default;
+
+  // The lines in front of the first entry.
+  virtual void header(listing_out& out) const = 0;
+  // The entry of a file the directory holds, its description (without a
+  // line feed, no control character in it) in the form's rows.
+  virtual void entry(listing_out& out, const file_line& file, std::string_view desc) const = 0;
+  // The entry of a file the list names and the directory lacks.
+  virtual void offline_entry(listing_out& out, std::string_view name, std::string_view desc) const = 0;
+  // What follows the last entry.
+  virtual void end(listing_out& out) const = 0;
+
+  // The most characters of a description that `rows` rows show (0: as
+  // many rows as it needs).
+  virtual size_t desc_keep(size_t rows) const = 0;
+  // Why the board would misread an entry line of `name` (empty when it
+  // takes the name): such an entry is left out and a note names it.
+  virtual std::string_view refusal(std::string_view name) const = 0;
+};
+
+// The form of the board called `name` (as the command line spells it),
+// null for a board with no form.
+const listing_form* listing_form_named(std::string_view name);
+
+// The names of the boards with a form, in the table's order.
+std::vector<std::string_view> listing_form_names();

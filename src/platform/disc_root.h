@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where a disc mounted as a tree begins, so that nothing on it leads the
+// run off it: a symbolic link on a disc (one a Rock Ridge disc carries, say
+// ETC -> /etc) names this machine's files, which must not be listed, read
+// or published.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class disc_root {
+ public:
+  // Takes `path` as the disc's root, its links resolved: the longest part
+  // of it that can be resolved, when the rest lies inside an image file.
+  // Until then, everything lies on the disc.
+  void set(const std::string& path);
+
+  // True when `resolved`, a path without a link left in it, is the root
+  // or lies below it, compared by whole components.
+  bool holds(std::string_view resolved) const;
+
+  // True when the file `path` names lies on the disc once its links are
+  // resolved; false when it cannot be resolved.
+  bool holds_path(const std::string& path) const;
+
+  // True when the open file `fd`, opened as `path`, lies on the disc:
+  // where the kernel says the descriptor leads, so that what was checked
+  // is what was opened (by `path` where the kernel does not say).
+  bool holds_open(int fd, const std::string& path) const;
+
+ private:
+  std::string real_;  // no "/" at its end but for "/" itself; "" when unset
+};
