@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/real_dir.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+bool real_directory(const std::string& path, std::string* real, failure* why) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  if (!resolved) {
+    *why = failure::system("resolve", path, errno);
+    return false;
+  }
+  struct stat st;
+  if (stat(resolved.get(), &st) != 0) {
+    *why = failure::system("stat", path, errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = failure::system("stat", path, ENOTDIR);
+    return false;
+  }
+  *real = resolved.get();
+  return true;
+}
