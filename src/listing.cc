@@ -26,10 +26,16 @@ std::string_view as_text(std::string_view text, std::string* clean) {
   return *clean;
 }
 
-// True when the form takes `name`; otherwise the name is noted instead.
-bool form_takes(listing_out& out, std::string_view name) {
+// True when the form takes `name` (and, for a file the directory holds,
+// the rest of its entry `file`); otherwise the name is noted instead.
+bool form_takes(listing_out& out, std::string_view name, const file_line* file = nullptr) {
   std::string_view why = out.form->refusal(name);
-  if (why.empty()) return true;
+  if (why.empty() && file) why = out.form->entry_refusal(*file);
+  if (why.empty()) {
+    std::string_view warn = out.warning.empty() ? out.form->lookup_warning(name) : std::string_view();
+    if (!warn.empty()) out.warning = std::string(out.dir) + std::string(name) + ": " + std::string(warn);
+    return true;
+  }
   if (out.refused++ < max_notes)
     out.notes.push_back("zentraf: " + std::string(out.dir) + std::string(name) + ": not listed: " +
                         std::string(why) + "\n");
@@ -43,7 +49,7 @@ size_t desc_keep(const listing_out& out) { return out.form->desc_keep(out.rows);
 void write_header(listing_out& out) { out.form->header(out); }
 
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
-  if (!form_takes(out, file.name)) return;
+  if (!form_takes(out, file.name, &file)) return;
   std::string clean_name, clean_desc;
   file_line shown{as_text(file.name, &clean_name), file.size, file.fdate};
   out.form->entry(out, shown, as_text(desc, &clean_desc));

@@ -42,6 +42,9 @@ struct listing_out {
   // is written, so that no message breaks its screen copy.
   std::vector<std::string> notes{};
   size_t refused = 0;
+  // The first name of the listing that the board may not find, and why:
+  // the run warns of it once.
+  std::string warning{};
 };
 
 // What an entry line shows of a file the directory holds: its name as the

@@ -152,6 +152,7 @@ struct run {
   // their directories in path_less() order (no listing for one without).
   std::vector<board_area> board_areas;
   board_places places;  // where the board sees them
+  bool warned = false;  // of a name the board may not find: once a run
 };
 
 // What became of one directory of the walk.
@@ -640,6 +641,16 @@ outcome convert_dir(run& r, const walk_step& step) {
   }
   std::string filename2 = r.set.pcbdir;
   filename2 += step.listing;
+  if (std::string_view list = r.set.form->list_file(); !list.empty()) {
+    // The board takes the listing under its own name, in a directory of
+    // the listing's.
+    if (!make_directory(filename2, &why)) {
+      report(r, severity::error, because("Error: cannot open output file " + filename2, why));
+      return outcome::stop;
+    }
+    filename2 += "/";
+    filename2 += list;
+  }
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
     // This directory's listing alone cannot have that name; the others can.
@@ -660,6 +671,10 @@ outcome convert_dir(run& r, const walk_step& step) {
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
   write_end(out);
   report_refused(r, out);
+  if (!out.warning.empty() && !r.warned) {
+    message(r, "zentraf: " + out.warning + "\n");  // with -q too: the board would lose files
+    r.warned = true;
+  }
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the

@@ -26,3 +26,12 @@ bool real_directory(const std::string& path, std::string* real, failure* why) {
   *real = resolved.get();
   return true;
 }
+
+bool make_directory(const std::string& path, failure* why) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  int err = errno;
+  struct stat st;
+  if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  *why = failure::system("mkdir", path, err == EEXIST ? ENOTDIR : err);
+  return false;
+}

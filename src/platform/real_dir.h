@@ -11,3 +11,8 @@
 // it and no "/" at its end (but for "/" itself).  False, the reason in
 // `why`, when `path` cannot be resolved or is no directory.
 bool real_directory(const std::string& path, std::string* real, failure* why);
+
+// Makes the directory `path` (its parent must be there), or leaves it as
+// it is when it is there already.  False, the reason in `why`, when it
+// cannot, or a file that is no directory has its name.
+bool make_directory(const std::string& path, failure* why);
