@@ -148,20 +148,21 @@ inline size_t size_width_of(uint64_t size) {
   return n;
 }
 
-// True when the line of `file` can keep its date in its column: its size
-// fits the size column, or its name leaves room for the size to start in
-// the blanks in front of that column, with one blank still after the name.
+// True when the line of `file` can keep its date and description in
+// their columns: its name and size fit theirs, or there is room for the
+// size to start in the blanks in front of its column, one blank still
+// after the name.
 inline bool date_stays(const file_line& file) {
-  return file.size < 100'000'000 || file.name.size() + 1 + size_width_of(file.size) <= name_width + 1 + size_width;
+  return file.name.size() + 1 + size_width_of(file.size) <= name_width + 1 + size_width;
 }
 
 // The entry line up to its description, as put_line() writes it, but a
-// size wider than its column flush right at the column's end all the
-// same, reaching into the blanks in front of it, so that the date and the
-// description stay where a board reads them.  Only for a file whose
-// date_stays().
+// name or a size wider than its column moves nothing: the size stays
+// flush right at its column's end, reaching into the blanks in front of
+// it, so that the date and the description stay where a board reads them
+// by their columns.  Only for a file whose date_stays().
 inline char* put_line_fixed(char* at, const file_line& file) {
-  if (file.size < 100'000'000) return put_line(at, file);
+  if (file.name.size() <= name_width && file.size < 100'000'000) return put_line(at, file);
   constexpr size_t date_col = name_width + 1 + size_width + 2;
   memcpy(at, line_break.data(), line_break.size());
   at += line_break.size();

@@ -46,7 +46,7 @@ class icyboard_listing_form final : public listing_form {
   }
 
   std::string_view entry_refusal(const file_line& file) const override {
-    if (!date_stays(file)) return "icyboard would read this name and size as one";
+    if (!date_stays(file)) return "icyboard reads the date and the description by their columns, and this size leaves them no room there";
     return {};
   }
 

@@ -54,7 +54,7 @@ class synchronet_listing_form final : public listing_form {
   }
 
   std::string_view entry_refusal(const file_line& file) const override {
-    if (!date_stays(file)) return "Synchronet would read this name and size as one";
+    if (!date_stays(file)) return "Synchronet reads the description at column 34, and this name and size leave it no room to start there";
     return {};
   }
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Maximus' areas: FILEAREA.CTL, a block for each listing that the
-// board's filearea.ctl includes, SILT compiles and FB reads the listing
+// board adds to its filearea.ctl, SILT compiles and FB reads the listing
 // of.  The area is on CD and its listing gives each file's size and date.
 #include <string>
 #include <vector>
@@ -33,10 +33,10 @@ std::vector<std::string> maximus_areas(const std::vector<board_area>& areas, con
   for (const board_area& a : areas) rels.push_back(a.rel);
   std::vector<std::string> names = area_codes(rels, area_name_width);
   std::string ctl =
-      "% The file areas of a disc: include this file in filearea.ctl.\n";
+      "% The file areas of a disc: add them to filearea.ctl.\n";
   std::string script = shell_script_head(
       "Maximus", "compile the areas, then each area's listing.\n"
-      "# Run it in the Maximus directory once filearea.ctl includes FILEAREA.CTL.");
+      "# Run it in the Maximus directory once filearea.ctl holds the areas of FILEAREA.CTL.");
   script += "silt max\n";
   for (size_t i = 0; i < areas.size(); ++i) {
     const board_area& a = areas[i];

@@ -18,7 +18,7 @@ TEST(maximus_areas, a_disc) {
   ASSERT_EQ(area_writer_named("maximus")(areas, disc_places(), &setup), std::vector<std::string>{});
   const std::string ctl = file_of(setup, "FILEAREA.CTL");
   EXPECT_EQ(ctl,
-            "% The file areas of a disc: include this file in filearea.ctl.\n"
+            "% The file areas of a disc: add them to filearea.ctl.\n"
             "\nFileArea CPM\n        Desc CP/M  100  public domain\n        Download /media/cdrom/CPM/\n"
             "        FileList /bbs/cd1/CPM\n        Type CD DateList\nEnd FileArea\n"
             "\nFileArea CPM_UTILS\n        Desc Utilities for CP/M\n        Download /media/cdrom/CPM/UTILS/\n"
