@@ -13,6 +13,7 @@
 
 #include "desc_join.h"
 #include "platform/archive_library.h"
+#include "platform/dos_rules.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
 
@@ -108,19 +109,6 @@ struct archive_release {
   void operator()(struct archive* a) const { lib->read_free(a); }
 };
 
-// True when the member `name` is `want` at the top of the archive, ASCII
-// case ignored.
-bool is_member(const char* name, std::string_view want) {
-  if (!name) return false;
-  std::string_view n(name);
-  if (n.size() != want.size()) return false;
-  for (size_t i = 0; i < n.size(); ++i) {
-    char c = n[i] >= 'a' && n[i] <= 'z' ? static_cast<char>(n[i] - 'a' + 'A') : n[i];
-    if (c != want[i]) return false;
-  }
-  return true;
-}
-
 // The data of the member at hand, at most diz_max_bytes of it; false when
 // it cannot be read (encrypted, damaged, a method not supported).
 bool read_member(const archive_library& lib, struct archive* a, std::string* raw) {
@@ -164,8 +152,8 @@ std::string archive_desc(search_context& search, const std::string& path, size_t
     int r = lib.next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) break;
     const char* name = lib.entry_pathname(entry);
-    bool diz = is_member(name, "FILE_ID.DIZ");
-    if (!diz && (!sdi.empty() || !is_member(name, "DESC.SDI"))) continue;
+    bool diz = name && folded_equal(name, "FILE_ID.DIZ");
+    if (!diz && (!sdi.empty() || !(name && folded_equal(name, "DESC.SDI")))) continue;
     if (lib.entry_is_encrypted(entry) || !read_member(lib, a.get(), &raw)) continue;
     std::string text = diz_text(raw, keep);
     if (diz && !text.empty()) return text;

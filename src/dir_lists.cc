@@ -83,7 +83,7 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
 
 void convert_list(search_context& search, dir_list& list, listing_out& out,
                   const std::string& dir_path, int desc_col, bool diz) {
-  list.format->read(search, *list.in, out, dir_path, {desc_col, diz});
+  list.format->read(search, *list.in, out, dir_path, {desc_col, diz, list.path});
 }
 
 // The search reports ordinary files alone when asked for no attribute:

@@ -80,12 +80,6 @@ class name_pool {
   flat_table<stem_key, uint32_t> next_;
 };
 
-bool folded_equal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return folded_char(x) == folded_char(y);
-         });
-}
-
 // For each path, whether no other has its own name, ignoring case: the
 // paths sorted by own name, each run of one name counted.
 std::vector<bool> sole_names(const std::vector<std::string_view>& paths) {

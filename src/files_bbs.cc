@@ -48,6 +48,20 @@ std::string_view continuation_text(std::string_view line) {
   return trim_right(text);
 }
 
+// A column that cuts into most descriptions is worth a word, since every
+// one of them loses its first letters without a trace in the listing.
+void warn_column(listing_out& out, const column_fit& fit, int desc_col, std::string_view list_path) {
+  if (fit.cut == 0 || fit.cut * 2 <= fit.lines) return;
+  std::string text = "zentraf: column " + std::to_string(desc_col) + " cuts into the descriptions of " +
+                     std::string(list_path) + " (" + std::to_string(fit.cut) + " of " +
+                     std::to_string(fit.lines) + " lines); ";
+  if (fit.found_col == std::string_view::npos)
+    text += "'auto' reads each from where it starts\n";
+  else
+    text += "'auto' reads them from " + std::to_string(fit.found_col) + "\n";
+  out.warnings.push_back(std::move(text));
+}
+
 }  // namespace
 
 // Each line is one of: an entry line (a DOS name in its name field), a
@@ -57,7 +71,7 @@ std::string_view continuation_text(std::string_view line) {
 // is written once its last continuation line has been read.  A column of
 // desc_col_auto has the list's layout found from its first lines.
 void convert_entries(search_context& search, text_in& in, listing_out& out,
-                     const std::string& dir_path, int desc_col, bool diz) {
+                     const std::string& dir_path, int desc_col, bool diz, std::string_view list_path) {
   const size_t keep = desc_keep(out);
   const bool find_layout = desc_col == desc_col_auto;
   const size_t lead = find_layout ? name_col + list_name_width + indent_room
@@ -73,8 +87,10 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     e.open = false;
   };
   found_file heading_file;
+  layout_finder given_col;  // how a column given fits the lines: counts only
   std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
+    if (!find_layout) given_col.add_line(line);
     if (!line.empty() && is_blank(line[0])) {
       if (e.open) join_desc(&e.desc, continuation_text(line), keep);
       continue;  // indented with no entry above: a comment or a title
@@ -90,6 +106,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     append_text(&e.desc, until_nul(desc_text(line, layout)), keep);
   }
   if (!out.file->failed()) close_entry();
+  if (!find_layout) warn_column(out, given_col.fit(static_cast<size_t>(desc_col)), desc_col, list_path);
 }
 
 std::string_view name_field(std::string_view line) {
@@ -112,16 +129,25 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
+// True when the directory at `dir_path` holds `name` (a DOS name, so no
+// pattern) as a directory.
+bool is_subdir(search_context& search, const std::string& dir_path, std::string_view name) {
+  ffblk found;
+  return findfirst(search, dir_path + std::string(name), &found, FA_DIREC | FA_HIDDEN, FA_DIREC) == 0;
+}
+
 // Writes the entry of `name`, as a list writes it, looked up in `files`,
 // the directory at `dir_path`; a file the directory lacks is listed
-// off-line.  The name, size and date are the directory's; the file's path
-// is formed only for its archive to be read.
+// off-line, unless the directory holds a directory of that name: a list
+// that names its subdirectories (UTILS <DIR> Utilities) gives them titles
+// (areas_file.h), not entries.  The name, size and date are the
+// directory's; the file's path is formed only for its archive to be read.
 void write_file_entry(search_context& search, listing_out& out, dir_files& files,
                       const std::string& dir_path, std::string_view name, std::string_view desc,
                       bool diz) {
   found_file found;
   if (!files.find(name, &found)) {
-    write_offline_entry(out, name, desc);
+    if (!is_subdir(search, dir_path, name)) write_offline_entry(out, name, desc);
     return;
   }
   file_line file{found.name, static_cast<uint64_t>(found.size), found.fdate};

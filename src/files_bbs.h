@@ -16,9 +16,12 @@
 // are looked up in `dir_path` (ending in "/").  Stops early once the
 // listing file cannot be written.  The lookups are searches in `search`.
 // With `diz`, an entry whose description is empty takes its archive's own
-// (archive_desc.h).
+// (archive_desc.h).  When a number given as `desc_col` cuts into most
+// descriptions, a warning in `out` names the list as `list_path` and the
+// column `auto` finds.
 void convert_entries(search_context& search, text_in& in, listing_out& out,
-                     const std::string& dir_path, int desc_col, bool diz = false);
+                     const std::string& dir_path, int desc_col, bool diz = false,
+                     std::string_view list_path = {});
 
 // The name field of a FILES.BBS line: its first 12 characters cut at the
 // first space, tab or NUL.

@@ -94,7 +94,11 @@ void layout_finder::add_line(std::string_view line) {
   size_t end = name_end(line);
   std::string_view name = line.substr(0, end);
   if (end == 0 || !is_dos_name(name) || is_heading(name)) return;
-  size_t text = skip_blanks(line, end);
+  // What a NUL cut off the name is still the name field's, no description.
+  size_t field = end;
+  if (field < line.size() && line[field] == '\0')
+    while (field < line.size() && !is_blank(line[field])) ++field;
+  size_t text = skip_blanks(line, field);
   if (text == line.size()) return;
   ++entries_;
   auto count = [](tally* t, size_t col) {
@@ -124,6 +128,20 @@ list_layout layout_finder::layout() const {
   for (size_t col = 0; col + 1 < cols; ++col)
     if (t->at[col] * 2 > t->lines) found.desc_col = col;
   return found;
+}
+
+// A description that starts past the last slot is never taken for cut:
+// the column cannot be told from the ones after it there.
+column_fit layout_finder::fit(size_t col) const {
+  list_layout found = layout();
+  const tally& t = found.kind == list_kind::size_date ? size_date_
+                   : found.kind == list_kind::counter ? counter_
+                                                      : plain_;
+  column_fit f;
+  f.lines = t.lines;
+  f.found_col = found.desc_col;
+  for (size_t c = 0; c < std::min(col, cols - 1); ++c) f.cut += t.at[c];
+  return f;
 }
 
 bool is_heading(std::string_view name) {

@@ -41,6 +41,16 @@ struct list_layout {
 // with is read as a plain one.
 std::string_view desc_text(std::string_view line, const list_layout& layout);
 
+// How a column given for a whole list fits its entry lines: of the lines
+// of the kind most of them follow, how many have their description start
+// before the column (so that the column cuts into it), and the column the
+// layout found reads them from (npos when no column holds most of them).
+struct column_fit {
+  size_t cut = 0;
+  size_t lines = 0;
+  size_t found_col = std::string_view::npos;
+};
+
 // Counts the entry lines of one list, line by line, to tell its layout.
 // Holds counts only, nothing of the lines.
 class layout_finder {
@@ -49,6 +59,8 @@ class layout_finder {
   void add_line(std::string_view line);
   // The kind most entry lines follow (plain when none), and its column.
   list_layout layout() const;
+  // How the column `col` fits the lines added so far.
+  column_fit fit(size_t col) const;
 
  private:
   // Start columns of the descriptions of each kind; a column past the

@@ -15,6 +15,7 @@
 struct list_reading {
   int desc_col;  // the description column, or desc_col_auto (list_dialect.h)
   bool diz;      // an empty description comes from the archive
+  std::string_view list_path = {};  // the list, as a warning names it
 };
 
 // A reader: the lines of `in`, the list of the directory `dir_path`

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "listing.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "listing_form.h"
@@ -13,55 +15,111 @@ bool is_control(char c) {
   return u < 0x20 || u == 0x7f;
 }
 
-// `text` as a listing may carry it: itself, or, when it holds a control
-// character, a copy in `clean` with each of them a blank.  Only such text
-// is copied.
-std::string_view as_text(std::string_view text, std::string* clean) {
-  size_t first = 0;
-  while (first < text.size() && !is_control(text[first])) ++first;
-  if (first == text.size()) return text;
+using bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// True when one of the 16 bytes at `at` is a control character.
+bool control_in16(const char* at) {
+  const bytes16 space = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+  const bytes16 del = space + 0x5f;
+  bytes16 x;
+  memcpy(&x, at, 16);
+  auto hit = (x < space) | (x == del);
+  uint64_t half[2];
+  memcpy(half, &hit, 16);
+  return (half[0] | half[1]) != 0;
+}
+
+// True when `text` holds a control character.  Every entry's name and
+// description are asked, so sixteen bytes are compared in one step; the
+// last step takes the last sixteen bytes, overlapping the one before, and
+// a shorter text is first padded with letters.
+bool has_control(std::string_view text) {
+  if (text.size() < 16) {
+    char padded[16];
+    memset(padded, 'A', sizeof padded);
+    memcpy(padded, text.data(), text.size());
+    return control_in16(padded);
+  }
+  for (size_t i = 0; i + 16 < text.size(); i += 16)
+    if (control_in16(text.data() + i)) return true;
+  return control_in16(text.data() + text.size() - 16);
+}
+
+// `text` with each control character a blank, in `clean`.
+std::string_view cleaned(std::string_view text, std::string* clean) {
   clean->assign(text);
-  for (size_t i = first; i < clean->size(); ++i)
-    if (is_control((*clean)[i])) (*clean)[i] = ' ';
+  for (char& c : *clean)
+    if (is_control(c)) c = ' ';
   return *clean;
+}
+
+const listing_form& form_of(const listing_out& out) {
+  return out.form ? *out.form : default_listing_form();
+}
+
+// Notes that the form refused `name`, and why.
+[[gnu::noinline]] void note_refused(listing_out& out, std::string_view name, std::string_view why) {
+  if (out.refused++ < max_notes)
+    out.notes.push_back("zentraf: " + std::string(out.dir) + std::string(name) + ": not listed: " +
+                        std::string(why) + "\n");
+}
+
+// Keeps the first name of a listing that the board may not find.
+[[gnu::noinline]] void note_lookup(listing_out& out, std::string_view name, std::string_view why) {
+  out.lookup_warning = std::string(out.dir) + std::string(name) + ": " + std::string(why);
 }
 
 // True when the form takes `name` (and, for a file the directory holds,
 // the rest of its entry `file`); otherwise the name is noted instead.
-bool form_takes(listing_out& out, std::string_view name, const file_line* file = nullptr) {
-  std::string_view why = out.form->refusal(name);
-  if (why.empty() && file) why = out.form->entry_refusal(*file);
-  if (why.empty()) {
-    std::string_view warn = out.warning.empty() ? out.form->lookup_warning(name) : std::string_view();
-    if (!warn.empty()) out.warning = std::string(out.dir) + std::string(name) + ": " + std::string(warn);
-    return true;
+// No form takes a control character in a name: as a blank it would part
+// the name in two, and raw it would reach the callers' terminals.
+inline bool form_takes(listing_out& out, std::string_view name, const file_line* file = nullptr) {
+  if (has_control(name)) {
+    note_refused(out, name, "a name holding a control character cannot stand in a listing");
+    return false;
   }
-  if (out.refused++ < max_notes)
-    out.notes.push_back("zentraf: " + std::string(out.dir) + std::string(name) + ": not listed: " +
-                        std::string(why) + "\n");
-  return false;
+  const listing_form& form = form_of(out);
+  std::string_view why = form.refusal(name);
+  if (why.empty() && file) why = form.entry_refusal(*file);
+  if (!why.empty()) {
+    note_refused(out, name, why);
+    return false;
+  }
+  if (out.lookup_warning.empty())
+    if (std::string_view warn = form.lookup_warning(name); !warn.empty()) note_lookup(out, name, warn);
+  return true;
 }
 
 }  // namespace
 
-size_t desc_keep(const listing_out& out) { return out.form->desc_keep(out.rows); }
+size_t desc_keep(const listing_out& out) { return form_of(out).desc_keep(out.rows); }
 
-void write_header(listing_out& out) { out.form->header(out); }
+void write_header(listing_out& out) { form_of(out).header(out); }
 
+// A description with a control character in it is rare: only then is a
+// cleaned copy made.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
   if (!form_takes(out, file.name, &file)) return;
-  std::string clean_name, clean_desc;
-  file_line shown{as_text(file.name, &clean_name), file.size, file.fdate};
-  out.form->entry(out, shown, as_text(desc, &clean_desc));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).entry(out, file, cleaned(desc, &text));
+  } else {
+    form_of(out).entry(out, file, desc);
+  }
   ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
   if (!form_takes(out, name)) return;
-  std::string clean_name, clean_desc;
-  out.form->offline_entry(out, as_text(name, &clean_name), as_text(desc, &clean_desc));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).offline_entry(out, name, cleaned(desc, &text));
+  } else {
+    form_of(out).offline_entry(out, name, desc);
+  }
   ++out.entries;
   ++out.offline;
 }
 
-void write_end(listing_out& out) { out.form->end(out); }
+void write_end(listing_out& out) { form_of(out).end(out); }

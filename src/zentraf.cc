@@ -26,6 +26,7 @@
 #include "platform/dos_screen.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
+#include "platform/iso_image.h"
 #include "platform/real_dir.h"
 #include "platform/replace_file.h"
 
@@ -39,6 +40,8 @@ const char usage_text[] =
 const char help_text[] =
     "\n"
     "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
+    "  <desc_col>       the column descriptions start at in a list's lines, from 0,\n"
+    "                   or 'auto': each list's layout found from its own lines\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
@@ -46,6 +49,7 @@ const char help_text[] =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
     "      --board NAME the board the listings are for: pcboard (the default),\n"
     "                   icyboard, synchronet, maximus or enigma\n"
     "      --board-dir DIR  also write the board's area definitions and import.sh\n"
@@ -78,6 +82,7 @@ struct settings {
   std::string areas;   // the areas file, "" for none
   list_choice lists;
   const listing_form* form = &default_listing_form();  // the board's
+  bool iso_names = false;  // an image's primary names, not its Rock Ridge or Joliet ones
   board_choice board;
 
   // Whether the directories' titles are wanted.
@@ -187,9 +192,11 @@ int finish(run& r);
 void message(run& r, std::string_view text) { r.screen.write_message(text, !r.set.quiet); }
 
 // The one way a run reports: a note leaves the status as it is and is not
-// shown with -q (a run from cron stays silent when all is well); an error
-// makes the run end with status 2, and is always shown.
-enum class severity { note, error };
+// shown with -q (a run from cron stays silent when all is well); a warning
+// is shown with -q too and leaves the status as it is (the run did what
+// was asked, which may not be what was meant); an error makes the run end
+// with status 2, and is always shown.
+enum class severity { note, warning, error };
 void report(run& r, severity level, std::string_view text) {
   if (level == severity::error) r.status = exit_undone;
   if (level == severity::note && r.set.quiet) return;
@@ -234,6 +241,7 @@ int zentraf_main(int argc, char** argv) {
     r.screen.send();  // the status says it already: the run did nothing
     return exit_usage;
   }
+  if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
   r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
   if (!areas_ready(r) || !board_ready(r) || !archives_ready(r)) return finish(r);
@@ -293,7 +301,7 @@ bool parse_rows(const char* arg, size_t* rows) {
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
 // The board's options are numbered in the order of board_option.
-enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files,
+enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_iso_names,
              opt_board, opt_board_dir, opt_dos_drive, opt_dos_prefix, opt_mount };
 
 // Each long option's value is its short form's letter, or one of the above.
@@ -303,6 +311,7 @@ const struct option longopts[] = {
     {"version", no_argument, nullptr, 'V'},     {"areas", required_argument, nullptr, opt_areas},
     {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
     {"all-files", no_argument, nullptr, opt_all_files},
+    {"iso-names", no_argument, nullptr, opt_iso_names},
     {"board", required_argument, nullptr, opt_board}, {"board-dir", required_argument, nullptr, opt_board_dir},
     {"dos-drive", required_argument, nullptr, opt_dos_drive},
     {"dos-prefix", required_argument, nullptr, opt_dos_prefix},
@@ -341,6 +350,7 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case opt_areas: set->areas = optarg; break;
       case opt_diz: set->lists.diz = true; break;
       case opt_all_files: set->lists.all_files = true; break;
+      case opt_iso_names: set->iso_names = true; break;
       case opt_lists:
         if (!parse_list_names(optarg, &set->lists.names))
           return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
@@ -364,7 +374,16 @@ parsed parse_args(int argc, char** argv, settings* set) {
   }
   if (help) return {parsed::help};
   if (version) return {parsed::version};
-  if (argc - optind != 3) return {parsed::usage};
+  if (argc - optind != 3) {
+    // Options stand before the arguments; one after them is named, unless
+    // "--" made every word an argument.
+    bool dashes = optind > 1 && std::string_view(argv[optind - 1]) == "--";
+    for (int i = optind + 1; i < argc && !dashes; ++i)
+      if (argv[i][0] == '-' && argv[i][1] != '\0')
+        return {parsed::usage, "option '" + std::string(argv[i]) +
+                                   "' after the arguments: options stand before them"};
+    return {parsed::usage};
+  }
   const char* col = argv[optind + 2];
   if (!parse_desc_col(col, &set->desc_col))
     return {parsed::usage, "the description column must be a whole number from 0 to 32767 "
@@ -472,7 +491,7 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
   if (r.set.titles()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
-    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
+    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
   }
   for (size_t i = dirs.size(); i-- > 0;)
     todo->push_back({parent, dirs[i], titles.empty() ? std::string() : std::move(titles[i])});
@@ -671,8 +690,9 @@ outcome convert_dir(run& r, const walk_step& step) {
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
   write_end(out);
   report_refused(r, out);
-  if (!out.warning.empty() && !r.warned) {
-    message(r, "zentraf: " + out.warning + "\n");  // with -q too: the board would lose files
+  for (const std::string& warning : out.warnings) report(r, severity::warning, warning);
+  if (!out.lookup_warning.empty() && !r.warned) {
+    report(r, severity::warning, "zentraf: " + out.lookup_warning + "\n");  // once: the board would lose files
     r.warned = true;
   }
 

@@ -115,7 +115,7 @@ TEST(boards, each_board_reads_its_listing) {
     td.mkdir("out");
     td.mkdir("board");
     run_result r = zentraf({"--board", c.board, "--board-dir", td.at("board"), "--mount", "/media/cdrom",
-                            "--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+                            "--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
     EXPECT_EQ(r.status, 0) << c.board << r.out;
     const std::string listing = td.read("out/" + c.listing);
     EXPECT_EQ(listing, c.bytes) << c.board;
@@ -140,7 +140,7 @@ TEST(boards, each_board_gets_its_areas) {
     td.mkdir(std::string("board-") + board);
     run_result r = zentraf({"-q", "--board", board, "--board-dir", td.at(std::string("board-") + board),
                             "--dos-drive", "g:", "--dos-prefix", "C:\\PCB\\DIR\\CD1\\", "--mount", "/media/cdrom",
-                            "--lists", "DESCRIPT.ION", td.at("cd"), td.at(std::string("out-") + board) + "/", "17"});
+                            "--lists=DESCRIPT.ION", td.at("cd"), td.at(std::string("out-") + board) + "/", "17"});
     EXPECT_EQ(r.status, 0) << board << r.out;
   }
   const std::string listing_dir = td.at("out-");
@@ -198,18 +198,18 @@ TEST(boards, the_default_and_the_mount) {
   td.write("cd/CPM/DESCRIPT.ION", "FOO.ZIP Test\r\nBIG.ISO A big one\r\n");
   td.mkdir("out");
   td.mkdir("board");
-  run_result r = zentraf({"-q", "--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+  run_result r = zentraf({"-q", "--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0);
   const std::string plain = td.read("out/CPM");
   EXPECT_EQ(plain.substr(0, dir_head.size()), dir_head);
   EXPECT_NE(plain.find("\r\nBIG.ISO      123456789  03-02-05  A big one"), std::string::npos);
 
   r = zentraf({"-q", "--board", "pcboard", "--board-dir", td.at("board"), "--dos-drive", "G:", "--dos-prefix",
-               "C:\\PCB\\", "--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+               "C:\\PCB\\", "--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(td.read("out/CPM"), plain);
 
-  r = zentraf({"-q", "--board", "maximus", "--board-dir", td.at("board"), "--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+  r = zentraf({"-q", "--board", "maximus", "--board-dir", td.at("board"), "--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(td.read("board/FILEAREA.CTL").find("        Download " + td.at("cd") + "/CPM/\n"), std::string::npos);
 }
@@ -276,7 +276,7 @@ TEST(boards, a_title_too_wide_for_pcboard) {
   td.mkdir("out");
   td.mkdir("board");
   run_result r = zentraf({"-q", "--board-dir", td.at("board"), "--dos-drive", "G:", "--dos-prefix", "C:\\PCB\\",
-                          "--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+                          "--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: DIR.LST: the title 'CP/M software for every machine that ever ran it' has 48 "
                    "characters, its field 35\n");

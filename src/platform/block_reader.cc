@@ -21,10 +21,10 @@
 #include "platform/dos_rules.h"
 #include "platform/image_probe.h"
 #include "platform/toc_sheet.h"
+#include "platform/volume_descriptor.h"
 
 namespace {
 
-constexpr uint32_t descriptor_block = 16;  // the primary volume descriptor
 constexpr uint32_t run_sectors = 32;       // raw sectors read at once
 constexpr size_t max_sheets_tried = 100;   // cue sheets looked into for a .bin
 
@@ -232,9 +232,7 @@ std::unique_ptr<block_reader> track_reader(opened f, track_layout t, const std::
   uint64_t blocks = (t.end - t.start + t.sector - 1) / t.sector;
   auto reader = std::make_unique<sector_blocks>(
       f.fd, t, static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX)));
-  char block[block_size];
-  if (!reader->read(descriptor_block, 1, 7, block) || block[0] != 1 ||
-      memcmp(block + 1, "CD001", 5) != 0) {
+  if (!reader->read_descriptor()) {
     *why = what + " holds no ISO 9660 volume";
     return nullptr;
   }
@@ -391,6 +389,13 @@ std::unique_ptr<block_reader> open_companion(const std::string& sheet, const cha
 }
 
 }  // namespace
+
+bool block_reader::read_descriptor() {
+  uint32_t lsn = first_ + descriptor_block;
+  descriptor_whole_ = read(lsn, 1, block_size, descriptor_);
+  if (!descriptor_whole_ && !read(lsn, 1, 7, descriptor_)) return false;
+  return is_volume_descriptor(descriptor_, vd_primary);
+}
 
 // A file that is no image at all (not a regular file, no track found in
 // it) is refused as kind other, as any file that is no directory is; a

@@ -13,24 +13,7 @@
 #include <string>
 
 #include "platform/failure.h"
-
-constexpr size_t block_size = 2048;
-
-// Where the data track's blocks lie in one file.
-struct track_layout {
-  uint32_t sector = block_size;  // bytes one sector takes in the file
-  uint32_t data_at = 0;          // where its 2048 bytes of data begin in it
-  uint64_t start = 0;            // byte where block 0's sector begins
-  uint64_t end = UINT64_MAX;     // byte after the track; the file's end at most
-};
-
-// The data track a sheet describes: the file it names, as the sheet spells
-// it, and where in that file the track lies.
-struct sheet_track {
-  unsigned number = 0;  // the sheet's track number, for messages
-  std::string file;
-  track_layout layout;
-};
+#include "platform/track_layout.h"
 
 class block_reader {
  public:
@@ -62,10 +45,22 @@ class block_reader {
   // the part it holds.
   virtual bool read(uint32_t lsn, uint32_t count, size_t need, char* buf) const = 0;
 
+  // The primary volume descriptor, block first() + 16, as the open read it
+  // once; null when the track ends inside it.
+  const char* descriptor() const { return descriptor_whole_ ? descriptor_ : nullptr; }
+
+  // Reads block first() + 16 and keeps it; false when it is no primary
+  // volume descriptor.  The open calls it once.  A track cut inside the
+  // block still passes when the descriptor's first bytes are there: it
+  // has a volume, just not one that can be read.
+  bool read_descriptor();
+
  protected:
   block_reader(uint32_t first, uint32_t end) : first_(first), end_(end) {}
 
  private:
   uint32_t first_;
   uint32_t end_;
+  bool descriptor_whole_ = false;
+  char descriptor_[block_size] = {};
 };

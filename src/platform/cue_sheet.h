@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/block_reader.h"
+#include "platform/track_layout.h"
 
 // A cue sheet or cdrdao TOC is a few lines of text: a larger file is none.
 constexpr size_t max_sheet_size = 64 * 1024;

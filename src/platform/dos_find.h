@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The MS-DOS directory search provided on Linux: findfirst and findnext
-// with their ffblk record and packed dates, over a directory tree or the
-// directories of an image file.  What a run's searches share (the index of
-// the directory searched last, the image opened last) is a search_context
-// that the run owns and hands to every search.
+// with their ffblk record and packed dates, over the directories of the
+// run's volumes (a tree, an image file).  The search finds nothing itself:
+// the search_context gives it the directory, and the directory its
+// entries.
 #pragma once
 
 #include <cstdint>
@@ -11,52 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/disc_root.h"
 #include "platform/dos_rules.h"  // the attribute bits and packed dates
 #include "platform/failure.h"
-#include "platform/image_path.h"
-
-class archive_library;
-class dir_index;
-struct find_state;
-struct find_state_free {
-  void operator()(find_state* state) const;
-};
-
-// What the searches of one run share, and where their caches live:
-//   - the index of the tree directory searched last: its names as read,
-//     with a hash by folded spelling, and its directory held open; it is
-//     read again when the directory's identity or change time differs;
-//   - the image a path led into last, kept open;
-//   - the state of the search finished last, reused by the next one so
-//     that a lookup per list line allocates nothing;
-//   - libarchive, once an archive has been read;
-//   - where the disc begins: a link on a tree is followed only to a place
-//     on the disc.
-// The context must outlive every ffblk searched with it.  Not thread-safe:
-// a run searches from one thread.
-class search_context {
- public:
-  search_context();
-  ~search_context();
-  search_context(const search_context&) = delete;
-  search_context& operator=(const search_context&) = delete;
-
-  dir_index& index() { return *index_; }
-  image_paths& images() { return images_; }
-  archive_library& archives() { return *archives_; }
-  disc_root& root() { return root_; }
-
- private:
-  friend struct find_state_free;
-  friend std::unique_ptr<find_state, find_state_free> new_find_state(search_context& ctx);
-
-  std::unique_ptr<dir_index> index_;
-  image_paths images_;
-  std::unique_ptr<archive_library> archives_;
-  disc_root root_;
-  find_state* spare_ = nullptr;
-};
+#include "platform/search_context.h"
+#include "platform/volume.h"
 
 // The directory search record.  It owns its search state, so a search
 // abandoned before its end leaks nothing.
@@ -98,10 +56,10 @@ int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attr
 // Looks up `name`, a literal file name, in the directory whose path fills
 // the first `dir_size` characters of `path` and ends in "/": what
 // findfirst of that path with `name` behind it and attribute 0 reports,
-// but without its search state.  In the image directory searched last, as
-// every line of a list after the first is, that costs one probe of the
-// directory's index: no path resolved again, nothing allocated.  Any
-// other directory is searched by findfirst, with the path built in `path`.
+// but without its search state.  In the directory a volume gave out last,
+// as every line of a list after the first looks in, that costs one probe
+// of the directory's index.  `path` is left as the directory with `name`
+// behind it.
 int find_file(search_context& ctx, std::string* path, size_t dir_size, std::string_view name,
               ffblk* blk);
 
@@ -113,10 +71,9 @@ struct found_file {
   uint16_t fdate = 0;
 };
 
-// The directory a list describes, held for the lookups of its lines: each
-// is what find_file() reports, but in the image directory searched last
-// (where the list was read from, see text_in::open) it takes no more than
-// the probe of the directory's index.  `dir_path` ends in "/".  Must not
+// The directory a list describes, found at the first lookup and held for
+// the others: each is what find_file() reports and takes no more than the
+// probe of the directory's index.  `dir_path` ends in "/".  Must not
 // outlive `ctx`.
 class dir_files {
  public:
@@ -128,10 +85,9 @@ class dir_files {
 
  private:
   search_context& ctx_;
-  size_t dir_size_;
-  std::string path_;  // the directory, then the name looked up on a tree
-  std::shared_ptr<const iso_dir> image_dir_;
-  ffblk blk_;
+  std::string dir_;  // without its "/"
+  bool looked_ = false;
+  std::shared_ptr<volume_dir> held_;
 };
 
 // Continues the search of `blk`: 0 and the next entry, or -1 with the

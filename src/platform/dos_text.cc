@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DOS text streams: CR LF written for every line feed; on reading, CR
 // dropped and a Ctrl-Z ending the text.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +11,7 @@
 #include <string>
 
 #include "platform/dos_text.h"
-#include "platform/dos_find.h"
-#include "platform/image_path.h"
-#include "platform/iso_image.h"
+#include "platform/search_context.h"
 
 namespace {
 
@@ -24,124 +20,6 @@ constexpr size_t in_buf_size = 65536;
 // No list of a disc comes near this; a larger one, or a sparse file that
 // claims to be, would keep the run reading for as long as it claims.
 constexpr uint64_t max_text_bytes = 64 * 1024 * 1024;
-
-// A file descriptor as a byte source; it closes the descriptor.
-class fd_source : public byte_source {
- public:
-  fd_source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~fd_source() override { close(fd_); }
-  fd_source(const fd_source&) = delete;
-  fd_source& operator=(const fd_source&) = delete;
-
-  long read(char* buf, size_t size, failure* why) override {
-    for (;;) {
-      ssize_t n = ::read(fd_, buf, size);
-      if (n > 0) at_ += n;
-      if (n >= 0) return static_cast<long>(n);
-      if (errno != EINTR) {
-        *why = failure::system("read", path_, errno);
-        return -1;
-      }
-    }
-  }
-
-  // A file read as a stream never goes past its end: a place beyond it
-  // is refused, as an image file refuses one.  The size is taken once, and
-  // the place is kept here, so that asking where the reading stands costs
-  // no system call.
-  int64_t seek(int64_t offset, int whence) override {
-    if (size_ < 0) {
-      struct stat st;
-      if (fstat(fd_, &st) != 0) return -1;
-      size_ = st.st_size;
-    }
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size_ : at_;
-    if (offset < -base || offset > size_ - base) return -1;
-    if (base + offset != at_ && lseek(fd_, base + offset, SEEK_SET) < 0) return -1;
-    at_ = base + offset;
-    return at_;
-  }
-
- private:
-  int fd_;
-  std::string path_;
-  int64_t at_ = 0;     // the place the next read starts at
-  int64_t size_ = -1;  // not taken yet
-};
-
-// Opens the file a symbolic link `path` leads to, if it lies inside the
-// directory that holds the link (that directory's own path resolved
-// first), or returns -1 with the reason in `why`: a list on a disc must not read
-// this machine's files through a link, say one that a disc mounted with
-// Rock Ridge carries.  What was checked is what is opened, the links
-// resolved.
-int open_link_inside(const std::string& path, failure* why) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::unique_ptr<char, decltype(&free)> dir_real(realpath(dir.c_str(), nullptr), free);
-  std::unique_ptr<char, decltype(&free)> target(
-      dir_real ? realpath(path.c_str(), nullptr) : nullptr, free);
-  if (!target) {
-    *why = failure::system("open", path, errno);
-    return -1;
-  }
-  std::string_view inside = dir_real.get(), at = target.get();
-  bool below = at.size() > inside.size() && at.starts_with(inside) && at[inside.size()] == '/';
-  if (inside != "/" && !below) {
-    *why = failure::image(failure::kind::other, "open", path,
-                          "a symbolic link to outside its directory");
-    return -1;
-  }
-  int fd = ::open(target.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) *why = failure::system("open", path, errno);
-  return fd;
-}
-
-// Opens an ordinary file for reading, or returns -1 with the reason in
-// `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
-// it is cleared again once the file is known to be ordinary (the open set
-// no other status flag).  ENOTDIR (a component is no directory) is kind
-// other here: the caller tries the path as one into an image first.  A
-// symbolic link is followed only to a file inside its own directory, and
-// nothing is read that lies off the disc `root`, whatever led there.
-int open_regular(const disc_root& root, const std::string& path, failure* why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) {
-    fd = open_link_inside(path, why);
-    if (fd < 0) return -1;
-  } else if (fd < 0) {
-    *why = failure::system("open", path, errno);
-    return -1;
-  }
-  struct stat st;
-  bool stated = fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode)) {
-    *why = !stated ? failure::system(failure::kind::other, "open", path, errno)
-                   : failure::image(failure::kind::other, "open", path, "not an ordinary file");
-    close(fd);
-    return -1;
-  }
-  if (!root.holds_open(fd, path)) {
-    *why = failure::image(failure::kind::other, "open", path, "it lies outside the disc");
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, 0);
-  return fd;
-}
-
-// Opens `path` on the tree, or returns -1 with the reason in `why`.  The
-// exact name is tried first; only when it does not exist is the directory
-// searched for a name that differs in case, as a CD-ROM mounted on Linux
-// reports files.bbs where DOS would have found FILES.BBS.
-int open_on_tree(search_context& ctx, const std::string& path, failure* why) {
-  int fd = open_regular(ctx.root(), path, why);
-  if (fd >= 0 || why->sys_errno() != ENOENT) return fd;
-  ffblk found;
-  if (findfirst(ctx, path, &found, 0) != 0) return -1;  // absent, as the open said
-  size_t slash = path.rfind('/');
-  return open_regular(ctx.root(), path.substr(0, slash + 1) + found.ff_name, why);
-}
 
 }  // namespace
 
@@ -155,43 +33,11 @@ text_in::~text_in() {
   if (spare_ && !spare_->in) spare_->in = std::move(buf_);
 }
 
-namespace {
-
-// A list's lookups go to the directory it was read from: the directory
-// of `path`, a file at `where` in `dir`, is held for them, so that the
-// first of them needs no search of its own either.
-void hold_dir_of(search_context& ctx, std::string_view path, const image_path& where,
-                 std::shared_ptr<const iso_dir> dir) {
-  size_t slash = where.inner.rfind('/');
-  if (slash == std::string::npos) return;  // the image's root: its path has no "/" to cut at
-  size_t path_slash = path.size() - (where.inner.size() - slash);
-  ctx.images().remember_searched(path.substr(0, path_slash), std::move(dir));
-}
-
-}  // namespace
-
-// A path into the image opened last goes straight there; one that runs
-// through another regular file is tried as a path into that image once
-// the tree has said a component of it is no directory.
+// The volume finds the file; the stream only reads it.
 std::unique_ptr<text_in> text_in::open(search_context& ctx, const std::string& path,
                                        failure* why, text_buffers* spare) {
-  std::unique_ptr<byte_source> source = open_source(ctx, path, why);
+  std::unique_ptr<byte_source> source = ctx.open(path, why);
   return source ? std::make_unique<text_in>(std::move(source), spare) : nullptr;
-}
-
-std::unique_ptr<byte_source> open_source(search_context& ctx, const std::string& path, failure* why) {
-  *why = failure();
-  image_path where;
-  if (!ctx.images().in_open(path, &where)) {
-    int fd = open_on_tree(ctx, path, why);
-    if (fd >= 0) return std::make_unique<fd_source>(fd, path);
-    if (why->sys_errno() != ENOTDIR) return nullptr;
-    if (!ctx.images().open(path, &where, why)) return nullptr;
-  }
-  std::shared_ptr<const iso_dir> dir;
-  std::unique_ptr<byte_source> file = where.image->open_file(where.inner, why, &dir);
-  if (file) hold_dir_of(ctx, path, where, std::move(dir));
-  return file;
 }
 
 // Refills the buffer; false at the end of the text or after a failed read,

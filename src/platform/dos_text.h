@@ -9,30 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_source.h"
 #include "platform/failure.h"
 
 class search_context;
-
-// A source of bytes behind a text stream: a file, or a file inside an image.
-class byte_source {
- public:
-  virtual ~byte_source() = default;
-  // Fills up to `size` bytes; returns the count, 0 at the end, or -1 with
-  // the reason in `why`.
-  virtual long read(char* buf, size_t size, failure* why) = 0;
-  // Moves to `offset` from the start, the current place or the end
-  // (SEEK_SET, SEEK_CUR, SEEK_END), never past the end; returns the new
-  // place, or -1 when the source cannot go there.
-  virtual int64_t seek(int64_t offset, int whence) {
-    (void)offset, (void)whence;
-    return -1;
-  }
-};
-
-// Opens the ordinary file `path`, on the tree or in an image, for reading
-// its bytes as they are, looked up as text_in::open looks a file up.  Null
-// on failure, the reason in `why` as text_in::open gives it.
-std::unique_ptr<byte_source> open_source(search_context& ctx, const std::string& path, failure* why);
 
 // The 64 KiB buffers of the streams a run closed, kept for the ones it
 // opens next: a run opens a list and a listing per directory, and 64 KiB

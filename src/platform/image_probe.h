@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/block_reader.h"
+#include "platform/track_layout.h"
 
 // Reads up to `len` bytes at byte `at` of the file into `buf`; the count
 // read, short at the file's end or on an error.

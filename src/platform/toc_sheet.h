@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/block_reader.h"
+#include "platform/track_layout.h"
 
 // Parses the TOC `text` and finds its first data track: MODE1, MODE1_RAW,
 // MODE2, MODE2_FORM1, MODE2_FORM_MIX or MODE2_RAW, with RW or RW_RAW

@@ -17,10 +17,9 @@ namespace fs = std::filesystem;
 
 int wide_sizes = 0;
 
-// The options that take their value as the next argument.
+// The options whose value, given as the next argument, is passed over.
 bool takes_value(const std::string& a) {
-  for (const char* o : {"--rows", "--areas", "--lists", "--charset", "--board", "--board-dir", "--dos-drive",
-                        "--dos-prefix", "--mount"})
+  for (const char* o : {"--rows", "--areas", "--board", "--board-dir", "--dos-drive", "--dos-prefix", "--mount"})
     if (a == o) return true;
   return false;
 }

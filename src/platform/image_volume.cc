@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An image file's directories as a volume's: each read once by the image
+// and held by it, looked up by the image's own index.
+#include "platform/image_volume.h"
+
+#include <sys/stat.h>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One directory of the image.  What it holds never changes: a search
+// takes its candidates by their places in the directory's records.
+class image_dir : public volume_dir {
+ public:
+  image_dir(std::shared_ptr<iso_image> image, std::shared_ptr<const iso_dir> dir, std::string path)
+      : image_(std::move(image)), dir_(std::move(dir)), path_(std::move(path)) {}
+
+  // One probe of the directory's hash table, nothing allocated.
+  bool find_file(std::string_view name, file_facts* f) override {
+    iso_file_facts found;
+    if (!dir_->find_file(name, &found)) return false;
+    *f = {found.name, found.attrib, false,           found.size,
+          found.fdate, found.ftime, image_->device(), found.lsn};
+    return true;
+  }
+
+  bool search(dir_cursor* c, failure* why) override {
+    (void)why;
+    if (c->query.wildcard)
+      dir_->find(c->query.pattern, &c->places);
+    else
+      dir_->lookup(c->query.pattern, &c->places);
+    c->next = 0;
+    return true;
+  }
+
+  bool next(dir_cursor* c, volume_entry* out, failure* why) override {
+    (void)why;
+    while (c->next < c->places.size()) {
+      dir_->entry(c->places[c->next++], &entry_);
+      if (!c->query.reportable(entry_.attrib)) continue;
+      out->attrib = entry_.attrib;
+      out->link = false;
+      out->size = entry_.size;
+      out->name = entry_.name;
+      out->fdate = entry_.fdate;
+      out->ftime = entry_.ftime;
+      out->dev = image_->device();
+      out->ino = entry_.lsn();
+      return true;
+    }
+    return false;
+  }
+
+  // The image finds the file as it finds a directory on the way: the
+  // first entry of that name, ignoring case, that is no directory.
+  std::unique_ptr<byte_source> open(std::string_view name, failure* why) override {
+    *why = failure();
+    std::string inner = path_;
+    if (!inner.empty()) inner += '/';
+    inner += name;
+    return image_->open_file(inner, why);
+  }
+
+ private:
+  std::shared_ptr<iso_image> image_;
+  std::shared_ptr<const iso_dir> dir_;
+  std::string path_;  // inside the image
+  iso_entry entry_;   // the one reported last, its room kept
+};
+
+}  // namespace
+
+std::unique_ptr<image_volume> image_volume::open(const std::string& file, image_names names,
+                                                 failure* why) {
+  std::shared_ptr<iso_image> image = iso_image::open(file, why, names);
+  if (!image) return nullptr;
+  return std::make_unique<image_volume>(std::move(image));
+}
+
+std::shared_ptr<volume_dir> image_volume::dir(std::string_view path, failure* why) {
+  if (last_ && path == last_path_) return last_;
+  std::shared_ptr<const iso_dir> found = image_->dir(path, why);
+  if (!found) return nullptr;
+  last_ = std::make_shared<image_dir>(image_, std::move(found), std::string(path));
+  last_path_ = path;
+  return last_;
+}
+
+std::string image_prefix(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    struct stat st;
+    if (stat(prefix.c_str(), &st) != 0) return "";
+    if (S_ISREG(st.st_mode)) return prefix;
+    if (!S_ISDIR(st.st_mode)) return "";
+  }
+  return "";
+}

@@ -1,0 +1,547 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A directory tree as a volume: each directory's names read once with
+// getdents into an index, its entries stat'ed relative to it, its files
+// opened only when they are ordinary ones.
+#include "platform/tree_volume.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_rules.h"
+
+std::string path_in(std::string_view dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  if (dir != "/") path += dir;
+  path += '/';
+  path += name;
+  return path;
+}
+
+namespace {
+
+// A file descriptor as a byte source; it closes the descriptor.
+class fd_source : public byte_source {
+ public:
+  fd_source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~fd_source() override { close(fd_); }
+  fd_source(const fd_source&) = delete;
+  fd_source& operator=(const fd_source&) = delete;
+
+  long read(char* buf, size_t size, failure* why) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buf, size);
+      if (n > 0) at_ += n;
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR) {
+        *why = failure::system("read", path_, errno);
+        return -1;
+      }
+    }
+  }
+
+  // A file read as a stream never goes past its end: a place beyond it
+  // is refused, as an image file refuses one.  The size is taken once, and
+  // the place is kept here, so that asking where the reading stands costs
+  // no system call.
+  int64_t seek(int64_t offset, int whence) override {
+    if (size_ < 0) {
+      struct stat st;
+      if (fstat(fd_, &st) != 0) return -1;
+      size_ = st.st_size;
+    }
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size_ : at_;
+    if (offset < -base || offset > size_ - base) return -1;
+    if (base + offset != at_ && lseek(fd_, base + offset, SEEK_SET) < 0) return -1;
+    at_ = base + offset;
+    return at_;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  int64_t at_ = 0;     // the place the next read starts at
+  int64_t size_ = -1;  // not taken yet
+};
+
+// Opens the file a symbolic link `path` leads to, if it lies inside the
+// directory that holds the link (that directory's own path resolved
+// first), or returns -1 with the reason in `why`: a list on a disc must not read
+// this machine's files through a link, say one that a disc mounted with
+// Rock Ridge carries.  What was checked is what is opened, the links
+// resolved.
+int open_link_inside(const std::string& path, failure* why) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::unique_ptr<char, decltype(&free)> dir_real(realpath(dir.c_str(), nullptr), free);
+  std::unique_ptr<char, decltype(&free)> target(
+      dir_real ? realpath(path.c_str(), nullptr) : nullptr, free);
+  if (!target) {
+    *why = failure::system("open", path, errno);
+    return -1;
+  }
+  std::string_view inside = dir_real.get(), at = target.get();
+  bool below = at.size() > inside.size() && at.starts_with(inside) && at[inside.size()] == '/';
+  if (inside != "/" && !below) {
+    *why = failure::image(failure::kind::other, "open", path,
+                          "a symbolic link to outside its directory");
+    return -1;
+  }
+  int fd = ::open(target.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) *why = failure::system("open", path, errno);
+  return fd;
+}
+
+// Opens an ordinary file for reading, or returns -1 with the reason in
+// `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
+// it is cleared again once the file is known to be ordinary (the open set
+// no other status flag).  ENOTDIR (a component is no directory) is kind
+// other here: the caller tries the path as one into an image first.  A
+// symbolic link is followed only to a file inside its own directory, and
+// nothing is read that lies off the disc `root`, whatever led there.
+int open_ordinary(const disc_root& root, const std::string& path, failure* why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    fd = open_link_inside(path, why);
+    if (fd < 0) return -1;
+  } else if (fd < 0) {
+    *why = failure::system("open", path, errno);
+    return -1;
+  }
+  struct stat st;
+  bool stated = fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    *why = !stated ? failure::system(failure::kind::other, "open", path, errno)
+                   : failure::image(failure::kind::other, "open", path, "not an ordinary file");
+    close(fd);
+    return -1;
+  }
+  if (!root.holds_open(fd, path)) {
+    *why = failure::image(failure::kind::other, "open", path, "it lies outside the disc");
+    close(fd);
+    return -1;
+  }
+  if (fcntl(fd, F_SETFL, 0) != 0) {
+    *why = failure::system(failure::kind::other, "open", path, errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The names of one tree directory as getdents gave them, for the searches
+// of that directory: every name once, in directory order, and an open
+// addressed hash over them by folded spelling, so that a literal lookup
+// costs no scan.  Beside each name it keeps two bytes (its d_type with a
+// flag, and its length) and its hash slots: under 16 bytes a name in all.
+// Names are folded while hashed and compared; no folded copy is kept.
+// The directory stays open, so that its entries are stat'ed relative to it.
+class dir_index {
+ public:
+  explicit dir_index(uint64_t basis) : basis_(basis) {}
+  ~dir_index() { close(); }
+  dir_index(const dir_index&) = delete;
+  dir_index& operator=(const dir_index&) = delete;
+
+  // The directory indexed, "" when none is.
+  const std::string& dir() const { return dir_; }
+  // The indexed directory, open: names are looked up relative to it.
+  int fd() const { return fd_; }
+
+  // True when the index holds `path` as `st` shows it now: the same
+  // directory, not changed since it was read.
+  bool fresh(const std::string& path, const struct stat& st) const {
+    return !dir_.empty() && dir_ == path && dev_ == st.st_dev && ino_ == st.st_ino &&
+           ctime_.tv_sec == st.st_ctim.tv_sec && ctime_.tv_nsec == st.st_ctim.tv_nsec;
+  }
+
+  // Reads `path` afresh; 0 or the errno telling why it cannot be read.
+  int build(const std::string& path) {
+    dir_.clear();
+    text_.clear();
+    slots_.clear();
+    count_ = 0;
+    close();
+    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail();
+    if (int err = read_names()) return fail(err);
+    hash_names();
+    dir_ = path;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    ctime_ = st.st_ctim;
+    return 0;
+  }
+
+  // Sets `out` to the names that fold like `exact`: `exact` itself first
+  // if the directory holds it, then the others in directory order.
+  void lookup(std::string_view exact, std::vector<std::string>* out) const {
+    out->clear();
+    if (slots_.empty()) return;
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
+      uint32_t rec = slots_[at];
+      std::string_view name = name_at(rec);
+      if (!folded_equal(name, exact)) continue;
+      out->emplace_back(name);
+      // The exact spelling goes to the front, the others keep their order.
+      if (name == exact)
+        for (size_t i = out->size() - 1; i > 0; --i) (*out)[i].swap((*out)[i - 1]);
+      if (!(text_[rec] & more_alike)) break;
+    }
+  }
+
+  // Calls `f` with every name and its d_type, in directory order.
+  template <typename F>
+  void each_name(F f) const {
+    for (size_t at = 0; at < text_.size();) {
+      std::string_view name = name_at(static_cast<uint32_t>(at));
+      f(name, static_cast<unsigned char>(text_[at] & ~more_alike));
+      at += name.size() + 2;
+    }
+  }
+
+ private:
+  static constexpr uint32_t none = UINT32_MAX;
+  // In a record's first byte beside the d_type (which is below 16): a name
+  // that folds alike lies further along the probe run, so a lookup that
+  // found this one goes on.
+  static constexpr char more_alike = '\x80';
+
+  // The name whose record starts at `at`: its d_type byte, its length
+  // byte (a Linux name has at most 255 bytes), then the name.
+  std::string_view name_at(uint32_t at) const {
+    return {text_.data() + at + 2, static_cast<unsigned char>(text_[at + 1])};
+  }
+
+  int fail(int err = errno) {
+    close();
+    return err;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // Every name in directory order, each as its d_type, its length and the
+  // name.
+  int read_names() {
+    alignas(struct dirent64) char buf[32768];
+    for (;;) {
+      ssize_t n = getdents64(fd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return 0;
+      for (ssize_t pos = 0; pos < n;) {
+        const auto* ent = reinterpret_cast<const struct dirent64*>(buf + pos);
+        pos += ent->d_reclen;
+        std::string_view name = ent->d_name;
+        if (name.size() > UINT8_MAX) return ENAMETOOLONG;
+        if (text_.size() + name.size() + 2 >= none) return ENOMEM;
+        text_ += static_cast<char>(ent->d_type & 0x7f);
+        text_ += static_cast<char>(name.size());
+        text_.append(name);
+        ++count_;
+      }
+    }
+  }
+
+  // FNV-1a of the folded spelling, from a start drawn once per context,
+  // so that no directory's names can be chosen to fall on one slot.
+  uint64_t hash(std::string_view name) const {
+    uint64_t h = basis_;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
+    return h ^ (h >> 29);
+  }
+
+  // Linear probing with every name in a slot of its own, filled at most
+  // two thirds and never full, so that every probe run ends.  Names that
+  // fold alike hash alike, so they lie along one probe run in the order
+  // they were put there: directory order; each but the last of them is
+  // flagged more_alike.  Fewer than 3 n + 2 slots for n names: with the
+  // two bytes of the record, under 16 bytes a name.
+  void hash_names() {
+    size_t want = 1;
+    while (want < count_ + count_ / 2 + 1) want *= 2;
+    slots_.assign(want, none);
+    size_t mask = want - 1;
+    each_name([&](std::string_view name, unsigned char) {
+      auto rec = static_cast<uint32_t>(name.data() - 2 - text_.data());
+      size_t at = hash(name) & mask;
+      for (; slots_[at] != none; at = (at + 1) & mask)
+        if (folded_equal(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
+      slots_[at] = rec;
+    });
+  }
+
+  uint64_t basis_;
+  std::string dir_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct timespec ctime_ = {};
+  int fd_ = -1;
+  std::string text_;             // the names' records, back to back
+  size_t count_ = 0;             // names in `text_`
+  std::vector<uint32_t> slots_;  // where a name's record starts, or none
+};
+
+// What the search of one directory needs to report an entry.
+struct entry_info {
+  uint8_t attrib;
+  bool link;  // a symbolic link, `st` its target's
+  struct stat st;
+};
+
+// Gives the DOS attributes of `name` in the directory `dir`, open as
+// `dirfd`.  A symbolic link counts as what it points to when that lies on
+// the disc (`root`); a broken one or one leading off the disc, like a
+// device, pipe or socket, is a system entry that the conversion never
+// asks for, reported with the link's own size and date.  False, errno
+// set, when it cannot be stat'ed.
+bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const char* name,
+                entry_info* e) {
+  if (fstatat(dirfd, name, &e->st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  e->link = S_ISLNK(e->st.st_mode);
+  if (e->link) {
+    struct stat target;
+    if (fstatat(dirfd, name, &target, 0) == 0 && root.holds_path(path_in(dir, name)))
+      e->st = target;
+  }
+  // A directory is FA_DIREC alone whatever its write bits: no directory of
+  // a mounted CD-ROM is writable, and the walk takes only entries that are
+  // exactly FA_DIREC.
+  if (S_ISDIR(e->st.st_mode))
+    e->attrib = FA_DIREC;
+  else if (S_ISREG(e->st.st_mode))
+    e->attrib = FA_ARCH | ((e->st.st_mode & 0222) == 0 ? FA_RDONLY : 0);
+  else
+    e->attrib = FA_SYSTEM;
+  if (name[0] == '.') e->attrib |= FA_HIDDEN;
+  return true;
+}
+
+// True when the directory itself says (in `type`, a d_type) that an entry
+// is neither a directory nor a link that might lead to one.  A file system
+// that does not say (DT_UNKNOWN) proves nothing.
+bool surely_no_directory(unsigned char type) {
+  return type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
+}
+
+// Whether a wildcard search must stat `name` to know if it is reported:
+// false when the name, or the directory's word on its type, rules it out.
+bool worth_a_stat(const entry_query& q, std::string_view name, unsigned char type) {
+  if ((q.required & FA_DIREC) && surely_no_directory(type)) return false;
+  if (name[0] == '.' && !(q.attrib & FA_HIDDEN)) return false;
+  return dos_match(q.pattern, name);
+}
+
+}  // namespace
+
+// One directory of the tree.  Its index is read again, in place, when a
+// search finds the directory changed; a search in progress keeps its
+// candidates by name, so that this does not pull them from under it.
+class tree_dir : public volume_dir {
+ public:
+  tree_dir(const disc_root& root, std::string path, uint64_t basis)
+      : root_(root), path_(std::move(path)), index_(basis) {}
+
+  const std::string& path() const { return path_; }
+
+  // Reads the directory; 0 or the errno telling why it cannot be read.
+  int read() {
+    checked_ = true;
+    return index_.build(path_);
+  }
+
+  bool find_file(std::string_view name, file_facts* f) override;
+  bool search(dir_cursor* c, failure* why) override;
+  bool next(dir_cursor* c, volume_entry* e, failure* why) override;
+  std::unique_ptr<byte_source> open(std::string_view name, failure* why) override;
+
+ private:
+  int read_if_changed();
+  void take_candidates(dir_cursor* c, const std::set<std::string>& tried) const;
+
+  const disc_root& root_;
+  std::string path_;
+  dir_index index_;
+  // Read for the search at hand, so that it need not look again whether
+  // the directory changed.
+  bool checked_ = false;
+  dir_cursor probe_;    // the lookup of find_file()
+  volume_entry found_;  // and what it found
+};
+
+// Makes the index hold the directory as it is now: checks the directory
+// and reads it again if it changed.  0 or the errno telling why it cannot
+// be searched.
+int tree_dir::read_if_changed() {
+  if (checked_) {
+    checked_ = false;
+    return 0;
+  }
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (index_.fresh(path_, st)) return 0;
+  return read();
+}
+
+// Sets the search's candidates from the index, leaving out `tried`: for a
+// literal pattern the names that fold like it, its own spelling first; for
+// a wildcard the names that may match, in directory order.
+void tree_dir::take_candidates(dir_cursor* c, const std::set<std::string>& tried) const {
+  if (!c->query.wildcard) {
+    index_.lookup(c->query.pattern, &c->names);
+  } else {
+    c->names.clear();
+    index_.each_name([&](std::string_view name, unsigned char type) {
+      if (worth_a_stat(c->query, name, type)) c->names.emplace_back(name);
+    });
+  }
+  if (!tried.empty()) std::erase_if(c->names, [&](const std::string& n) { return tried.count(n); });
+  c->next = 0;
+}
+
+// A literal name the index holds costs no system call but the stat of
+// the candidate, which tells whether it is still there: every list line
+// is looked up that way.
+bool tree_dir::search(dir_cursor* c, failure* why) {
+  if (!c->query.wildcard && !index_.dir().empty()) {
+    index_.lookup(c->query.pattern, &c->names);
+    c->next = 0;
+    if (!c->names.empty()) {
+      checked_ = false;
+      return true;
+    }
+  }
+  if (int err = read_if_changed()) {
+    *why = failure::system("search", path_, err);
+    return false;
+  }
+  take_candidates(c, {});
+  return true;
+}
+
+// The one loop of a tree search: the next candidate, its attributes, the
+// match, the record.  A candidate gone means the directory changed behind
+// the index: it is read again, once per search, and the names not tried
+// yet taken anew.  A literal name the directory lists but that cannot be
+// reached (no search permission on the directory) makes the search end as
+// one that could not search, not with "no more files"; a wildcard passes
+// over what it cannot reach, as readdir and stat would.
+bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
+  while (c->next < c->names.size()) {
+    const std::string& name = c->names[c->next];
+    entry_info e;
+    if (!stat_entry(root_, path_, index_.fd(), name.c_str(), &e)) {
+      int err = errno;
+      if (err == ENOENT && !c->refreshed) {
+        std::set<std::string> tried(c->names.begin(),
+                                    c->names.begin() + static_cast<ptrdiff_t>(c->next));
+        c->refreshed = true;
+        if (int rerr = read()) {
+          *why = failure::system("search", path_, rerr);
+          return false;
+        }
+        checked_ = false;
+        take_candidates(c, tried);
+        continue;
+      }
+      if (err != ENOENT && !c->query.wildcard)
+        c->unreachable = failure::system("search", path_in(path_, name), err);
+      ++c->next;
+      continue;
+    }
+    ++c->next;
+    if (!c->query.reportable(e.attrib)) continue;
+    out->attrib = e.attrib;
+    out->link = e.link;
+    out->size = static_cast<int64_t>(e.st.st_size);
+    out->name.assign(name);
+    out->dev = static_cast<uint64_t>(e.st.st_dev);
+    out->ino = static_cast<uint64_t>(e.st.st_ino);
+    pack_dos_time(e.st.st_mtime, &out->fdate, &out->ftime);
+    return true;
+  }
+  if (c->unreachable) *why = std::move(c->unreachable);
+  return false;
+}
+
+// The search for the literal name with attribute 0, its entry kept here.
+bool tree_dir::find_file(std::string_view name, file_facts* f) {
+  probe_.reset();
+  probe_.query.pattern.assign(name);
+  failure why;
+  if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
+  *f = {found_.name, found_.attrib, found_.link, found_.size,
+        found_.fdate, found_.ftime, found_.dev, found_.ino};
+  return true;
+}
+
+// As the volume opens it, the directory already read.
+std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why) {
+  *why = failure();
+  std::string path = path_in(path_, name);
+  int fd = open_ordinary(root_, path, why);
+  if (fd < 0 && why->sys_errno() == ENOENT) {
+    file_facts f;
+    if (!find_file(name, &f)) return nullptr;  // absent, as the open said
+    path = path_in(path_, f.name);
+    fd = open_ordinary(root_, path, why);
+  }
+  if (fd < 0) return nullptr;
+  return std::make_unique<fd_source>(fd, std::move(path));
+}
+
+tree_volume::tree_volume() : basis_(0xcbf29ce484222325u ^ std::random_device{}()) {}
+
+tree_volume::~tree_volume() = default;
+
+std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
+  if (last_ && last_->path() == path) return last_;
+  auto d = std::make_shared<tree_dir>(root_, std::string(path), basis_);
+  if (int err = d->read()) {
+    *why = failure::system("search", std::string(path), err);
+    return nullptr;
+  }
+  last_ = d;
+  return d;
+}
+
+std::shared_ptr<volume_dir> tree_volume::dir(std::string_view path, failure* why) {
+  return at(path, why);
+}
+
+// The directory is read only when the exact name is not there.
+std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::string_view name,
+                                               failure* why) {
+  *why = failure();
+  std::string path = path_in(dir_path, name);
+  int fd = open_ordinary(root_, path, why);
+  if (fd < 0 && why->sys_errno() == ENOENT) {
+    failure dir_why;
+    std::shared_ptr<tree_dir> d = at(dir_path, &dir_why);
+    file_facts f;
+    if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said
+    path = path_in(dir_path, f.name);
+    fd = open_ordinary(root_, path, why);
+  }
+  if (fd < 0) return nullptr;
+  return std::make_unique<fd_source>(fd, std::move(path));
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A directory tree of this machine as a volume: a disc mounted, or any
+// directory.  A path on it is a path of this machine, as given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/disc_root.h"
+#include "platform/volume.h"
+
+class tree_dir;
+
+// Gives a directory out as its names read once, with a hash by folded
+// spelling, and the directory held open so that its entries are stat'ed
+// relative to it.  The directory given out last is kept and given again;
+// a search of it reads it again once it has changed.
+class tree_volume : public volume {
+ public:
+  tree_volume();
+  ~tree_volume() override;
+
+  // Fails with the errno of the open: ENOENT, ENOTDIR, EACCES, ...
+  std::shared_ptr<volume_dir> dir(std::string_view path, failure* why) override;
+
+  // The exact name is tried first, which costs one open; only when it
+  // does not exist is the directory read for a name that differs in case,
+  // as a CD-ROM mounted on Linux reports files.bbs where DOS would have
+  // found FILES.BBS.  Fails with ENOTDIR (kind other) when a component of
+  // the path is a file.
+  std::unique_ptr<byte_source> open(std::string_view dir_path, std::string_view name,
+                                    failure* why) override;
+
+  // Where the disc begins: a link on the tree is followed only to a place
+  // on the disc.
+  disc_root& root() { return root_; }
+
+ private:
+  std::shared_ptr<tree_dir> at(std::string_view path, failure* why);
+
+  disc_root root_;
+  uint64_t basis_;  // of the names' hashes, drawn once per volume
+  std::shared_ptr<tree_dir> last_;
+};
+
+// `name` in the directory `dir` of a tree: "dir/name", or "/name" in the
+// root.
+std::string path_in(std::string_view dir, std::string_view name);
