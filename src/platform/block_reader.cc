@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/cue_sheet.h"
+#include "platform/disc_root.h"
 #include "platform/dos_rules.h"
 #include "platform/image_probe.h"
 #include "platform/toc_sheet.h"
@@ -164,32 +165,31 @@ real_path resolved(const std::string& path) {
   return real_path(realpath(path.empty() ? "." : path.c_str(), nullptr), free);
 }
 
-// True when the resolved path `at` is the resolved directory `dir` or
-// lies below it, compared by whole components.
-bool lies_in(std::string_view dir, std::string_view at) {
-  if (dir == "/" || at == dir) return true;
-  return at.size() > dir.size() && at.starts_with(dir) && at[dir.size()] == '/';
-}
-
 // Opens `path`, a file a sheet names, as open_regular does, but only when
 // it lies in the sheet's directory `dir` (or below it) once its links are
 // resolved: a sheet, or a link beside it, must not lead to this machine's
-// own files.  What was checked is what is opened, by its resolved path.
+// own files.  The resolved path is checked before anything is opened, and
+// the file opened is checked again, so that a link put in its place
+// meanwhile leads nowhere either.
 opened open_beside(const std::string& dir, const std::string& path) {
   opened f;
-  real_path inside = resolved(dir);
-  real_path target = inside ? resolved(path) : real_path(nullptr, free);
+  disc_root inside;
+  inside.set(dir);
+  real_path target = resolved(path);
   if (!target) {
     f.missing = errno == ENOENT;
     f.reason = std::strerror(errno);
     return f;
   }
-  if (!lies_in(inside.get(), target.get())) {
-    f.outside = true;
-    f.reason = "it lies outside the sheet's directory";
-    return f;
+  if (inside.holds(target.get())) {
+    f = open_regular(target.get());
+    if (f.fd < 0 || inside.holds_open(f.fd, target.get())) return f;
+    close(f.fd);
+    f = {};
   }
-  return open_regular(target.get());
+  f.outside = true;
+  f.reason = "it lies outside the sheet's directory";
+  return f;
 }
 
 // The whole text of the sheet `path`, or false with `why` set.
@@ -275,8 +275,9 @@ opened file_of_sheet(const std::string& sheet, const std::string& name) {
   }
   if (f.missing) {
     // Only a directory inside the sheet's is searched for another spelling.
-    real_path inside = resolved(dir), at = resolved(dir_of(path));
-    std::string other = inside && at && lies_in(inside.get(), at.get()) ? spelt_otherwise(path) : "";
+    disc_root inside;
+    inside.set(dir);
+    std::string other = inside.holds_path(dir_of(path)) ? spelt_otherwise(path) : "";
     if (!other.empty()) {
       opened g = open_beside(dir, other);
       if (g.fd >= 0 || g.outside) f = g;

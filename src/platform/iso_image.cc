@@ -325,12 +325,11 @@ void iso_dir::index(record_names* names) {
       rec[rec_shown_len] = static_cast<char>(name.size());
       uint32_t place = static_cast<uint32_t>(at);
       if (indexed(place)) {  // else out of place or no plain entry: dropped
-        insert<false>(place, shown(place));
-        if (u8(rec + rec_other_len) != 0 && !name.empty()) {
-          folded_name f;
-          fold<true>(name, seed_, &f);
-          if (!folds_as(shown(place), f)) by_primary.push_back(place);
-        }
+        folded_name f;
+        fold<true>(shown(place), seed_, &f);  // no shown name is too long
+        insert<false>(place, f);
+        if (u8(rec + rec_other_len) != 0 && !name.empty() && !folds_as(name, f))
+          by_primary.push_back(place);
       }
     }
     ++position;
@@ -340,7 +339,11 @@ void iso_dir::index(record_names* names) {
   want = 16;
   while (want < 2 * by_primary.size()) want *= 2;
   primary_slots_.assign(want, 0);
-  for (uint32_t place : by_primary) insert<true>(place, primary(place));
+  for (uint32_t place : by_primary) {
+    folded_name f;
+    fold<true>(primary(place), seed_, &f);
+    insert<true>(place, f);
+  }
 }
 
 // Keeps `name` as the other name of the record `rec`: its length and its
@@ -417,12 +420,10 @@ template <bool by_primary>
   return at;
 }
 
-// Adds the entry at `place` after the others alike: in disc order, as the
-// records are indexed.
+// Adds the entry at `place`, its name folded as `f`, after the others
+// alike: in disc order, as the records are indexed.
 template <bool by_primary>
-[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, std::string_view name) {
-  folded_name f;
-  fold<true>(name, seed_, &f);  // no shown name is too long
+[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, const folded_name& f) {
   uint32_t hash = f.hash;
   uint32_t& slot = (by_primary ? primary_slots_ : slots_)[slot_of<by_primary>(f, hash)];
   uint32_t p = place + 1;

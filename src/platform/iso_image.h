@@ -127,7 +127,7 @@ class iso_dir {
   template <bool by_primary>
   size_t slot_of(const folded_name& f, uint32_t hash) const;
   template <bool by_primary>
-  void insert(uint32_t place, std::string_view name);
+  void insert(uint32_t place, const folded_name& f);
   template <bool by_primary>
   uint32_t alike_after(uint32_t p) const;
   template <bool by_primary>
