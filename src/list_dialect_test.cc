@@ -148,7 +148,7 @@ TEST(list_lines, held_lines_then_the_rest) {
   for (size_t hold : {size_t{0}, size_t{1}, size_t{20}, size_t{1} << 20}) {
     text_in in(std::make_unique<memory_source>(bbs, 5));
     list_lines lines(in, 100);
-    if (hold != 0) lines.hold_layout(hold);
+    if (hold != 0) lines.hold(hold);
     std::vector<std::string> got;
     for (std::string_view line; lines.next(&line);) got.emplace_back(line);
     EXPECT_EQ(got, want) << hold;
