@@ -810,6 +810,7 @@ bool board_ready(run& r) {
     report(r, severity::error, because("Error: cannot use board directory " + b.dir, why));
     return false;
   }
+  if (!board_needs_of(b.name).linux_paths) return true;
   if (!b.mount.empty()) {
     r.places.mount = b.mount;
     while (r.places.mount.size() > 1 && r.places.mount.back() == '/') r.places.mount.pop_back();
