@@ -193,6 +193,7 @@ parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
 bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
+std::string listing_path(const run& r, std::string_view listing);
 bool areas_ready(run& r);
 bool board_ready(run& r);
 bool record_ready(run& r);
@@ -633,7 +634,7 @@ bool walk(run& r) {
     if (done == outcome::stop) return false;
     // A directory still there keeps its old listing, whatever went wrong.
     if (done == outcome::failed || done == outcome::unreadable)
-      r.record.kept(r.set.pcbdir + std::string(step.listing));
+      r.record.kept(listing_path(r, step.listing));
     if (done == outcome::unreadable) r.whole_disc = false;
     if (done != outcome::unreadable) {
       if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
@@ -645,6 +646,19 @@ bool walk(run& r) {
       ++i;
   }
   return true;
+}
+
+// The path of the listing named `listing`: the prefix and the name, or,
+// for a board that takes a listing only under a name of its own, that
+// file in a directory of the listing's name.
+std::string listing_path(const run& r, std::string_view listing) {
+  std::string path = r.set.pcbdir;
+  path += listing;
+  if (std::string_view own = r.set.form->list_file(); !own.empty()) {
+    path += '/';
+    path += own;
+  }
+  return path;
 }
 
 // The FILES.BBS of `filename` could not be opened.  A directory without
@@ -713,12 +727,8 @@ outcome convert_dir(run& r, const walk_step& step) {
     report(r, severity::error, "Error: no DOS name is left for the listing of " + dir_path + "\n");
     return outcome::failed;
   }
-  std::string filename2 = r.set.pcbdir;
-  filename2 += step.listing;
-  // A board that takes a listing only under its own name gets it in a
-  // directory of the listing's name.
+  std::string filename2 = listing_path(r, step.listing);
   std::string_view list_file = r.set.form->list_file();
-  if (!list_file.empty()) filename2 += "/" + std::string(list_file);
   std::string other;
   if (!r.record.may_write(filename2, &other)) {
     report(r, severity::error, "Error: " + filename2 + " is the listing of another disc, " + other +
@@ -798,6 +808,7 @@ bool board_ready(run& r) {
     report(r, severity::error, because("Error: cannot use board directory " + b.dir, why));
     return false;
   }
+  if (!board_needs_of(b.name).linux_paths) return true;
   if (!b.mount.empty()) {
     r.places.mount = b.mount;
     while (r.places.mount.size() > 1 && r.places.mount.back() == '/') r.places.mount.pop_back();
