@@ -15,7 +15,7 @@
 
 // A DESC.SDI is read only when the archive has no FILE_ID.DIZ with text.
 std::string archive_desc(byte_source& source, size_t keep) {
-  int64_t size = source.seek(0, SEEK_END);
+  int64_t size = source.size();
   if (size <= 0) return {};
   archive_bytes bytes(source, size);
   desc_members found;

@@ -22,6 +22,14 @@ class byte_source {
     (void)offset, (void)whence;
     return -1;
   }
+  // The count of bytes in all, or -1 when it cannot be told; the place
+  // reading goes on from is left as it was.
+  virtual int64_t size() {
+    int64_t here = seek(0, SEEK_CUR);
+    int64_t end = here < 0 ? -1 : seek(0, SEEK_END);
+    if (end >= 0 && seek(here, SEEK_SET) != here) return -1;
+    return end;
+  }
   // Fills up to `size` bytes from `offset`, the place reading goes on from
   // undefined after it: the count, short only at the end, or -1 (a place
   // the source cannot go to, or a failed read, the reason in `why`).

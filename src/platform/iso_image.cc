@@ -608,6 +608,12 @@ class iso_file : public byte_source {
   // Finds the extent that holds the new place and its block; the part of
   // that block before the place is read and passed over.  Staying in place
   // keeps the block at hand.
+  int64_t size() override {
+    uint64_t total = 0;
+    for (const iso_extent& x : extents_) total += x.size;
+    return failed_ ? -1 : static_cast<int64_t>(total);
+  }
+
   int64_t seek(int64_t offset, int whence) override {
     uint64_t total = 0;
     for (const iso_extent& x : extents_) total += x.size;

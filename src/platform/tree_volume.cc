@@ -36,7 +36,7 @@ namespace {
 // A file descriptor as a byte source; it closes the descriptor.
 class fd_source : public byte_source {
  public:
-  fd_source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  fd_source(int fd, std::string path, int64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
   ~fd_source() override { close(fd_); }
   fd_source(const fd_source&) = delete;
   fd_source& operator=(const fd_source&) = delete;
@@ -52,6 +52,8 @@ class fd_source : public byte_source {
       }
     }
   }
+
+  int64_t size() override { return size_; }
 
   // One pread, and the stream's place is left where it was.
   long read_at(int64_t offset, char* buf, size_t size, failure* why) override {
@@ -70,15 +72,10 @@ class fd_source : public byte_source {
   }
 
   // A file read as a stream never goes past its end: a place beyond it
-  // is refused, as an image file refuses one.  The size is taken once, and
-  // the place is kept here, so that asking where the reading stands costs
-  // no system call.
+  // is refused, as an image file refuses one.  The size is the one the
+  // open found, and the place is kept here, so that asking where the
+  // reading stands costs no system call.
   int64_t seek(int64_t offset, int whence) override {
-    if (size_ < 0) {
-      struct stat st;
-      if (fstat(fd_, &st) != 0) return -1;
-      size_ = st.st_size;
-    }
     int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size_ : at_;
     if (offset < -base || offset > size_ - base) return -1;
     if (base + offset != at_ && lseek(fd_, base + offset, SEEK_SET) < 0) return -1;
@@ -90,7 +87,7 @@ class fd_source : public byte_source {
   int fd_;
   std::string path_;
   int64_t at_ = 0;     // the place the next read starts at
-  int64_t size_ = -1;  // not taken yet
+  int64_t size_;  // as the open found it
 };
 
 // Opens the file a symbolic link `path` leads to, if it lies inside the
@@ -127,8 +124,9 @@ int open_link_inside(const std::string& path, failure* why) {
 // no other status flag).  ENOTDIR (a component is no directory) is kind
 // other here: the caller tries the path as one into an image first.  A
 // symbolic link is followed only to a file inside its own directory, and
-// nothing is read that lies off the disc `root`, whatever led there.
-int open_ordinary(const disc_root& root, const std::string& path, failure* why) {
+// nothing is read that lies off the disc `root`, whatever led there.  The
+// file's size goes to `size`.
+int open_ordinary(const disc_root& root, const std::string& path, failure* why, int64_t* size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     fd = open_link_inside(path, why);
@@ -155,6 +153,7 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why) 
     close(fd);
     return -1;
   }
+  *size = st.st_size;
   return fd;
 }
 
@@ -514,15 +513,16 @@ bool tree_dir::find_file(std::string_view name, file_facts* f) {
 std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why) {
   *why = failure();
   std::string path = path_in(path_, name);
-  int fd = open_ordinary(root_, path, why);
+  int64_t size = 0;
+  int fd = open_ordinary(root_, path, why, &size);
   if (fd < 0 && why->sys_errno() == ENOENT) {
     file_facts f;
     if (!find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(path_, f.name);
-    fd = open_ordinary(root_, path, why);
+    fd = open_ordinary(root_, path, why, &size);
   }
   if (fd < 0) return nullptr;
-  return std::make_unique<fd_source>(fd, std::move(path));
+  return std::make_unique<fd_source>(fd, std::move(path), size);
 }
 
 tree_volume::tree_volume() : basis_(0xcbf29ce484222325u ^ std::random_device{}()) {}
@@ -549,15 +549,16 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
                                                failure* why) {
   *why = failure();
   std::string path = path_in(dir_path, name);
-  int fd = open_ordinary(root_, path, why);
+  int64_t size = 0;
+  int fd = open_ordinary(root_, path, why, &size);
   if (fd < 0 && why->sys_errno() == ENOENT) {
     failure dir_why;
     std::shared_ptr<tree_dir> d = at(dir_path, &dir_why);
     file_facts f;
     if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(dir_path, f.name);
-    fd = open_ordinary(root_, path, why);
+    fd = open_ordinary(root_, path, why, &size);
   }
   if (fd < 0) return nullptr;
-  return std::make_unique<fd_source>(fd, std::move(path));
+  return std::make_unique<fd_source>(fd, std::move(path), size);
 }
