@@ -260,7 +260,7 @@ class Job:
     def check_listings(self):
         """A run that converted fewer directories than the tree has lists
         would be timed doing less than the work."""
-        made = len(os.listdir(self.listings))
+        made = len([n for n in os.listdir(self.listings) if not n.startswith(".")])
         if made != self.tree.lists:
             sys.exit("zentraf wrote %d listings of %d from %s"
                      % (made, self.tree.lists, self.root))
@@ -489,8 +489,8 @@ def same_output(a, b):
     """Whether the jobs `a` and `b` left the same listings, byte for byte,
     and wrote the same screen copy; a line naming the first difference
     when not."""
-    names = sorted(os.listdir(a.listings))
-    if names != sorted(os.listdir(b.listings)):
+    names = sorted(n for n in os.listdir(a.listings) if not n.startswith("."))
+    if names != sorted(n for n in os.listdir(b.listings) if not n.startswith(".")):
         return "they wrote listings of other names"
     for name in names:
         if not filecmp.cmp(os.path.join(a.listings, name),

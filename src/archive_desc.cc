@@ -5,7 +5,6 @@
 // each archive costs is bounded by its readers, whatever it claims.
 #include "archive_desc.h"
 
-#include <cstdio>
 
 #include "archive_bytes.h"
 #include "desc_join.h"
