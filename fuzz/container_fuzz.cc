@@ -10,7 +10,10 @@
 //     added here, so that no mutation is spent on them; probed, opened and
 //     read.
 // Whatever a sheet says, the track found must lie where a reader can read
-// it, and no read may leave the track.
+// it, and no read may leave the track.  The sheets lie in a directory of
+// their own beside a host image that no sheet may reach, by its name
+// ("../host.bin") or through the link "out.bin" beside them: a track read
+// from it ends the run.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,9 +33,13 @@ namespace {
 
 const std::string& scratch() { return scratch_dir("container-fuzz"); }
 
+// The mark in the volume descriptor of the host image.
+constexpr char host_mark[] = "HOST IMAGE";
+
 // 24 raw MODE1 sectors, a volume descriptor in the 16th: what the sheets
-// of the corpus name as "cd.bin".
-std::string raw_disc() {
+// of the corpus name as "cd.bin", and with `mark` in its descriptor's
+// system field the host image.
+std::string raw_disc(const char* mark = "") {
   std::string out;
   for (int i = 0; i < 24; ++i) {
     std::string s(2352, '\0');
@@ -43,6 +50,7 @@ std::string raw_disc() {
              "\x01"
              "CD001\x01",
              7);
+    if (i == 16) memcpy(&s[16 + 8], mark, strlen(mark));
     out += s;
   }
   return out;
@@ -72,6 +80,9 @@ void read_all(const std::string& path) {
     return;
   }
   std::vector<char> buf(32 * block_size);
+  if (r->read(r->first() + 16, 1, block_size, buf.data()) &&
+      memcmp(buf.data() + 8, host_mark, sizeof host_mark - 1) == 0)
+    abort();  // a sheet led off its directory
   for (uint32_t lsn = r->first(); lsn < r->end();) {
     uint32_t n = std::min<uint32_t>(32, r->end() - lsn);
     if (!r->read(lsn, n, 0, buf.data())) abort();
@@ -85,7 +96,10 @@ void read_all(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     scratch();  // made before the first input, removed at exit
-    write_file(scratch() + "/cd.bin", raw_disc());
+    std::filesystem::create_directory(scratch() + "/disc");
+    write_file(scratch() + "/disc/cd.bin", raw_disc());
+    write_file(scratch() + "/host.bin", raw_disc(host_mark));
+    std::filesystem::create_symlink("../host.bin", scratch() + "/disc/out.bin");
     return true;
   }();
   (void)ready;
@@ -111,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 2:
     case 3: {
-      std::string sheet = scratch() + (data[0] % 5 == 2 ? "/s.cue" : "/s.toc");
+      std::string sheet = scratch() + (data[0] % 5 == 2 ? "/disc/s.cue" : "/disc/s.toc");
       write_file(sheet, rest);
       read_all(sheet);
       break;
@@ -133,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (t->start >= image.size() || t->end != image.size()) abort();
       }
       other_format(rest);
-      std::string path = scratch() + "/image.img";
+      std::string path = scratch() + "/disc/image.img";
       write_file(path, image);
       read_all(path);
     }

@@ -4,7 +4,8 @@
 // it, the FILES.BBS read line by line, and a lookup of every name it lists.
 // Then the whole run with -r over the image, listings written and all.
 // The first byte picks the image's form: a plain image, or raw MODE1 or
-// MODE2 sectors with a cue sheet.  The rest is the image from block 16 on:
+// MODE2 sectors with a cue sheet; and whether the image shows its Rock
+// Ridge or Joliet names, as a mount does, or its primary names alone.  The rest is the image from block 16 on:
 // the 16 blocks before it are zeros, left out so that no mutation is spent
 // on them.
 #include <fcntl.h>
@@ -93,8 +94,9 @@ void convert(search_context& ctx, const std::string& dir) {
 }
 
 // The walk: a directory, then its subdirectories depth first, each once.
-void walk(const std::string& root) {
+void walk(const std::string& root, image_names names) {
   search_context ctx;
+  ctx.show_names(names);
   std::set<std::pair<uint64_t, uint64_t>> seen;
   std::vector<std::pair<std::string, size_t>> todo = {{root, 0}};
   for (size_t visits = 0; !todo.empty() && visits < max_dirs; ++visits) {
@@ -129,19 +131,20 @@ void walk(const std::string& root) {
 
 // The program's own run with -r, its listings going to a directory of the
 // scratch area emptied first, its messages to /dev/null (see below).
-void run_recursive(const std::string& image) {
+void run_recursive(const std::string& image, image_names names) {
   std::string out = scratch() + "/out";
   std::error_code ec;
   std::filesystem::remove_all(out, ec);
   std::filesystem::create_directory(out, ec);
   // The arguments live as long as the process: getopt keeps a pointer
   // into the last option it read from one call to the next.
-  static std::vector<std::string> args = {"zentraf", "-r", "-q", "", out + "/", "17"};
-  args[3] = image;
+  static std::vector<std::string> args = {"zentraf", "-r", "-q", "--iso-names", "", out + "/", "17"};
+  args[4] = image;
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& a : args)
+    if (&a != &args[3] || names == image_names::primary) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int status = zentraf_main(static_cast<int>(args.size()), argv.data());
+  int status = zentraf_main(static_cast<int>(argv.size() - 1), argv.data());
   if (status != 0 && status != 2) abort();
 }
 
@@ -160,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size < 1) return 0;
   std::string image = write_image(data, size);
-  walk(image);
-  run_recursive(image);
+  image_names names = data[0] / 3 % 2 ? image_names::primary : image_names::mount;
+  walk(image, names);
+  run_recursive(image, names);
   return 0;
 }

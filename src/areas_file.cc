@@ -2,6 +2,8 @@
 // The areas file and the titles of directories.
 #include "areas_file.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -71,14 +73,18 @@ void read_titles(search_context& search, const std::string& path,
 }  // namespace
 
 std::vector<std::string> dir_titles(search_context& search, const std::string& dir_path,
-                                    const std::vector<std::string>& names, bool is_root) {
+                                    const std::vector<std::string>& names, bool is_root,
+                                    const std::vector<std::string>& lists) {
   std::vector<std::string> titles(names.size());
   std::map<std::string, std::vector<size_t>> wanted;  // folded name -> its directories
   for (size_t i = 0; i < names.size(); ++i) wanted[folded(names[i])].push_back(i);
   if (wanted.empty()) return titles;
   if (is_root) read_titles(search, dir_path + "DIRS.TXT", wanted, &titles);
-  for (const char* list : {"FILES.BBS", "00_INDEX.TXT", "00-INDEX.TXT"})
-    read_titles(search, dir_path + list, wanted, &titles);
+  static constexpr std::string_view known[] = {"FILES.BBS", "00_INDEX.TXT", "00-INDEX.TXT"};
+  for (std::string_view list : known) read_titles(search, dir_path + std::string(list), wanted, &titles);
+  for (const std::string& list : lists)
+    if (std::none_of(std::begin(known), std::end(known), [&](std::string_view k) { return folded(k) == folded(list); }))
+      read_titles(search, dir_path + list, wanted, &titles);
   return titles;
 }
 

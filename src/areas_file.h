@@ -32,12 +32,15 @@ constexpr size_t max_title_source = size_t{1} << 20;
 // The titles the disc gives the directories `names` of the directory
 // `dir_path` (a path ending in "/"), in their order, "" for one it gives
 // none: the first line naming it (ignoring case) of, in turn, the root's
-// DIRS.TXT (when `is_root`), and the directory's FILES.BBS, 00_INDEX.TXT
-// and 00-INDEX.TXT.  A source that cannot be read gives what it gave
-// before it failed: a title is a comfort, and the listings matter more.
-// The sources are opened through the run's `search`.
+// DIRS.TXT (when `is_root`), the directory's FILES.BBS, 00_INDEX.TXT and
+// 00-INDEX.TXT, and the other `lists` the run reads.  A list's line that
+// names a subdirectory is no entry of its listing; this is where its text
+// goes.  A source that cannot be read gives what it gave before it failed:
+// a title is a comfort, and the listings matter more.  The sources are
+// opened through the run's `search`.
 std::vector<std::string> dir_titles(search_context& search, const std::string& dir_path,
-                                    const std::vector<std::string>& names, bool is_root);
+                                    const std::vector<std::string>& names, bool is_root,
+                                    const std::vector<std::string>& lists = {});
 
 // If `line` names a directory with a title, `NAME  <DIR>  title` or
 // `NAME  title` with the name at the margin, sets `name` to the name and

@@ -69,6 +69,20 @@ TEST(areas_file, titles_from_the_sources_in_turn) {
   EXPECT_EQ(dir_titles(ctx, td.at("cd/SUB") + "/", {"INNER"}, false), std::vector<std::string>{""});
 }
 
+// The lists a run reads give titles too, after the known ones and each
+// only once, however the command line spells it.
+TEST(areas_file, titles_from_the_lists_the_run_reads) {
+  search_context ctx;
+  test_dir td;
+  td.write("cd/INDEX.LST", "UTILS   <DIR>  Utilities from the run's list\r\nGAMES  Not over FILES.BBS\r\n");
+  td.write("cd/FILES.BBS", "GAMES  Games\r\n");
+  td.write("cd/DESCRIPT.ION", "DOCS Documents\r\n");
+  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"UTILS", "GAMES", "DOCS"}, false,
+                       {"files.bbs", "INDEX.LST", "DESCRIPT.ION"}),
+            (std::vector<std::string>{"Utilities from the run's list", "Games", "Documents"}));
+  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"UTILS"}, false), std::vector<std::string>{""});
+}
+
 // Two directories whose names differ only in case (a tree can hold them)
 // both take the line that names them.
 TEST(areas_file, one_line_titles_every_spelling) {

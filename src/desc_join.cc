@@ -17,11 +17,6 @@ std::string_view trim_right(std::string_view text) {
   return text;
 }
 
-bool is_rule(std::string_view text) {
-  return text.find_first_not_of("-= \t") == std::string_view::npos &&
-         text.find_first_of("-=") != std::string_view::npos;
-}
-
 // The board's screen has no tab stops to rely on.
 void append_text(std::string* desc, std::string_view text, size_t keep) {
   size_t room = keep > desc->size() ? keep - desc->size() : 0;

@@ -17,8 +17,11 @@ void join_desc(std::string* desc, std::string_view text, size_t keep);
 void append_text(std::string* desc, std::string_view text, size_t keep);
 
 // True for a line of "-" and "=" (blanks between them allowed): a rule
-// drawn between groups, nothing to show.
-bool is_rule(std::string_view text);
+// drawn between groups, nothing to show.  Inline, as every line is asked.
+inline bool is_rule(std::string_view text) {
+  return text.find_first_not_of("-= \t") == std::string_view::npos &&
+         text.find_first_of("-=") != std::string_view::npos;
+}
 
 // `text` without the spaces and tabs in front, or behind.
 std::string_view trim_left(std::string_view text);

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "listing.h"
-
+// The board's DIR form, as the table of forms gives it by its board's
+// name, written through the listing's writes.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "listing.h"
+#include "listing_form.h"
 #include "support/captured_stream.h"
 #include "support/listing_text.h"
 
 namespace {
+
+const listing_form* const dir = listing_form_named("pcboard");
 
 // Runs `write` on a listing whose screen and file copies land in memory.
 struct written {
@@ -19,12 +23,12 @@ struct written {
 
 written write_listing(const std::function<void(listing_out&)>& write) {
   captured screen, file;
-  listing_out out{screen.out(), file.out()};
+  listing_out out{screen.out(), file.out(), max_rows, dir};
   write(out);
   return {screen.bytes(), file.bytes()};
 }
 
-TEST(listing, header_has_a_line_break_in_front_on_the_screen_only) {
+TEST(dir_form, header_has_a_line_break_in_front_on_the_screen_only) {
   written w = write_listing(write_header);
   EXPECT_EQ(w.file, listing_head);
   EXPECT_EQ(w.screen, screen_head);
@@ -33,7 +37,7 @@ TEST(listing, header_has_a_line_break_in_front_on_the_screen_only) {
   EXPECT_EQ(w.file.find("Description"), 33u);
 }
 
-TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
+TEST(dir_form, entry_lines_keep_their_columns_and_push_right_when_wide) {
   const struct {
     const char* what;
     const char* name;
@@ -64,7 +68,7 @@ TEST(listing, entry_lines_keep_their_columns_and_push_right_when_wide) {
   }
 }
 
-TEST(listing, offline_entry_with_its_rows) {
+TEST(dir_form, offline_entry_with_its_rows) {
   written w = write_listing([](listing_out& out) {
     write_offline_entry(out, "GONE.ZIP", "First row " + std::string(30, 'x') + " Second row");
   });
@@ -77,9 +81,9 @@ TEST(listing, offline_entry_with_its_rows) {
   EXPECT_EQ(w.file.rfind("Second"), w.file.rfind('\n') + 1 + 33);
 }
 
-TEST(listing, counts_the_entries_written) {
+TEST(dir_form, counts_the_entries_written) {
   captured screen, file;
-  listing_out out{screen.out(), file.out()};
+  listing_out out{screen.out(), file.out(), max_rows, dir};
   write_header(out);
   EXPECT_EQ(out.entries, 0u);
   write_entry(out, {"FOO.ZIP", 1, (13 << 9) | (1 << 5) | 1}, "A description long enough to take two rows of the listing");
@@ -102,7 +106,7 @@ class piece_screen : public text_out {
 // after enough entries that the buffer is part full: both copies hold
 // every row, and each piece the screen gets opens with a line break, so
 // that no CR is parted from its LF.
-TEST(listing, description_longer_than_the_buffer_reaches_both_copies_whole) {
+TEST(dir_form, description_longer_than_the_buffer_reaches_both_copies_whole) {
   const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
   const std::string row = "abcd abcd abcd abcd abcd abcd abcd abcd abcd";  // 44 characters
   std::string desc = row, rows = row;
@@ -116,7 +120,7 @@ TEST(listing, description_longer_than_the_buffer_reaches_both_copies_whole) {
 
   piece_screen screen;
   captured file;
-  listing_out out{&screen, file.out(), 0};
+  listing_out out{&screen, file.out(), 0, dir};
   for (int i = 0; i < 500; ++i) write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, row);
   write_entry(out, {"FOO.ZIP", 1234, (13 << 9) | (1 << 5) | 15}, desc);
 
@@ -145,7 +149,7 @@ std::string chars(const std::string& s, size_t from, size_t to) {
 
 // The description after its entry line: a short one whole on the entry
 // line, a long one in rows, the first of them on the entry line.
-TEST(write_entry, short_descriptions_whole_long_ones_wrapped) {
+TEST(dir_form, short_descriptions_whole_long_ones_wrapped) {
   const std::string line = "\r\nFOO.ZIP          1234  01-15-93  ";
   const std::string pad = "\r\n" + std::string(31, ' ') + "| ";
   const struct {

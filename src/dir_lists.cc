@@ -82,8 +82,8 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
 }
 
 void convert_list(search_context& search, dir_list& list, listing_out& out,
-                  const std::string& dir_path, int desc_col, bool diz) {
-  list.format->read(search, *list.in, out, dir_path, {desc_col, diz});
+                  const std::string& dir_path, int desc_col, bool diz, charset chars) {
+  list.format->read(search, *list.in, out, dir_path, {desc_col, diz, list.path, chars});
 }
 
 // The search reports ordinary files alone when asked for no attribute:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "list_formats.h"
+#include "charset.h"
 #include "listing.h"
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
@@ -19,6 +20,7 @@ struct list_choice {
   std::vector<std::string> names = {"FILES.BBS"};  // in order of preference
   bool diz = false;        // an empty description comes from the archive
   bool all_files = false;  // a directory without a list lists all its files
+  charset chars = charset::guess;  // the set the lists are written in
 };
 
 // The list names of a comma-separated argument, each matched later
@@ -48,9 +50,10 @@ dir_list open_dir_list(search_context& search, const std::string& dir_path,
                        const std::vector<std::string>& names, text_buffers* spare);
 
 // Reads the list into entries of `out` with the reader its name calls
-// for (list_formats.h), a FILES.BBS with the description from `desc_col`.
+// for (list_formats.h), a FILES.BBS with the description from `desc_col`,
+// its text in the set `chars`.
 void convert_list(search_context& search, dir_list& list, listing_out& out,
-                  const std::string& dir_path, int desc_col, bool diz);
+                  const std::string& dir_path, int desc_col, bool diz, charset chars = charset::guess);
 
 // The files of `dir_path` a listing of them all shows, in the order of
 // their names ignoring case: no directory, no hidden or system file, no

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "listing.h"
+#include "listing_out.h"
 
 // Each part is a plain copy into room taken before it.  Should a long
 // description fill the buffer, what is formed so far is handed over

@@ -23,17 +23,33 @@ constexpr size_t indent_room = 1024;
 // likely to carry, and little memory.
 constexpr size_t layout_hold = size_t{1} << 20;
 
-// The entry being read: its name as the list writes it, and its
-// description, carried on by the continuation lines that follow it.
+// The most of a list read ahead to tell its character set alone: a list
+// in UTF-8 shows it within its first lines, and a number as the column
+// needs no more.
+constexpr size_t charset_hold = size_t{64} << 10;
+
+// A character of UTF-8 takes up to 4 bytes of a line.
+constexpr size_t utf8_bytes = 4;
+
+// The entry being read: its name as the listing shows it and as the list
+// writes it, and its description, carried on by the continuation lines
+// that follow it.
 struct pending_entry {
   bool open = false;
-  std::string name;
+  std::string name;    // in CP437
+  std::string source;  // the list's bytes: the name the disc is asked for
   std::string desc;
 };
 
-void write_file_entry(search_context& search, listing_out& out, dir_files& files,
-                      const std::string& dir_path, std::string_view name, std::string_view desc,
-                      bool diz);
+// How the names of one list's entries are written: in CP437, from the set
+// the list is in, the bytes it was not sure of kept.
+struct entry_names {
+  dir_files& files;
+  cp437_text disc;  // the disc's names, which are in the list's set
+};
+
+void write_file_entry(search_context& search, listing_out& out, entry_names& names,
+                      const std::string& dir_path, const pending_entry& e, bool diz);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -48,6 +64,20 @@ std::string_view continuation_text(std::string_view line) {
   return trim_right(text);
 }
 
+// A column that cuts into most descriptions is worth a word, since every
+// one of them loses its first letters without a trace in the listing.
+void warn_column(listing_out& out, const column_fit& fit, int desc_col, std::string_view list_path) {
+  if (fit.cut == 0 || fit.cut * 2 <= fit.lines) return;
+  std::string text = "zentraf: column " + std::to_string(desc_col) + " cuts into the descriptions of " +
+                     std::string(list_path) + " (" + std::to_string(fit.cut) + " of " +
+                     std::to_string(fit.lines) + " lines); ";
+  if (fit.found_col == std::string_view::npos)
+    text += "'auto' reads each from where it starts\n";
+  else
+    text += "'auto' reads them from " + std::to_string(fit.found_col) + "\n";
+  out.warnings.push_back(std::move(text));
+}
+
 }  // namespace
 
 // Each line is one of: an entry line (a DOS name in its name field), a
@@ -56,25 +86,39 @@ std::string_view continuation_text(std::string_view line) {
 // DOS file can carry, a heading), which ends the entry above it.  An entry
 // is written once its last continuation line has been read.  A column of
 // desc_col_auto has the list's layout found from its first lines.
+//
+// The list is read in CP437, as nearly every list of the era is written,
+// unless `chars` names another set or, guessed, its first lines are UTF-8:
+// then every line is turned into CP437 before anything is taken from it,
+// so that the column, the name field and the rows of the description are
+// counted in characters.  A name is still looked up by the list's own
+// bytes, which the disc's names share.
 void convert_entries(search_context& search, text_in& in, listing_out& out,
-                     const std::string& dir_path, int desc_col, bool diz) {
+                     const std::string& dir_path, int desc_col, bool diz, std::string_view list_path,
+                     charset chars) {
   const size_t keep = desc_keep(out);
   const bool find_layout = desc_col == desc_col_auto;
   const size_t lead = find_layout ? name_col + list_name_width + indent_room
                                   : std::max(name_col + list_name_width, static_cast<size_t>(desc_col));
-  list_lines lines(in, lead + keep + indent_room);
+  list_lines lines(in, (chars == charset::cp437 ? 1 : utf8_bytes) * (lead + keep) + indent_room);
+  if (find_layout || chars == charset::guess) lines.hold(find_layout ? layout_hold : charset_hold);
+  charset from = chars != charset::guess ? chars : lines.held_utf8() ? charset::utf8 : charset::cp437;
+  lines.convert_from(from, chars == charset::guess);
   list_layout layout{list_kind::column, static_cast<size_t>(desc_col)};
-  if (find_layout) layout = lines.hold_layout(layout_hold);
+  if (find_layout) layout = lines.held_layout();
   pending_entry e;
   e.desc.reserve(std::min(keep, size_t{1024}));  // once, not again as descriptions grow
   dir_files files(search, dir_path);
+  entry_names names{files, cp437_text(from, true)};
   auto close_entry = [&] {
-    if (e.open) write_file_entry(search, out, files, dir_path, e.name, e.desc, diz);
+    if (e.open) write_file_entry(search, out, names, dir_path, e, diz);
     e.open = false;
   };
   found_file heading_file;
+  layout_finder given_col;  // how a column given fits the lines: counts only
   std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
+    if (!find_layout) given_col.add_line(line);
     if (!line.empty() && is_blank(line[0])) {
       if (e.open) join_desc(&e.desc, continuation_text(line), keep);
       continue;  // indented with no entry above: a comment or a title
@@ -82,14 +126,17 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     close_entry();
     std::string_view name = name_field(line);
     if (!is_dos_name(name) || is_rule(line)) continue;
+    std::string_view source = lines.source_of(name.size());
     // A drawn heading, unless the directory holds a file of that name.
-    if (is_heading(name) && !files.find(name, &heading_file)) continue;
+    if (is_heading(name) && !files.find(source, &heading_file)) continue;
     e.open = true;
     e.name.assign(name);
+    e.source.assign(source);
     e.desc.clear();
     append_text(&e.desc, until_nul(desc_text(line, layout)), keep);
   }
   if (!out.file->failed()) close_entry();
+  if (!find_layout) warn_column(out, given_col.fit(static_cast<size_t>(desc_col)), desc_col, list_path);
 }
 
 std::string_view name_field(std::string_view line) {
@@ -112,21 +159,29 @@ std::string_view find_sp(std::string_view text) {
 
 namespace {
 
-// Writes the entry of `name`, as a list writes it, looked up in `files`,
-// the directory at `dir_path`; a file the directory lacks is listed
-// off-line.  The name, size and date are the directory's; the file's path
-// is formed only for its archive to be read.
-void write_file_entry(search_context& search, listing_out& out, dir_files& files,
-                      const std::string& dir_path, std::string_view name, std::string_view desc,
-                      bool diz) {
+// True when the directory at `dir_path` holds `name` (a DOS name, so no
+// pattern) as a directory.
+bool is_subdir(search_context& search, const std::string& dir_path, std::string_view name) {
+  ffblk found;
+  return findfirst(search, dir_path + std::string(name), &found, FA_DIREC | FA_HIDDEN, FA_DIREC) == 0;
+}
+
+// Writes the entry `e`, looked up in the directory at `dir_path`; a file
+// the directory lacks is listed off-line, unless the directory holds a
+// directory of that name: a list that names its subdirectories (UTILS
+// <DIR> Utilities) gives them titles (areas_file.h), not entries.  The
+// name, size and date are the directory's, the name in CP437; the file's
+// path is formed only for its archive to be read.
+void write_file_entry(search_context& search, listing_out& out, entry_names& names,
+                      const std::string& dir_path, const pending_entry& e, bool diz) {
   found_file found;
-  if (!files.find(name, &found)) {
-    write_offline_entry(out, name, desc);
+  if (!names.files.find(e.source, &found)) {
+    if (!is_subdir(search, dir_path, e.source)) write_offline_entry(out, e.name, e.desc);
     return;
   }
-  file_line file{found.name, static_cast<uint64_t>(found.size), found.fdate};
   std::string path = diz ? dir_path + std::string(found.name) : std::string();
-  write_described(search, out, file, path, desc, diz);
+  file_line file{names.disc(found.name), static_cast<uint64_t>(found.size), found.fdate};
+  write_described(search, out, file, path, e.desc, diz);
 }
 
 }  // namespace

@@ -94,7 +94,11 @@ void layout_finder::add_line(std::string_view line) {
   size_t end = name_end(line);
   std::string_view name = line.substr(0, end);
   if (end == 0 || !is_dos_name(name) || is_heading(name)) return;
-  size_t text = skip_blanks(line, end);
+  // What a NUL cut off the name is still the name field's, no description.
+  size_t field = end;
+  if (field < line.size() && line[field] == '\0')
+    while (field < line.size() && !is_blank(line[field])) ++field;
+  size_t text = skip_blanks(line, field);
   if (text == line.size()) return;
   ++entries_;
   auto count = [](tally* t, size_t col) {
@@ -126,6 +130,20 @@ list_layout layout_finder::layout() const {
   return found;
 }
 
+// A description that starts past the last slot is never taken for cut:
+// the column cannot be told from the ones after it there.
+column_fit layout_finder::fit(size_t col) const {
+  list_layout found = layout();
+  const tally& t = found.kind == list_kind::size_date ? size_date_
+                   : found.kind == list_kind::counter ? counter_
+                                                      : plain_;
+  column_fit f;
+  f.lines = t.lines;
+  f.found_col = found.desc_col;
+  for (size_t c = 0; c < std::min(col, cols - 1); ++c) f.cut += t.at[c];
+  return f;
+}
+
 bool is_heading(std::string_view name) {
   return std::none_of(name.begin(), name.end(), [](char c) {
     return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -134,15 +152,22 @@ bool is_heading(std::string_view name) {
 
 // Each line held costs its characters and its end's slot, so that a list
 // of empty lines is held no longer than one of full ones.
-list_layout list_lines::hold_layout(size_t hold_bytes) {
-  layout_finder finder;
+void list_lines::hold(size_t hold_bytes) {
   std::string_view line;
   for (size_t used = 0; used < hold_bytes && read(&line);) {
-    finder.add_line(line);
+    guess_.add(line);
     held_ += line;
     held_end_.push_back(held_.size());
     used += line.size() + sizeof(size_t);
   }
+}
+
+// A converter of its own, so that the one next() uses keeps its buffer.
+list_layout list_lines::held_layout() {
+  layout_finder finder;
+  cp437_text convert = convert_;
+  for (size_t i = 0, begin = 0; i < held_end_.size(); begin = held_end_[i++])
+    finder.add_line(convert(std::string_view(held_).substr(begin, held_end_[i] - begin)));
   return finder.layout();
 }
 
@@ -153,19 +178,24 @@ bool list_lines::next(std::string_view* line) {
       held_end_ = std::vector<size_t>();
       next_held_ = 0;
     }
-    return read(line);
+    if (!read(&raw_)) return false;
+  } else {
+    size_t begin = next_held_ == 0 ? 0 : held_end_[next_held_ - 1];
+    raw_ = std::string_view(held_).substr(begin, held_end_[next_held_] - begin);
+    ++next_held_;
   }
-  size_t begin = next_held_ == 0 ? 0 : held_end_[next_held_ - 1];
-  *line = std::string_view(held_).substr(begin, held_end_[next_held_] - begin);
-  ++next_held_;
+  *line = convert_(raw_);
   return true;
 }
 
 // An editor that saves UTF-8 may put EF BB BF in front of the first line;
-// it is no part of the first name.
+// it is no part of the first name, and it says what the list is.
 bool list_lines::read(std::string_view* line) {
   if (!in_.read_line(line, max_)) return false;
-  if (first_ && line->starts_with("\xEF\xBB\xBF")) line->remove_prefix(3);
+  if (first_ && line->starts_with("\xEF\xBB\xBF")) {
+    line->remove_prefix(3);
+    bom_ = true;
+  }
   first_ = false;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "platform/dos_text.h"
 
 // The description column `auto`: each list's column is found from that
@@ -41,6 +42,16 @@ struct list_layout {
 // with is read as a plain one.
 std::string_view desc_text(std::string_view line, const list_layout& layout);
 
+// How a column given for a whole list fits its entry lines: of the lines
+// of the kind most of them follow, how many have their description start
+// before the column (so that the column cuts into it), and the column the
+// layout found reads them from (npos when no column holds most of them).
+struct column_fit {
+  size_t cut = 0;
+  size_t lines = 0;
+  size_t found_col = std::string_view::npos;
+};
+
 // Counts the entry lines of one list, line by line, to tell its layout.
 // Holds counts only, nothing of the lines.
 class layout_finder {
@@ -49,6 +60,8 @@ class layout_finder {
   void add_line(std::string_view line);
   // The kind most entry lines follow (plain when none), and its column.
   list_layout layout() const;
+  // How the column `col` fits the lines added so far.
+  column_fit fit(size_t col) const;
 
  private:
   // Start columns of the descriptions of each kind; a column past the
@@ -67,21 +80,33 @@ class layout_finder {
 // entry unless the directory holds a file of that name.
 bool is_heading(std::string_view name);
 
-// The lines of a list, the UTF-8 byte-order mark at its start passed over.
-// hold_layout() reads its first lines ahead to find the list's layout from
-// them; next() then hands those lines out before it reads on.
+// The lines of a list, the UTF-8 byte-order mark at its start passed over,
+// in CP437.  hold() reads its first lines ahead, to tell from them the
+// list's character set and its layout; next() then hands those lines out
+// before it reads on.
 class list_lines {
  public:
-  // `max`: the most characters kept of a line (text_in::read_line).
+  // `max`: the most bytes kept of a line (text_in::read_line).
   list_lines(text_in& in, size_t max) : in_(in), max_(max) {}
 
   // Reads ahead at most `hold_bytes` of lines, or the whole list if it is
-  // shorter, and returns the layout those lines show.
-  list_layout hold_layout(size_t hold_bytes);
+  // shorter.
+  void hold(size_t hold_bytes);
+  // True when the lines held are UTF-8 with a character past ASCII, or
+  // valid UTF-8 behind a byte-order mark.
+  bool held_utf8() const { return guess_.is_utf8() || (bom_ && guess_.valid()); }
+  // From here on every line, the held ones too, comes out in CP437 from
+  // the set `from` (cp437_text).
+  void convert_from(charset from, bool keep_invalid) { convert_ = cp437_text(from, keep_invalid); }
+  // The layout the lines held show, as they come out.
+  list_layout held_layout();
 
   // The next line, without its line feed; false at the end of the list.
   // It stays valid until the next call.
   bool next(std::string_view* line);
+  // The bytes of the list that the first `chars` characters of the line
+  // next() gave last come from: a name as the disc may spell it.
+  std::string_view source_of(size_t chars) const { return convert_.source_of(raw_, chars); }
 
  private:
   bool read(std::string_view* line);
@@ -89,6 +114,10 @@ class list_lines {
   text_in& in_;
   size_t max_;
   bool first_ = true;
+  bool bom_ = false;
+  utf8_guess guess_;              // of the lines held
+  cp437_text convert_{charset::cp437};
+  std::string_view raw_;          // the line next() gave last, as the list holds it
   std::string held_;              // lines read ahead, end to end
   std::vector<size_t> held_end_;  // where each of them ends in held_
   size_t next_held_ = 0;

@@ -61,6 +61,42 @@ TEST(layout_finder, kind_and_column_of_a_list) {
   }
 }
 
+// How a column given fits: the descriptions of the kind most lines follow
+// that start before it are cut.
+TEST(layout_finder, fit_of_a_column_given) {
+  static const struct {
+    const char* name;
+    std::string bbs;  // lines parted by "\n"
+    size_t col;
+    size_t cut, lines, found;
+  } cases[] = {
+      {"column 13 read at 17", "FOO.ZIP      a\nBAR.ZIP      b\nLONGNAME.ZIP c\n", 17, 3, 3, 13},
+      {"column 13 read at 13", "FOO.ZIP      a\nBAR.ZIP      b\nLONGNAME.ZIP c\n", 13, 0, 3, 13},
+      {"column 13 read at 12", "FOO.ZIP      a\nBAR.ZIP      b\n", 12, 0, 2, 13},
+      {"one line of three cut", "FOO.ZIP          a\nBAR.ZIP b\nBAZ.ZIP          c\n", 17, 1, 3, 17},
+      {"size and date: the column after the date", "FOO.ZIP  12345  01-02-93  a\nBAR.ZIP     67  01-02-93  b\n",
+       26, 0, 2, 26},
+      {"size and date: a column inside the date, no description cut",
+       "FOO.ZIP  12345  01-02-93  a\nBAR.ZIP     67  01-02-93  b\n", 20, 0, 2, 26},
+      {"size and date: a column past where they start", "FOO.ZIP  12345  01-02-93  a\nBAR.ZIP     67  01-02-93  b\n",
+       30, 2, 2, 26},
+      {"a NUL in the name field is no description", "FOO.ZIP\0xy       a\nBAR.ZIP          b\n"s, 17,
+       0, 2, 17},
+      {"past the last column counted", "FOO.ZIP" + std::string(300, ' ') + "a\n", 400, 0, 1, none},
+      {"no entry lines", "~~~~\n   | x\n", 17, 0, 0, none},
+  };
+  for (const auto& c : cases) {
+    layout_finder finder;
+    std::string_view rest = c.bbs;
+    for (size_t nl; (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1))
+      finder.add_line(rest.substr(0, nl));
+    column_fit fit = finder.fit(c.col);
+    EXPECT_EQ(fit.cut, c.cut) << c.name;
+    EXPECT_EQ(fit.lines, c.lines) << c.name;
+    EXPECT_EQ(fit.found_col, c.found) << c.name;
+  }
+}
+
 TEST(desc_text, where_each_kind_starts_the_description) {
   static const struct {
     const char* name;
@@ -111,7 +147,7 @@ TEST(list_lines, held_lines_then_the_rest) {
   for (size_t hold : {size_t{0}, size_t{1}, size_t{20}, size_t{1} << 20}) {
     text_in in(std::make_unique<memory_source>(bbs, 5));
     list_lines lines(in, 100);
-    if (hold != 0) lines.hold_layout(hold);
+    if (hold != 0) lines.hold(hold);
     std::vector<std::string> got;
     for (std::string_view line; lines.next(&line);) got.emplace_back(line);
     EXPECT_EQ(got, want) << hold;

@@ -33,9 +33,9 @@ bool lookup_file(search_context& search, std::string* path, size_t dir_size, std
   return true;
 }
 
-void write_described(search_context& search, listing_out& out, const file_line& file,
-                     const std::string& path, std::string_view desc, bool diz) {
-  if (diz && is_empty_desc(desc)) {
+void write_with_archive(search_context& search, listing_out& out, const file_line& file,
+                        const std::string& path, std::string_view desc) {
+  if (is_empty_desc(desc)) {
     write_entry(out, file, archive_desc(search, path, desc_keep(out)));
     return;
   }

@@ -23,10 +23,20 @@ bool usable_name(std::string_view name);
 bool lookup_file(search_context& search, std::string* path, size_t dir_size, std::string_view name,
                  ffblk* found);
 
-// Writes the entry of `file`, found at `path`.  With `diz`, an empty
-// description is taken from the archive the file is (archive_desc.h).
-void write_described(search_context& search, listing_out& out, const file_line& file,
-                     const std::string& path, std::string_view desc, bool diz);
+// Writes the entry of `file`, found at `path`, its description taken
+// from the archive the file is when `desc` is empty (archive_desc.h).
+void write_with_archive(search_context& search, listing_out& out, const file_line& file,
+                        const std::string& path, std::string_view desc);
+
+// Writes the entry of `file`, found at `path`; with `diz`, as
+// write_with_archive() does.  Inline, as every entry of a list comes here.
+inline void write_described(search_context& search, listing_out& out, const file_line& file,
+                            const std::string& path, std::string_view desc, bool diz) {
+  if (diz)
+    write_with_archive(search, out, file, path, desc);
+  else
+    write_entry(out, file, desc);
+}
 
 // The same for a file a search found at `path`: its name, size and date
 // as the directory gives them.

@@ -9,7 +9,7 @@ namespace {
 
 void read_files_bbs(search_context& search, text_in& in, listing_out& out,
                     const std::string& dir_path, const list_reading& how) {
-  convert_entries(search, in, out, dir_path, how.desc_col, how.diz);
+  convert_entries(search, in, out, dir_path, how.desc_col, how.diz, how.list_path, how.chars);
 }
 
 // A DESCRIPT.ION has no columns: its name ends at the first blank.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "charset.h"
 #include "listing.h"
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
@@ -15,6 +16,8 @@
 struct list_reading {
   int desc_col;  // the description column, or desc_col_auto (list_dialect.h)
   bool diz;      // an empty description comes from the archive
+  std::string_view list_path = {};  // the list, as a warning names it
+  charset chars = charset::guess;   // the set the list is written in
 };
 
 // A reader: the lines of `in`, the list of the directory `dir_path`

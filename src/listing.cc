@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "listing.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "listing_form.h"
@@ -13,49 +15,99 @@ bool is_control(char c) {
   return u < 0x20 || u == 0x7f;
 }
 
-// `text` as a listing may carry it: itself, or, when it holds a control
-// character, a copy in `clean` with each of them a blank.  Only such text
-// is copied.
-std::string_view as_text(std::string_view text, std::string* clean) {
-  size_t first = 0;
-  while (first < text.size() && !is_control(text[first])) ++first;
-  if (first == text.size()) return text;
+using bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// True when one of the 16 bytes at `at` is a control character.
+bool control_in16(const char* at) {
+  const bytes16 space = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+  const bytes16 del = space + 0x5f;
+  bytes16 x;
+  memcpy(&x, at, 16);
+  auto hit = (x < space) | (x == del);
+  uint64_t half[2];
+  memcpy(half, &hit, 16);
+  return (half[0] | half[1]) != 0;
+}
+
+// True when `text` holds a control character.  Every entry's name and
+// description are asked, so sixteen bytes are compared in one step; the
+// last step takes the last sixteen bytes, overlapping the one before, and
+// a shorter text is first padded with letters.
+bool has_control(std::string_view text) {
+  if (text.size() < 16) {
+    char padded[16];
+    memset(padded, 'A', sizeof padded);
+    memcpy(padded, text.data(), text.size());
+    return control_in16(padded);
+  }
+  for (size_t i = 0; i + 16 < text.size(); i += 16)
+    if (control_in16(text.data() + i)) return true;
+  return control_in16(text.data() + text.size() - 16);
+}
+
+// `text` with each control character a blank, in `clean`.
+std::string_view cleaned(std::string_view text, std::string* clean) {
   clean->assign(text);
-  for (size_t i = first; i < clean->size(); ++i)
-    if (is_control((*clean)[i])) (*clean)[i] = ' ';
+  for (char& c : *clean)
+    if (is_control(c)) c = ' ';
   return *clean;
 }
 
-// True when the form takes `name`; otherwise the name is noted instead.
-bool form_takes(listing_out& out, std::string_view name) {
-  std::string_view why = out.form->refusal(name);
-  if (why.empty()) return true;
+const listing_form& form_of(const listing_out& out) {
+  return out.form ? *out.form : default_listing_form();
+}
+
+// Notes that the form refused `name`, and why.
+[[gnu::noinline]] void note_refused(listing_out& out, std::string_view name, std::string_view why) {
   if (out.refused++ < max_notes)
     out.notes.push_back("zentraf: " + std::string(out.dir) + std::string(name) + ": not listed: " +
                         std::string(why) + "\n");
+}
+
+// True when the form takes `name`; otherwise the name is noted instead.
+// No form takes a control character in a name: as a blank it would part
+// the name in two, and raw it would reach the callers' terminals.
+inline bool form_takes(listing_out& out, std::string_view name) {
+  if (has_control(name)) {
+    note_refused(out, name, "a name holding a control character cannot stand in a listing");
+    return false;
+  }
+  std::string_view why = form_of(out).refusal(name);
+  if (why.empty()) return true;
+  note_refused(out, name, why);
   return false;
 }
 
 }  // namespace
 
-size_t desc_keep(const listing_out& out) { return out.form->desc_keep(out.rows); }
+size_t desc_keep(const listing_out& out) { return form_of(out).desc_keep(out.rows); }
 
-void write_header(listing_out& out) { out.form->header(out); }
+void write_header(listing_out& out) { form_of(out).header(out); }
 
+// A description with a control character in it is rare: only then is a
+// cleaned copy made.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
   if (!form_takes(out, file.name)) return;
-  std::string clean_name, clean_desc;
-  file_line shown{as_text(file.name, &clean_name), file.size, file.fdate};
-  out.form->entry(out, shown, as_text(desc, &clean_desc));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).entry(out, file, cleaned(desc, &text));
+  } else {
+    form_of(out).entry(out, file, desc);
+  }
   ++out.entries;
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
   if (!form_takes(out, name)) return;
-  std::string clean_name, clean_desc;
-  out.form->offline_entry(out, as_text(name, &clean_name), as_text(desc, &clean_desc));
+  if (has_control(desc)) {
+    std::string text;
+    form_of(out).offline_entry(out, name, cleaned(desc, &text));
+  } else {
+    form_of(out).offline_entry(out, name, desc);
+  }
   ++out.entries;
   ++out.offline;
 }
 
-void write_end(listing_out& out) { out.form->end(out); }
+void write_end(listing_out& out) { form_of(out).end(out); }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing.h"
+#include "listing_out.h"
 
 // A board's listing form.  Each write goes to both copies of `out` (the
 // screen first); an entry is formed in place in the file's buffer
@@ -35,6 +35,10 @@ class listing_form {
   // takes the name): such an entry is left out and a note names it.
   virtual std::string_view refusal(std::string_view name) const = 0;
 };
+
+// The form a listing takes unless the run names another: the board's DIR
+// listing, the table's first row.
+const listing_form& default_listing_form();
 
 // The form of the board called `name` (as the command line spells it),
 // null for a board with no form.

@@ -20,7 +20,7 @@ struct listing {
 constexpr uint16_t jan_15_93 = (13 << 9) | (1 << 5) | 15;
 
 // No byte a terminal takes for a command reaches a caller: each control
-// character and DEL of a name or a description is a blank, in both copies.
+// character and DEL of a description is a blank, in both copies.
 TEST(listing, control_characters_become_blanks) {
   const struct {
     const char* what;
@@ -30,7 +30,6 @@ TEST(listing, control_characters_become_blanks) {
       {"escape sequence", "FOO.ZIP", "\x1b[2JCleared\x07",
        "\r\nFOO.ZIP          1234  01-15-93   [2JCleared "},
       {"form feed and DEL", "FOO.ZIP", "a\x0c" "b\x7f" "c", "\r\nFOO.ZIP          1234  01-15-93  a b c"},
-      {"in the name", "F\x1bO.ZIP", "Test", "\r\nF O.ZIP          1234  01-15-93  Test"},
       {"CP437 letters stay", "\x82T\x90.TXT", "\xb0\xb1\xdb", "\r\n\x82T\x90.TXT          1234  01-15-93  \xb0\xb1\xdb"},
       {"a blank is a place to break",
        "FOO.ZIP", std::string(40, 'a') + "\x1b" + std::string(10, 'b'),
@@ -70,6 +69,23 @@ TEST(listing, include_names_are_left_out_with_a_note) {
   EXPECT_EQ(l.out.notes[1],
             "zentraf: /cd/GAMES/%GONE: not listed: a name beginning with '%' would be an "
             "include line to the board\n");
+}
+
+// A blank in a name would part it in two for the board: a name holding a
+// control character is no entry either.
+TEST(listing, names_with_control_characters_are_left_out_with_a_note) {
+  listing l;
+  write_entry(l.out, {"F\x1bO.ZIP", 1, jan_15_93}, "Escape");
+  write_offline_entry(l.out, "DEL\x7f", "");
+  write_entry(l.out, {"FOO.ZIP", 1234, jan_15_93}, "Kept");
+  EXPECT_EQ(l.file.bytes(), "\r\nFOO.ZIP          1234  01-15-93  Kept");
+  ASSERT_EQ(l.out.notes.size(), 2u);
+  EXPECT_EQ(l.out.notes[0],
+            "zentraf: /cd/GAMES/F\x1bO.ZIP: not listed: a name holding a control character cannot "
+            "stand in a listing\n");
+  EXPECT_EQ(l.out.notes[1],
+            "zentraf: /cd/GAMES/DEL\x7f: not listed: a name holding a control character cannot "
+            "stand in a listing\n");
 }
 
 // However many names a disc refuses, the listing keeps the notes of the

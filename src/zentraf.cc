@@ -24,6 +24,7 @@
 #include "platform/dos_screen.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
+#include "platform/iso_image.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -36,6 +37,8 @@ const char usage_text[] =
 const char help_text[] =
     "\n"
     "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
+    "  <desc_col>       the column descriptions start at in a list's lines, from 0,\n"
+    "                   or 'auto': each list's layout found from its own lines\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
@@ -43,6 +46,10 @@ const char help_text[] =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --charset SET\n"
+    "                   the lists' character set: auto (UTF-8 where a list is,\n"
+    "                   else CP437; the default), cp437, utf-8 or latin1\n"
+    "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -68,6 +75,7 @@ struct settings {
   std::string areas;   // the areas file, "" for none
   list_choice lists;
   const listing_form* form = &default_listing_form();  // the board's
+  bool iso_names = false;  // an image's primary names, not its Rock Ridge or Joliet ones
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -166,9 +174,11 @@ int finish(run& r);
 void message(run& r, std::string_view text) { r.screen.write_message(text, !r.set.quiet); }
 
 // The one way a run reports: a note leaves the status as it is and is not
-// shown with -q (a run from cron stays silent when all is well); an error
-// makes the run end with status 2, and is always shown.
-enum class severity { note, error };
+// shown with -q (a run from cron stays silent when all is well); a warning
+// is shown with -q too and leaves the status as it is (the run did what
+// was asked, which may not be what was meant); an error makes the run end
+// with status 2, and is always shown.
+enum class severity { note, warning, error };
 void report(run& r, severity level, std::string_view text) {
   if (level == severity::error) r.status = exit_undone;
   if (level == severity::note && r.set.quiet) return;
@@ -213,6 +223,7 @@ int zentraf_main(int argc, char** argv) {
     r.screen.send();  // the status says it already: the run did nothing
     return exit_usage;
   }
+  if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
   r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
   if (!areas_ready(r) || !archives_ready(r)) return finish(r);
@@ -268,7 +279,9 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
-enum : int { opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files };
+enum : int {
+  opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset, opt_iso_names
+};
 
 // Each long option's value is its short form's letter, or one of the above.
 const struct option longopts[] = {
@@ -277,6 +290,8 @@ const struct option longopts[] = {
     {"version", no_argument, nullptr, 'V'},     {"areas", required_argument, nullptr, opt_areas},
     {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
     {"all-files", no_argument, nullptr, opt_all_files},
+    {"charset", required_argument, nullptr, opt_charset},
+    {"iso-names", no_argument, nullptr, opt_iso_names},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -295,6 +310,7 @@ std::string bad_option(char** argv, int opt) {
 const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
 const char areas_wanted[] = "--areas takes the name of the file to write";
 const char lists_wanted[] = "--lists takes file names parted by commas";
+const char charset_wanted[] = "--charset takes auto, cp437, utf-8 or latin1";
 
 // Options stand before the three arguments ("+": the first argument ends
 // them, so a column such as -1 is never taken for one), "--" ends them too.
@@ -311,16 +327,24 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case opt_areas: set->areas = optarg; break;
       case opt_diz: set->lists.diz = true; break;
       case opt_all_files: set->lists.all_files = true; break;
+      case opt_iso_names: set->iso_names = true; break;
       case opt_lists:
         if (!parse_list_names(optarg, &set->lists.names))
           return {parsed::usage, std::string(lists_wanted) + ", not '" + optarg + "'"};
+        break;
+      case opt_charset:
+        if (!charset_named(optarg, &set->lists.chars))
+          return {parsed::usage, std::string(charset_wanted) + ", not '" + optarg + "'"};
         break;
       case opt_rows:
         if (!parse_rows(optarg, &set->rows))
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
       case ':': {
-        const char* wanted = optopt == opt_areas ? areas_wanted : optopt == opt_lists ? lists_wanted : rows_wanted;
+        const char* wanted = optopt == opt_areas     ? areas_wanted
+                             : optopt == opt_lists   ? lists_wanted
+                             : optopt == opt_charset ? charset_wanted
+                                                     : rows_wanted;
         return {parsed::usage, std::string(wanted) + ", and none was given"};
       }
       default: return {parsed::usage, bad_option(argv, optopt)};
@@ -328,7 +352,16 @@ parsed parse_args(int argc, char** argv, settings* set) {
   }
   if (help) return {parsed::help};
   if (version) return {parsed::version};
-  if (argc - optind != 3) return {parsed::usage};
+  if (argc - optind != 3) {
+    // Options stand before the arguments; one after them is named, unless
+    // "--" made every word an argument.
+    bool dashes = optind > 1 && std::string_view(argv[optind - 1]) == "--";
+    for (int i = optind + 1; i < argc && !dashes; ++i)
+      if (argv[i][0] == '-' && argv[i][1] != '\0')
+        return {parsed::usage, "option '" + std::string(argv[i]) +
+                                   "' after the arguments: options stand before them"};
+    return {parsed::usage};
+  }
   const char* col = argv[optind + 2];
   if (!parse_desc_col(col, &set->desc_col))
     return {parsed::usage, "the description column must be a whole number from 0 to 32767 "
@@ -434,7 +467,7 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
   if (!r.set.areas.empty()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
-    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty());
+    titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
   }
   for (size_t i = dirs.size(); i-- > 0;)
     todo->push_back({parent, dirs[i], titles.empty() ? std::string() : std::move(titles[i])});
@@ -617,11 +650,12 @@ outcome convert_dir(run& r, const walk_step& step) {
                   dir_path};
   write_header(out);
   if (fileptr)
-    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz);
+    convert_list(r.search, list, out, dir_path, r.set.desc_col, r.set.lists.diz, r.set.lists.chars);
   else
     convert_all_files(r.search, out, dir_path, all_files, r.set.lists.diz);
   write_end(out);
   report_refused(r, out);
+  for (const std::string& warning : out.warnings) report(r, severity::warning, warning);
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the

@@ -80,7 +80,7 @@ struct disc_listing {
   bool descript_ion_only;
 };
 const disc_listing disc_listings[] = {
-    {"CPM", "CPM", "\t\\CPM\tCPM\tCP/M software\t2\t1", false},
+    {"CPM", "CPM", "\t\\CPM\tCPM\tCP/M software\t1\t0", false},
     {"CPM/GAMES", "GAMES~1", "\t\\CPM\\GAMES\tCPM/GAMES\tCPM/GAMES\t2\t2", false},
     {"CPM/UTILS", "UTILS~1", "\t\\CPM\\UTILS\tCPM/UTILS\tUtilities for CP/M\t2\t1", false},
     {"CPM/UTILS/DIRUTL", "DIRUTL", "\t\\CPM\\UTILS\\DIRUTL\tCPM/UTILS/DIRUTL\tCPM/UTILS/DIRUTL\t1\t0", false},
@@ -91,8 +91,7 @@ const disc_listing disc_listings[] = {
 
 // What each listing holds after its header.
 const std::map<std::string, std::string> disc_bodies = {
-    {"CPM", "\r\nFOO.ZIP          1234  01-15-93  CP/M top"
-            "\r\nUTILS               0  OFF-LINE  Utilities  for CP/M"},
+    {"CPM", "\r\nFOO.ZIP          1234  01-15-93  CP/M top"},  // UTILS is a directory
     {"UTILS~1", "\r\nFOO.ZIP          1234  01-15-93  Middle"
                 "\r\nGONE.ZIP            0  OFF-LINE  Not on the disc"},
     {"DIRUTL", "\r\nFOO.ZIP          1234  01-15-93  Deep"},

@@ -202,6 +202,29 @@ TEST(bad_input, listings_carry_text_not_controls) {
   EXPECT_EQ(r.err, "");
 }
 
+// The same for the names a directory gives, without a list: a name
+// holding a control character or opening with "%" is no entry, and the
+// notes are left out with -q.
+TEST(bad_input, all_files_listing_carries_text_not_controls) {
+  test_dir td;
+  make_foo(td, "cd/D");
+  td.write("cd/D/%ETC.TXT", "y");
+  td.write("cd/D/E\x1b" "C.ZIP", "zz");
+  td.mkdir("out");
+  run_result r = run_bounded({"--all-files", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(td.read("out/D"), listing_head + foo_entry);
+  EXPECT_EQ(r.out, screen_head + foo_entry + "zentraf: " + td.at("cd/D/%ETC.TXT") +
+                       ": not listed: a name beginning with '%' would be an include line to the "
+                       "board\r\nzentraf: " + td.at("cd/D/E\x1b" "C.ZIP") +
+                       ": not listed: a name holding a control character cannot stand in a "
+                       "listing\r\n");
+  run_result quiet = run_bounded({"-q", "--all-files", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
 // Names in FILES.BBS that would reach outside the directory or widen the
 // lookup are no DOS names: those lines are no entries and nothing is
 // looked up for them, although a file they could match exists.  A NUL byte
@@ -241,6 +264,7 @@ TEST(bad_input, description_column_extremes) {
     std::string files_bbs;
     int status;
     std::string want;  // the listing after its header, or the refusal
+    std::string after = "";  // on the screen after the listing, % for the list
   } cases[] = {
       {"254", "254",
        "FOO.ZIP" + std::string(247, ' ') + "Starts at 254\r\n" + bbs("FOO.ZIP", "Ends before 254"),
@@ -248,7 +272,8 @@ TEST(bad_input, description_column_extremes) {
       {"32767 on lines long enough", "32767",
        "FOO.ZIP " + std::string(32759, '.') + "Far out\r\n" + "FOO.ZIP " +
            std::string(32759, '.') + std::string(300, 'x') + "\r\n",
-       0, foo_entry + "Far out" + foo_entry + x45 + cont + x45 + cont + x45},
+       0, foo_entry + "Far out" + foo_entry + x45 + cont + x45 + cont + x45,
+       "zentraf: column 32767 cuts into the descriptions of % (2 of 2 lines); 'auto' reads them from 8\r\n"},
       {"99999", "99999", "FOO.ZIP          Test\r\n", 1, refusal(column + "'99999'")},
       {"10,000 characters: zeros, then 17", std::string(9998, '0') + "17",
        "FOO.ZIP          Test\r\n", 0, foo_entry + "Test"},
@@ -269,7 +294,9 @@ TEST(bad_input, description_column_extremes) {
       EXPECT_EQ(r.out, c.want) << c.name;
       EXPECT_EQ(td.list("out"), "") << c.name;
     } else {
-      EXPECT_EQ(r.out, screen_head + c.want) << c.name;
+      std::string after = c.after;
+      if (size_t at = after.find('%'); at != std::string::npos) after.replace(at, 1, td.at("cd/FILES/FILES.BBS"));
+      EXPECT_EQ(r.out, screen_head + c.want + after) << c.name;
       EXPECT_EQ(td.read("out/FILES"), listing_head + c.want) << c.name;
     }
   }

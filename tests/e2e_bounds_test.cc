@@ -229,7 +229,7 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   td.symlink("../REAL/FILES.BBS", "cd/LIST/FILES.BBS");
   td.mkdir("cd/OFF");
   td.symlink(td.at("host/FILES.BBS"), "cd/OFF/FILES.BBS");
-  td.write("cd/INSIDE/REAL.BBS", "FOO.ZIP  Through a link beside it\r\n");
+  td.write("cd/INSIDE/REAL.BBS", "FOO.ZIP          Through a link beside it\r\n");
   td.symlink("REAL.BBS", "cd/INSIDE/FILES.BBS");
 
   run_result r = bounded_run(td, {"-r", "-q", td.at("cd"), td.at("out") + "/", "17"});

@@ -126,13 +126,12 @@ void author_tree(const test_dir& td) {
 }
 
 // What each listing holds after its header, with the names as the mount
-// spells them; "docs" has no list.
+// spells them; "docs" has no list, and the line naming SUB is no entry.
 const std::map<std::string, std::string> listings = {
     {"utils",
      "\r\nfoo.zip          1234  07-04-95  Test archive"
      "\r\nhexview.txt       270  12-31-99  Hex and text viewer for files of any size," +
-         cont + "with search by byte string or by text and a" + cont + "split screen" +
-         "\r\nSUB                 0  OFF-LINE  A directory, not a file"},
+         cont + "with search by byte string or by text and a" + cont + "split screen"},
     {"games",
      "\r\nmaze.txt           99  02-01-03  Maze generator"
      "\r\nold.txt             7  01-01-80  Older than DOS dates"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/archives.h"
+#include "support/crafted_image.h"
 #include "support/listing_text.h"
 #include "support/run_zentraf.h"
 #include "support/test_dir.h"
@@ -135,6 +136,43 @@ TEST(confine, no_link_leads_off_the_disc) {
       EXPECT_EQ(td.read(out + "/AREAS").find("ETC"), std::string::npos) << c.name;
     }
   }
+}
+
+// Depth costs an image's walk memory, not stack: an image of 2,040
+// levels (a directory a block, 4 MiB in all) under a stack of 512 KiB is
+// walked as far as its paths can be formed, the lists above that
+// converted and the directory too deep reported once.
+TEST(confine, two_thousand_levels_deep_in_an_image) {
+  const uint32_t levels = 2040, lists_at = crafted_image::root_lsn + levels + 1;
+  const std::vector<uint32_t> lists = {1, 1000, 2040};
+  crafted_image img(lists_at + static_cast<uint32_t>(lists.size()));
+  for (uint32_t level = 0; level <= levels; ++level) {
+    uint32_t lsn = crafted_image::root_lsn + level;
+    std::vector<record> records;
+    if (level < levels) records.push_back({"D", lsn + 1, block, is_dir});
+    for (size_t k = 0; k < lists.size(); ++k) {
+      if (lists[k] != level) continue;
+      std::string line = "GONE.ZIP         Level " + std::to_string(level) + "\r\n";
+      img.data(lists_at + static_cast<uint32_t>(k), line);
+      records.push_back({"FILES.BBS;1", lists_at + static_cast<uint32_t>(k),
+                         static_cast<uint32_t>(line.size())});
+    }
+    img.directory(lsn, level == 0 ? lsn : lsn - 1, records);
+  }
+  test_dir td;
+  td.write("cd.iso", img.bytes);
+  td.mkdir("out");
+  run_options opt;
+  opt.stack_limit = 512 << 10;
+  opt.timeout_ms = 120000;
+  run_result r = zentraf({"-r", "-q", td.at("cd.iso"), td.at("out") + "/", "17"}, opt);
+  std::string deepest = td.at("cd.iso") + "/";
+  while (deepest.size() <= 4096) deepest += "D/";
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: cannot read directory " + deepest + ": File name too long\n");
+  EXPECT_EQ(td.list("out"), "D~1 D~1000");
+  EXPECT_EQ(td.read("out/D~1000"), listing_head + "\r\nGONE.ZIP            0  OFF-LINE  Level 1000");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // laid out in different ways, each listing byte for byte.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,50 @@ TEST(dialects, a_number_cuts_every_list_at_it) {
             listing_head + "\r\nCHESS.ZIP        4096  06-30-94  Chess against the machine" +
                 "\r\nGO.ZIP              2  08-01-95  Go on a 19 by 19 board" +
                 "\r\nGO.ZIP              2  08-01-95  e blank after the counter");
+}
+
+// A number that cuts into most descriptions of a list is named once for
+// that list, with the column auto finds, with -q too; the listing is still
+// cut as asked and the status stays 0.  A column that fits, a list where
+// only a few lines start early, and auto say nothing.
+TEST(dialects, a_column_that_cuts_is_named) {
+  const std::string at13 = "FOO.ZIP      Test archive\r\nGONE.ZIP     Not here\r\n";
+  const std::string few = "FOO.ZIP          Test archive\r\nGONE.ZIP     Not here\r\nA.ZIP            A\r\n";
+  struct {
+    const char* name;
+    std::string list;
+    const char* col;
+    bool quiet;
+    std::string listing;  // after the header
+    const char* warning;  // after the list's path; null for none
+  } cases[] = {
+      {"13 read at 17", at13, "17", true,
+       foo_entry + " archive" + "\r\nGONE.ZIP            0  OFF-LINE  here", " (2 of 2 lines); 'auto' reads them from 13"},
+      {"13 read at 17, on the screen", at13, "17", false,
+       foo_entry + " archive" + "\r\nGONE.ZIP            0  OFF-LINE  here", " (2 of 2 lines); 'auto' reads them from 13"},
+      {"13 read at 13", at13, "13", true,
+       foo_entry + "Test archive" + "\r\nGONE.ZIP            0  OFF-LINE  Not here", nullptr},
+      {"13 read by auto", at13, "auto", true,
+       foo_entry + "Test archive" + "\r\nGONE.ZIP            0  OFF-LINE  Not here", nullptr},
+      {"one line of three early", few, "17", true,
+       foo_entry + "Test archive" + "\r\nGONE.ZIP            0  OFF-LINE  here" +
+           "\r\nA.ZIP               0  OFF-LINE  A", nullptr},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    make_foo(td, "cd/UTILS");
+    td.write("cd/UTILS/FILES.BBS", c.list);
+    td.mkdir("out");
+    std::vector<std::string> args = {td.at("cd"), td.at("out") + "/", c.col};
+    if (c.quiet) args.insert(args.begin(), "-q");
+    run_result r = zentraf(args);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(td.read("out/UTILS"), listing_head + c.listing) << c.name;
+    std::string said = c.warning ? "zentraf: column 17 cuts into the descriptions of " +
+                                       td.at("cd/UTILS/FILES.BBS") + c.warning + (c.quiet ? "\n" : "\r\n")
+                                 : "";
+    EXPECT_EQ(r.out, (c.quiet ? "" : "\r\n" + listing_head + c.listing) + said) << c.name;
+  }
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ struct entry_case {
   std::string want;  // the listing after its header
   const char* desc_col = "17";
   bool wide_sizes = false;  // sizes past their 8 columns, beyond the board's rules
+  // What the screen shows after the listing: a warning, % for the list.
+  std::string after = "";
 };
 
 const entry_case cases[] = {
@@ -87,7 +89,8 @@ const entry_case cases[] = {
      "AAAAAAAA.ZIPRight after\r\n",
      "\r\nAAAAAAAA.ZIP       12  01-15-93  Right after", "12"},
     {"a space cuts the name", "MY FILE.ZIP      Two words\r\n",
-     "\r\nMY                  0  OFF-LINE  Two words"},
+     "\r\nMY                  0  OFF-LINE  Two words", "17", false,
+     "zentraf: column 17 cuts into the descriptions of % (1 of 1 lines); 'auto' reads them from 3\r\n"},
     {"lines ending at or before the description column",
      "FOO.ZIP          \r\nNEW.TXT         \r\nBAR.ZIP          Next\r\n",
      foo_entry + new_txt + bar + "Next"},
@@ -109,12 +112,11 @@ const entry_case cases[] = {
          std::string(1000, 'y') + "\r\nNEW.TXT          After\r\n",
      foo_entry + x45 + cont + x45 + cont + x45 + bar + y45 + cont + y45 + cont +
          y45 + new_txt + "After"},
-    {"files not on the disk are OFFLINE, spelled as listed",
-     "NOSUCH.ZIP       Not on the disc\r\nnosuch.zip       As listed\r\n"
-     "SUB              A directory\r\n",
+    {"files not on the disk are OFFLINE, spelled as listed; a directory is no entry",
+     "NOSUCH.ZIP       Not on the disc\r\nSUB              A directory\r\n"
+     "sub              <DIR>  The same\r\n      | continued\r\nnosuch.zip       As listed\r\n",
      "\r\nNOSUCH.ZIP          0  OFF-LINE  Not on the disc"
-     "\r\nnosuch.zip          0  OFF-LINE  As listed"
-     "\r\nSUB                 0  OFF-LINE  A directory"},
+     "\r\nnosuch.zip          0  OFF-LINE  As listed"},
     {"an OFFLINE description wraps as usual",
      "GONE.ZIP         Archive of the monthly newsletter with every issue "
      "from the first year\r\n",
@@ -214,7 +216,9 @@ TEST(entries, listing_per_files_bbs) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.desc_col});
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(r.out, screen_head + c.want) << c.name;
+    std::string after = c.after;
+    if (size_t at = after.find('%'); at != std::string::npos) after.replace(at, 1, td.at("cd/FILES/FILES.BBS"));
+    EXPECT_EQ(r.out, screen_head + c.want + after) << c.name;
     EXPECT_EQ(td.read("out/FILES"), listing_head + c.want) << c.name;
   }
 }
@@ -258,7 +262,13 @@ TEST(entries, random_bytes_convert_without_crash) {
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     std::string listing = td.read("out/FILES");
-    EXPECT_EQ(r.out, "\r\n" + listing) << c.name;
+    // The screen shows the listing, and perhaps the warning that column 17
+    // cuts into what random lines hold.
+    std::string warned = r.out.substr(std::min(r.out.size(), listing.size() + 2));
+    EXPECT_EQ(r.out.substr(0, listing.size() + 2), "\r\n" + listing) << c.name;
+    EXPECT_TRUE(warned.empty() || warned.starts_with("zentraf: column 17 cuts into the descriptions of " +
+                                                     td.at("cd/FILES/FILES.BBS") + " ("))
+        << c.name;
     EXPECT_TRUE(listing.starts_with(listing_head)) << c.name;
     EXPECT_TRUE(listing.ends_with(c.tail)) << c.name;
     size_t longest = 0, stray_breaks = 0;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: a CD-ROM image file given as the drive and read without a
-// mount.  The listings are those of the disc in a DOS drive: the primary
-// names in upper case, the dates as the disc records them.
+// mount.  With --iso-names the listings are those of the disc in a DOS
+// drive: the primary names in upper case, the dates as the disc records
+// them.
 
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ const std::string utils_listing =
     "\r\nnosuch.zip          0  OFF-LINE  Listed but missing";
 
 // The same listings from a plain disc and from discs that also carry
-// Joliet or Rock Ridge names: DOS sees the primary names either way.
+// Joliet or Rock Ridge names: with --iso-names the primary names either
+// way, as DOS sees them.
 TEST(image, listings_as_from_the_disc) {
   if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
   for (const auto& c : image_flavours) {
@@ -59,7 +61,7 @@ TEST(image, listings_as_from_the_disc) {
     make_tree(td);
     std::string iso = author(td, c.options);
     td.mkdir("out");
-    run_result r = zentraf({iso, td.at("out") + "/", "17"});
+    run_result r = zentraf({"--iso-names", iso, td.at("out") + "/", "17"});
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, skip_message(iso + "/EMPTY") + screen_head + games_listing + screen_head +
                          utils_listing)

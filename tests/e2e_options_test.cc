@@ -32,6 +32,8 @@ const std::string help_text =
     "Example: ZENTRAF G: c:\\pcb\\files\\cd1\\ 17\n"
     "\n"
     "Usage: zentraf [options] <cd-root> <listing-prefix> <desc_col>\n"
+    "  <desc_col>       the column descriptions start at in a list's lines, from 0,\n"
+    "                   or 'auto': each list's layout found from its own lines\n"
     "  -r, --recursive  convert the FILES.BBS of every directory below the root\n"
     "      --rows N     at most N rows per description, 0 for no limit (default 3)\n"
     "      --areas FILE also write FILE: a line per listing, for the board's setup\n"
@@ -39,6 +41,10 @@ const std::string help_text =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --charset SET\n"
+    "                   the lists' character set: auto (UTF-8 where a list is,\n"
+    "                   else CP437; the default), cp437, utf-8 or latin1\n"
+    "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -85,8 +91,14 @@ TEST(options, table) {
       {"rows with a sign", {"--rows=+3", cd, out, "17"}, 1, refusal(rows + ", not '+3'"), false},
       {"rows last, without its value", {"--rows"}, 1, refusal(rows + ", and none was given"),
        false},
-      {"option after the arguments", {cd, out, "17", "-q"}, 1, usage_text, false},
-      {"areas without its file", {cd, out, "17", "--areas"}, 1, usage_text, false},
+      {"option after the arguments", {cd, out, "17", "-q"}, 1,
+       refusal("option '-q' after the arguments: options stand before them"), false},
+      {"areas without its file", {cd, out, "17", "--areas"}, 1,
+       refusal("option '--areas' after the arguments: options stand before them"), false},
+      {"an option among the arguments", {cd, "-r", out, "17"}, 1,
+       refusal("option '-r' after the arguments: options stand before them"), false},
+      {"a word after --, too many", {"--", cd, out, "17", "-q"}, 1, usage_text, false},
+      {"too many arguments", {cd, out, "17", "x"}, 1, usage_text, false},
       {"areas without its file, before the arguments", {"--areas"}, 1,
        refusal("--areas takes the name of the file to write, and none was given"), false},
       {"quiet", {"-q", cd, out, "17"}, 0, "", true},

@@ -68,9 +68,12 @@ TEST(walk, description_column_argument) {
   make_foo_dir(td, "cd/UTILS");
   td.mkdir("out");
   const std::string line = "FOO.ZIP          Test archive";
+  const std::string cut = "zentraf: column 32767 cuts into the descriptions of " +
+                          td.at("cd/UTILS/FILES.BBS") + " (1 of 1 lines); 'auto' reads them from 17\r\n";
   struct {
     const char* arg;
     std::string desc;
+    std::string warning = "";
   } cases[] = {
       {"17", "Test archive"},
       {" \t\n\v\f\r17", "Test archive"},
@@ -79,13 +82,13 @@ TEST(walk, description_column_argument) {
       {"12", "     Test archive"},
       {"0", line},
       {"-0", line},
-      {"32767", ""},
+      {"32767", "", cut},
   };
   for (const auto& c : cases) {
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.arg});
     std::string want = foo_entry + c.desc;
     EXPECT_EQ(r.status, 0) << "'" << c.arg << "'";
-    EXPECT_EQ(r.out, screen_head + want) << "'" << c.arg << "'";
+    EXPECT_EQ(r.out, screen_head + want + c.warning) << "'" << c.arg << "'";
     EXPECT_EQ(td.read("out/UTILS"), listing_head + want) << "'" << c.arg << "'";
   }
 }

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "platform/cue_sheet.h"
+#include "platform/disc_root.h"
 #include "platform/dos_rules.h"
 #include "platform/image_probe.h"
 #include "platform/toc_sheet.h"
+#include "platform/volume_descriptor.h"
 
 namespace {
 
-constexpr uint32_t descriptor_block = 16;  // the primary volume descriptor
 constexpr uint32_t run_sectors = 32;       // raw sectors read at once
 constexpr size_t max_sheets_tried = 100;   // cue sheets looked into for a .bin
 
@@ -158,32 +159,31 @@ real_path resolved(const std::string& path) {
   return real_path(realpath(path.empty() ? "." : path.c_str(), nullptr), free);
 }
 
-// True when the resolved path `at` is the resolved directory `dir` or
-// lies below it, compared by whole components.
-bool lies_in(std::string_view dir, std::string_view at) {
-  if (dir == "/" || at == dir) return true;
-  return at.size() > dir.size() && at.starts_with(dir) && at[dir.size()] == '/';
-}
-
 // Opens `path`, a file a sheet names, as open_regular does, but only when
 // it lies in the sheet's directory `dir` (or below it) once its links are
 // resolved: a sheet, or a link beside it, must not lead to this machine's
-// own files.  What was checked is what is opened, by its resolved path.
+// own files.  The resolved path is checked before anything is opened, and
+// the file opened is checked again, so that a link put in its place
+// meanwhile leads nowhere either.
 opened open_beside(const std::string& dir, const std::string& path) {
   opened f;
-  real_path inside = resolved(dir);
-  real_path target = inside ? resolved(path) : real_path(nullptr, free);
+  disc_root inside;
+  inside.set(dir);
+  real_path target = resolved(path);
   if (!target) {
     f.missing = errno == ENOENT;
     f.reason = std::strerror(errno);
     return f;
   }
-  if (!lies_in(inside.get(), target.get())) {
-    f.outside = true;
-    f.reason = "it lies outside the sheet's directory";
-    return f;
+  if (inside.holds(target.get())) {
+    f = open_regular(target.get());
+    if (f.fd < 0 || inside.holds_open(f.fd, target.get())) return f;
+    close(f.fd);
+    f = {};
   }
-  return open_regular(target.get());
+  f.outside = true;
+  f.reason = "it lies outside the sheet's directory";
+  return f;
 }
 
 // The whole text of the sheet `path`, or false with `why` set.
@@ -226,9 +226,7 @@ std::unique_ptr<block_reader> track_reader(opened f, track_layout t, const std::
   uint64_t blocks = (t.end - t.start + t.sector - 1) / t.sector;
   auto reader = std::make_unique<sector_blocks>(
       f.fd, t, static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX)));
-  char block[block_size];
-  if (!reader->read(descriptor_block, 1, 7, block) || block[0] != 1 ||
-      memcmp(block + 1, "CD001", 5) != 0) {
+  if (!reader->read_descriptor()) {
     *why = what + " holds no ISO 9660 volume";
     return nullptr;
   }
@@ -271,8 +269,9 @@ opened file_of_sheet(const std::string& sheet, const std::string& name) {
   }
   if (f.missing) {
     // Only a directory inside the sheet's is searched for another spelling.
-    real_path inside = resolved(dir), at = resolved(dir_of(path));
-    std::string other = inside && at && lies_in(inside.get(), at.get()) ? spelt_otherwise(path) : "";
+    disc_root inside;
+    inside.set(dir);
+    std::string other = inside.holds_path(dir_of(path)) ? spelt_otherwise(path) : "";
     if (!other.empty()) {
       opened g = open_beside(dir, other);
       if (g.fd >= 0 || g.outside) f = g;
@@ -385,6 +384,13 @@ std::unique_ptr<block_reader> open_companion(const std::string& sheet, const cha
 }
 
 }  // namespace
+
+bool block_reader::read_descriptor() {
+  uint32_t lsn = first_ + descriptor_block;
+  descriptor_whole_ = read(lsn, 1, block_size, descriptor_);
+  if (!descriptor_whole_ && !read(lsn, 1, 7, descriptor_)) return false;
+  return is_volume_descriptor(descriptor_, vd_primary);
+}
 
 // A file that is no image at all (not a regular file, no track found in
 // it) is refused as kind other, as any file that is no directory is; a

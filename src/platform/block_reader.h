@@ -45,10 +45,22 @@ class block_reader {
   // the part it holds.
   virtual bool read(uint32_t lsn, uint32_t count, size_t need, char* buf) const = 0;
 
+  // The primary volume descriptor, block first() + 16, as the open read it
+  // once; null when the track ends inside it.
+  const char* descriptor() const { return descriptor_whole_ ? descriptor_ : nullptr; }
+
+  // Reads block first() + 16 and keeps it; false when it is no primary
+  // volume descriptor.  The open calls it once.  A track cut inside the
+  // block still passes when the descriptor's first bytes are there: it
+  // has a volume, just not one that can be read.
+  bool read_descriptor();
+
  protected:
   block_reader(uint32_t first, uint32_t end) : first_(first), end_(end) {}
 
  private:
   uint32_t first_;
   uint32_t end_;
+  bool descriptor_whole_ = false;
+  char descriptor_[block_size] = {};
 };

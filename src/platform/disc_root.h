@@ -2,7 +2,8 @@
 // Where a disc mounted as a tree begins, so that nothing on it leads the
 // run off it: a symbolic link on a disc (one a Rock Ridge disc carries, say
 // ETC -> /etc) names this machine's files, which must not be listed, read
-// or published.
+// or published.  A sheet's directory is held to the same way: the files a
+// sheet names must lie in it.
 #pragma once
 
 #include <string>

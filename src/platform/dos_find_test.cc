@@ -11,6 +11,7 @@
 
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
+#include "support/crafted_image.h"
 #include "support/privilege.h"
 #include "support/search_report.h"
 #include "support/test_dir.h"
@@ -322,6 +323,45 @@ TEST(dos_find, identity_is_that_of_the_link_target) {
     EXPECT_NE(identity(ctx, t.at(c.path)), "none") << c.path;
     EXPECT_EQ(identity(ctx, t.at(c.path)) == identity(ctx, t.at(c.other)), c.same)
         << c.path << " / " << c.other;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With the disc's root set, a path runs into an image file only when the
+// image lies on the disc, its links resolved: one reached through a link
+// off the disc is never opened.
+TEST(dos_find, no_image_is_opened_through_a_link_off_the_disc) {
+  test_dir t;
+  crafted_image img(20);
+  img.directory(crafted_image::root_lsn, crafted_image::root_lsn, {{"A.ZIP;1", 19, 5}});
+  t.write("cd/IN.ISO", img.bytes);
+  t.write("host/HOST.ISO", img.bytes);
+  t.symlink("IN.ISO", "cd/ALSO.ISO");
+  t.symlink("../host/HOST.ISO", "cd/AWAY.ISO");
+  const struct {
+    const char* name;
+    const char* path;
+    const char* found;  // "" when the search fails
+  } cases[] = {
+      {"an image on the disc", "cd/IN.ISO/*.*", "A.ZIP"},
+      {"a link to an image on the disc", "cd/ALSO.ISO/*.*", "A.ZIP"},
+      {"a link to an image off the disc", "cd/AWAY.ISO/*.*", ""},
+  };
+  for (const auto& c : cases) {
+    search_context ctx;
+    ctx.root().set(t.at("cd"));
+    ffblk blk;
+    int done = findfirst(ctx, t.at(c.path), &blk, 0);
+    if (*c.found) {
+      ASSERT_EQ(done, 0) << c.name << ": " << blk.ff_failure.why();
+      EXPECT_EQ(blk.ff_name, c.found) << c.name;
+    } else {
+      EXPECT_EQ(done, -1) << c.name;
+      EXPECT_EQ(blk.ff_failure.why(), "it lies outside the disc") << c.name;
+    }
   }
 }
 

@@ -102,8 +102,8 @@ TEST_F(raw_disc, lists_and_reads_as_the_iso_does) {
   failure why;
   std::string want = everything(td.at("cd.iso"));
   // Not empty by accident: the tree is there, down to its deepest file.
-  ASSERT_NE(want.find("/UTILS/DEEP/ER/X.TXT 01 "), std::string::npos) << want;
-  ASSERT_NE(want.find("/UTILS/SECRET.TXT 03 "), std::string::npos) << want;
+  ASSERT_NE(want.find("/utils/deep/er/x.txt 01 "), std::string::npos) << want;
+  ASSERT_NE(want.find("/utils/secret.txt 03 "), std::string::npos) << want;
   ASSERT_EQ(want.find("errno"), std::string::npos) << want;
 
   struct {

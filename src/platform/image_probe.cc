@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "platform/volume_descriptor.h"
+
 namespace {
 
-constexpr uint32_t descriptor_block = 16;  // the primary volume descriptor
 constexpr uint64_t pregap_sectors = 150;   // two seconds before a disc's data
 // A raw sector's sync: a zero, ten 0xff, a zero (the string's own end).
 constexpr char sync[12] = "\0\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff";
@@ -13,11 +14,6 @@ constexpr char sync[12] = "\0\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff";
 // True when the `len` bytes at `at` could be read whole into `buf`.
 bool read_whole(const read_at& read, uint64_t size, uint64_t at, size_t len, char* buf) {
   return at <= size && len <= size - at && read(at, len, buf) == len;
-}
-
-// A volume descriptor begins with its type, "CD001" and version 1.
-bool volume_descriptor(const char* p) {
-  return p[0] == 1 && memcmp(p + 1, "CD001", 5) == 0 && p[6] == 1;
 }
 
 // Where the data of the raw sector at `sector_at` begins: after sync and
@@ -44,7 +40,7 @@ std::optional<track_layout> try_layout(const read_at& read, uint64_t size, uint3
     t.data_at = 8;  // the MODE2 subheader, twice over
   }
   char head[7];
-  if (!read_whole(read, size, at + t.data_at, sizeof head, head) || !volume_descriptor(head))
+  if (!read_whole(read, size, at + t.data_at, sizeof head, head) || !is_volume_descriptor(head, vd_primary))
     return std::nullopt;
   return t;
 }

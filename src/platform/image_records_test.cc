@@ -533,3 +533,66 @@ TEST(image_records, find_file_gives_the_file_a_search_reports) {
     EXPECT_EQ(f.ftime, time) << c.look_for;
   }
 }
+
+namespace {
+
+// A disc with Rock Ridge names: SP in the root's ".", an NM in each record
+// but those that make no name, which keep their primary ones: a name with
+// "/", "..", the parent's flag, a continuation that loops, one past the
+// image, and a name of 256 bytes; beside it one of 255 that is taken.  A
+// list finds each entry by either name, and --iso-names shows the primary
+// names alone.
+TEST(image_records, rock_ridge_names_and_the_ones_refused) {
+  test_dir td;
+  crafted_image disc(24);
+  const std::string a150(150, 'a');
+  const std::string long_name = a150 + std::string(105, 'b');
+  disc.directory(
+      crafted_image::root_lsn, crafted_image::root_lsn,
+      {{"00_INDEX.TXT;1", 21, 7, 0, rr_nm(0, "00-index.txt")},
+       {"SLASH.TXT;1", 21, 7, 0, rr_nm(0, "a/b")},
+       {"DOTDOT.TXT;1", 21, 7, 0, rr_nm(0, "..")},
+       {"PARENT.TXT;1", 21, 7, 0, rr_nm(4, "")},
+       {"LOOP.TXT;1", 21, 7, 0, rr_nm(1, "x") + susp_ce(20, 0, 64)},
+       {"PAST.TXT;1", 21, 7, 0, rr_nm(1, "x") + susp_ce(500, 0, 64)},
+       {"BIG.TXT;1", 21, 7, 0, rr_nm(1, a150) + susp_ce(20, 512, 200)},
+       {"LONG.TXT;1", 21, 7, 0, rr_nm(1, a150) + susp_ce(20, 1024, 200)},
+       {"SUB", 19, block, is_dir, rr_nm(0, "sub-dir")}},
+      susp_sp());
+  disc.directory(19, crafted_image::root_lsn, {{"X.TXT;1", 21, 7, 0, rr_nm(0, "x-file.txt")}});
+  std::string ce = rr_nm(1, "y") + susp_ce(20, 0, 64);
+  disc.data(20, ce);
+  memcpy(disc.at(20) + 512, rr_nm(0, std::string(106, 'b')).data(), 111);
+  memcpy(disc.at(20) + 1024, rr_nm(0, std::string(105, 'b')).data(), 110);
+  disc.data(21, "hello\r\n");
+  td.write("cd.iso", disc.bytes);
+  std::string iso = td.at("cd.iso");
+
+  search_context ctx;
+  EXPECT_EQ(search(ctx, iso + "/*.*", FA_DIREC),
+            "00-index.txt=01 SLASH.TXT=01 DOTDOT.TXT=01 PARENT.TXT=01 LOOP.TXT=01 PAST.TXT=01 "
+            "BIG.TXT=01 " + long_name + "=01 sub-dir=10");
+  struct {
+    const char* path;
+    const char* found;
+  } lookups[] = {
+      {"/00-INDEX.TXT", "00-index.txt=01"}, {"/00_index.txt", "00-index.txt=01"},
+      {"/00?INDEX.TXT", "00-index.txt=01"}, {"/SUB/X.TXT", "x-file.txt=01"},
+      {"/sub-dir/X-FILE.TXT", "x-file.txt=01"}, {"/SUB-DIR/X_FILE.TXT", ""},
+      {"/a/b", ""}, {"/LONG.TXT", nullptr},
+  };
+  std::string by_long = long_name + "=01";
+  lookups[7].found = by_long.c_str();
+  for (const auto& l : lookups) EXPECT_EQ(search(ctx, iso + l.path, 0), l.found) << l.path;
+  EXPECT_EQ(text_of(iso + "/sub-dir/x-file.txt"), "hello|");
+
+  search_context dos;
+  dos.show_names(image_names::primary);
+  EXPECT_EQ(search(dos, iso + "/*.*", FA_DIREC),
+            "00_INDEX.TXT=01 SLASH.TXT=01 DOTDOT.TXT=01 PARENT.TXT=01 LOOP.TXT=01 PAST.TXT=01 "
+            "BIG.TXT=01 LONG.TXT=01 SUB=10");
+  EXPECT_EQ(search(dos, iso + "/00-INDEX.TXT", 0), "");
+  EXPECT_EQ(search(dos, iso + "/SUB/X.TXT", 0), "X.TXT=01");
+}
+
+}  // namespace

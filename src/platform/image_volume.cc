@@ -74,8 +74,9 @@ class image_dir : public volume_dir {
 
 }  // namespace
 
-std::unique_ptr<image_volume> image_volume::open(const std::string& file, failure* why) {
-  std::shared_ptr<iso_image> image = iso_image::open(file, why);
+std::unique_ptr<image_volume> image_volume::open(const std::string& file, image_names names,
+                                                 failure* why) {
+  std::shared_ptr<iso_image> image = iso_image::open(file, why, names);
   if (!image) return nullptr;
   return std::make_unique<image_volume>(std::move(image));
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An image file as a volume: its ISO 9660 directories as DOS shows them
-// in a CD-ROM drive.  A path on it is a path inside the image: "" is its
+// An image file as a volume: its ISO 9660 directories as a mount shows
+// them, or as DOS shows them in a CD-ROM drive.  A path on it is a path inside the image: "" is its
 // root, "A/B" a directory below.
 #pragma once
 
@@ -15,9 +15,10 @@ class image_volume : public volume {
  public:
   explicit image_volume(std::shared_ptr<iso_image> image) : image_(std::move(image)) {}
 
-  // Opens the image `file`; null with the reason in `why` as
-  // iso_image::open gives it.
-  static std::unique_ptr<image_volume> open(const std::string& file, failure* why);
+  // Opens the image `file` to show its `names`; null with the reason in
+  // `why` as iso_image::open gives it.
+  static std::unique_ptr<image_volume> open(const std::string& file, image_names names,
+                                            failure* why);
 
   const std::string& file() const { return image_->file(); }
 

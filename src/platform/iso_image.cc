@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ISO 9660 images: the volume descriptor and the directory records taken
+// ISO 9660 images: the volume descriptors and the directory records taken
 // apart field by field at their fixed places, every field checked before
-// it is used; directories listed as DOS lists a CD-ROM, file data read
-// block by block.
+// it is used; directories listed as a mount or DOS lists a CD-ROM, file
+// data read block by block.
 #include "platform/iso_image.h"
 
 #include <algorithm>
@@ -14,6 +14,9 @@
 #include <random>
 
 #include "platform/dos_rules.h"
+#include "platform/joliet.h"
+#include "platform/rock_ridge.h"
+#include "platform/volume_descriptor.h"
 
 // A name read and folded a word at a time, bytes past its end zero: a
 // name is folded and hashed once, then compared word by word.  No recorded
@@ -39,24 +42,31 @@ constexpr size_t run_blocks = 32;  // one read of file data: 64 KiB
 // that size is read.
 constexpr uint64_t max_path_blocks = 8 * 1024 * 1024 / block_size;
 
-// The volume descriptor in block 16 of the volume: its type in byte 0,
-// "CD001" after it, and the root's directory record at byte 156.
-constexpr uint32_t pvd_block = 16;
-constexpr size_t pvd_root_record = 156;
+// A volume descriptor's root directory record, at the same place in the
+// primary and in a supplementary one.
+constexpr size_t vd_root_record = 156;
+// The descriptors after the primary one looked at for Joliet's, up to the
+// set terminator: a disc has two or three.
+constexpr uint32_t max_descriptors = 32;
 
-// A directory record: its length, the first block and size of its extent
-// (both-endian: the little-endian half is read), the recording time (years
-// since 1900, month, day, hour, minute, second, zone), the flags, and the
-// name's length and bytes.
-constexpr size_t rec_extent = 2, rec_size = 10, rec_time = 18, rec_flags = 25, rec_name_len = 32,
-                 rec_name = 33;
+using iso_rec::u8;
+using iso_rec::le32;
+using iso_rec::recorded_name;
+constexpr size_t rec_extent = iso_rec::extent, rec_size = iso_rec::size, rec_time = iso_rec::time,
+                 rec_flags = iso_rec::flags, rec_name_len = iso_rec::name_len,
+                 rec_name = iso_rec::name;
 // Fields a single disc does not need and that are never read here, which
 // the directory's copy of its records puts to its own use.  The volume
-// sequence number holds the place + 1 of the next entry whose name folds
-// alike, the entries alike forming a ring in disc order.  The file unit
-// size holds the length of the name shown for an indexed entry's first
-// record, 0 for any other record (no indexed name is empty).
-constexpr size_t rec_alike = 28, rec_shown_len = 26;
+// sequence number holds the place + 1 of the next entry whose shown name
+// folds alike, the entries alike forming a ring in disc order; the
+// big-endian copy of the size the same for the ring of primary names.  The
+// file unit size holds the length of the primary name of an indexed
+// entry's first record, 0 for any other record or when the recorded name
+// is no name (no indexed name is empty).  The interleave gap holds the
+// length of the entry's other name, 0 for none, and the big-endian copy of
+// the extent's block the place of that name in the directory's names.
+constexpr size_t rec_alike = 28, rec_primary_alike = 14, rec_shown_len = 26, rec_other_len = 27,
+                 rec_other_at = 6;
 // An entry's place + 1 fits in the low bits of a hash slot, the top bits
 // of its name's hash in the rest, so that a probe passes over another name
 // without reading its record.
@@ -67,15 +77,9 @@ constexpr uint32_t place_mask = (uint32_t{1} << place_bits) - 1;
 // disc of a million would otherwise make every lookup of that name cost a
 // million.
 constexpr size_t max_alike = 64;
-constexpr uint8_t flag_hidden = 0x01, flag_directory = 0x02, flag_more_sections = 0x80;
+constexpr uint8_t flag_hidden = iso_rec::flag_hidden, flag_directory = iso_rec::flag_directory,
+                  flag_more_sections = iso_rec::flag_more_sections;
 
-uint8_t u8(const char* p) { return static_cast<uint8_t>(*p); }
-uint32_t le32(const char* p) {
-  return uint32_t{u8(p)} | uint32_t{u8(p + 1)} << 8 | uint32_t{u8(p + 2)} << 16 |
-         uint32_t{u8(p + 3)} << 24;
-}
-
-std::string_view recorded_name(const char* rec) { return {rec + rec_name, u8(rec + rec_name_len)}; }
 iso_extent extent_of(const char* rec) { return {le32(rec + rec_extent), le32(rec + rec_size)}; }
 
 // The "." and ".." records are known by their one byte 0 or 1, which
@@ -279,15 +283,23 @@ bool iso_dir::check(size_t* bad_at) {
   return records != 0 && !sections_open;
 }
 
-// Indexes the first record of each entry DOS shows, noting the length of
-// its shown name in the record.  The "." and ".." records, first and
-// second, become hidden directories as on a tree; a name that is no plain
-// entry is not indexed, and no search reports it.
-void iso_dir::index() {
+// Indexes the first record of each entry a search reports, noting the
+// length of its primary name and the place of its other name in the
+// record.  The "." and ".." records, first and second, become hidden
+// directories as on a tree; an entry with no name that can stand as one
+// is not indexed, and no search reports it.  Entries whose primary name
+// folds otherwise than their shown one go into the second table once the
+// first is built, so that it is sized by what it holds.
+void iso_dir::index(record_names* names) {
   size_t want = 16;
   while (want < 2 * entries_) want *= 2;
   slots_.assign(want, 0);
   seed_ = run_seed();
+  names_.assign(name_slack, '\0');
+  if (names) names->begin(bytes_ / block_size);
+  bool recorded_too = !names || names->recorded_names_too();
+  std::vector<uint32_t> by_primary;  // places whose primary name differs
+  std::string other;
   bool continued = false;
   size_t position = 0;
   for (size_t at = 0; at < bytes_;) {  // as each_entry, in one loop with the insertion
@@ -300,40 +312,95 @@ void iso_dir::index() {
     bool first = !continued;
     continued = u8(rec + rec_flags) & flag_more_sections;
     rec[rec_shown_len] = 0;
+    rec[rec_other_len] = 0;
     if (first) {
       std::string_view recorded = recorded_name(rec), name;
       int dot = dot_record(recorded, position);
-      if (dot == 0 || dot == 1)
+      if (dot == 0 || dot == 1) {
         name = {dot_names, dot == 0 ? 1u : 2u};
-      else if (dot < 0)
-        name = shown_plain_name(recorded);
-      if (!name.empty()) {  // else out of place or no plain entry: dropped
-        rec[rec_shown_len] = static_cast<char>(name.size());
-        insert(static_cast<uint32_t>(at), name);
+      } else if (dot < 0) {
+        if (recorded_too) name = shown_plain_name(recorded);
+        if (names && names->name(rec, &other)) add_other_name(rec, other);
+      }
+      rec[rec_shown_len] = static_cast<char>(name.size());
+      uint32_t place = static_cast<uint32_t>(at);
+      if (indexed(place)) {  // else out of place or no plain entry: dropped
+        folded_name f;
+        fold<true>(shown(place), seed_, &f);  // no shown name is too long
+        insert<false>(place, f);
+        if (u8(rec + rec_other_len) != 0 && !name.empty() && !folds_as(name, f))
+          by_primary.push_back(place);
       }
     }
     ++position;
     at += len;
   }
+  if (by_primary.empty()) return;
+  want = 16;
+  while (want < 2 * by_primary.size()) want *= 2;
+  primary_slots_.assign(want, 0);
+  for (uint32_t place : by_primary) {
+    folded_name f;
+    fold<true>(primary(place), seed_, &f);
+    insert<true>(place, f);
+  }
 }
 
-// The name an indexed entry shows, from the length its record holds: "."
-// and ".." for the first two records.
-[[gnu::always_inline]] inline std::string_view iso_dir::shown(uint32_t place) const {
+// Keeps `name` as the other name of the record `rec`: its length and its
+// place in names_, which ends in zero bytes so that its last word can be
+// read whole.  A directory's other names take at most as many bytes as its
+// records: past that, a record that leads to continuation areas for its
+// name keeps its primary one.
+void iso_dir::add_other_name(char* rec, std::string_view name) {
+  if (names_.size() + name.size() > bytes_ + name_slack) return;
+  uint32_t at = static_cast<uint32_t>(names_.size() - name_slack);
+  names_.resize(at);
+  names_.append(name);
+  names_.append(name_slack, '\0');
+  rec[rec_other_len] = static_cast<char>(name.size());
+  memcpy(rec + rec_other_at, &at, sizeof at);
+}
+
+[[gnu::always_inline]] inline bool iso_dir::indexed(uint32_t place) const {
+  const char* rec = &records_[place];
+  return u8(rec + rec_shown_len) != 0 || u8(rec + rec_other_len) != 0;
+}
+
+// The primary name of an indexed entry, from the length its record holds:
+// "." and ".." for the first two records.
+[[gnu::always_inline]] inline std::string_view iso_dir::primary(uint32_t place) const {
   const char* rec = &records_[place];
   bool dot = u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1;
   return {dot ? dot_names : rec + rec_name, u8(rec + rec_shown_len)};
 }
 
+// The name an indexed entry shows: its other name, else its primary one.
+[[gnu::always_inline]] inline std::string_view iso_dir::shown(uint32_t place) const {
+  const char* rec = &records_[place];
+  if (size_t n = u8(rec + rec_other_len)) {
+    uint32_t at;
+    memcpy(&at, rec + rec_other_at, sizeof at);
+    return {names_.data() + at, n};
+  }
+  return primary(place);
+}
+
+template <bool by_primary>
+[[gnu::always_inline]] inline std::string_view iso_dir::key(uint32_t place) const {
+  return by_primary ? primary(place) : shown(place);
+}
+
 // The entry linked from the one at `p` (a place + 1), as place + 1.
+template <bool by_primary>
 [[gnu::always_inline]] inline uint32_t iso_dir::alike_after(uint32_t p) const {
   uint32_t next;
-  memcpy(&next, &records_[p - 1 + rec_alike], sizeof next);
+  memcpy(&next, &records_[p - 1 + (by_primary ? rec_primary_alike : rec_alike)], sizeof next);
   return next;
 }
 
+template <bool by_primary>
 [[gnu::always_inline]] inline void iso_dir::link_alike(uint32_t p, uint32_t next) {
-  memcpy(&records_[p - 1 + rec_alike], &next, sizeof next);
+  memcpy(&records_[p - 1 + (by_primary ? rec_primary_alike : rec_alike)], &next, sizeof next);
 }
 
 // Open addressing with linear probing over the distinct folded names: a
@@ -342,35 +409,36 @@ void iso_dir::index() {
 // so a directory of many names alike costs one probe path and no more
 // memory.  The slot of the name folded as `f`, whose hash is `hash`, or
 // the free one where it would go.
+template <bool by_primary>
 [[gnu::always_inline]] inline size_t iso_dir::slot_of(const folded_name& f, uint32_t hash) const {
+  const std::vector<uint32_t>& slots = by_primary ? primary_slots_ : slots_;
   uint32_t tag = hash & ~place_mask;
-  size_t mask = slots_.size() - 1;
+  size_t mask = slots.size() - 1;
   size_t at = hash & mask;
-  for (uint32_t s; (s = slots_[at]) != 0; at = (at + 1) & mask)
-    if ((s & ~place_mask) == tag && folds_as(shown((s & place_mask) - 1), f)) break;
+  for (uint32_t s; (s = slots[at]) != 0; at = (at + 1) & mask)
+    if ((s & ~place_mask) == tag && folds_as(key<by_primary>((s & place_mask) - 1), f)) break;
   return at;
 }
 
-// Adds the entry at `place` after the others alike: in disc order, as the
-// records are indexed.
-[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, std::string_view name) {
-  folded_name f;
-  fold<true>(name, seed_, &f);  // a recorded name is never too long
+// Adds the entry at `place`, its name folded as `f`, after the others
+// alike: in disc order, as the records are indexed.
+template <bool by_primary>
+[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, const folded_name& f) {
   uint32_t hash = f.hash;
-  uint32_t& slot = slots_[slot_of(f, hash)];
+  uint32_t& slot = (by_primary ? primary_slots_ : slots_)[slot_of<by_primary>(f, hash)];
   uint32_t p = place + 1;
   if (slot == 0) {
-    link_alike(p, p);
+    link_alike<by_primary>(p, p);
   } else {
     uint32_t last = slot & place_mask;
-    link_alike(p, alike_after(last));
-    link_alike(last, p);
+    link_alike<by_primary>(p, alike_after<by_primary>(last));
+    link_alike<by_primary>(last, p);
   }
   slot = (hash & ~place_mask) | p;
 }
 
 std::unique_ptr<iso_dir> iso_dir::build(record_bytes records, iso_extent self,
-                                        size_t* bad_block) {
+                                        record_names* names, size_t* bad_block) {
   std::unique_ptr<iso_dir> d(new iso_dir(std::move(records), self));
   d->bytes_ = d->records_.size();
   d->records_.resize(d->bytes_ + name_slack);
@@ -384,32 +452,38 @@ std::unique_ptr<iso_dir> iso_dir::build(record_bytes records, iso_extent self,
     *bad_block = bad_at / block_size;
     return nullptr;
   }
-  d->index();
+  d->index(names);
   return d;
 }
 
 // Calls `f(p)` for the entries alike in lookup's order, those spelt as
 // `name` first, the others in disc order, of the first max_alike, until
-// it returns true.  Two walks of the ring at most, one for a name with no
-// other alike, as a list's nearly always is.
+// it returns true: by shown name, then by primary name.  Two walks of a
+// ring at most, one for a name with no other alike, as a list's nearly
+// always is.
 template <typename F>
 void iso_dir::each_alike(std::string_view name, F f) const {
   folded_name folded;
   if (!fold<false>(name, seed_, &folded)) return;
-  uint32_t s = slots_[slot_of(folded, folded.hash)];
-  if (s == 0) return;
-  uint32_t last = s & place_mask, first = alike_after(last);
-  if (first == last) {
-    f(last);
-    return;
-  }
+  if (ring_alike<false>(folded, name, f) || primary_slots_.empty()) return;
+  ring_alike<true>(folded, name, f);
+}
+
+template <bool by_primary, typename F>
+[[gnu::always_inline]] inline bool iso_dir::ring_alike(const folded_name& folded,
+                                                       std::string_view name, F& f) const {
+  uint32_t s = (by_primary ? primary_slots_ : slots_)[slot_of<by_primary>(folded, folded.hash)];
+  if (s == 0) return false;
+  uint32_t last = s & place_mask, first = alike_after<by_primary>(last);
+  if (first == last) return f(last);
   for (bool exact : {true, false}) {
     uint32_t p = first;
-    for (size_t n = 0; n < max_alike; ++n, p = alike_after(p)) {
-      if ((shown(p - 1) == name) == exact && f(p)) return;
+    for (size_t n = 0; n < max_alike; ++n, p = alike_after<by_primary>(p)) {
+      if ((key<by_primary>(p - 1) == name) == exact && f(p)) return true;
       if (p == last) break;
     }
   }
+  return false;
 }
 
 void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
@@ -420,64 +494,60 @@ void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
   });
 }
 
-// A literal name goes through the hash table, as every FILES.BBS line is
+// A literal name goes through the hash tables, as every FILES.BBS line is
 // looked up that way; a wildcard is matched against every entry, in the
 // order of the records.
 void iso_dir::find(std::string_view pattern, std::vector<uint32_t>* hits) const {
   if (pattern.find_first_of("*?") == std::string_view::npos) return lookup(pattern, hits);
   hits->clear();
   each_entry([&](uint32_t place, size_t, const char* rec) {
-    if (u8(rec + rec_shown_len) != 0 && dos_match(pattern, shown(place))) hits->push_back(place);
+    if (!indexed(place)) return;
+    if (dos_match(pattern, shown(place)) ||
+        (u8(rec + rec_other_len) != 0 && u8(rec + rec_shown_len) != 0 &&
+         dos_match(pattern, primary(place))))
+      hits->push_back(place);
   });
 }
 
-void iso_dir::entry(uint32_t place, iso_entry* e) const {
-  const char* rec = &records_[place];
-  std::string_view recorded = recorded_name(rec);
-  uint8_t flags = u8(rec + rec_flags);
-  e->attrib = (flags & flag_directory) ? FA_DIREC : FA_RDONLY;
-  if (flags & flag_hidden) e->attrib |= FA_HIDDEN;
-  // The fields as recorded: DOS shows them without the zone offset.
-  const char* t = rec + rec_time;
-  pack_dos_fields(1900 + u8(t), u8(t + 1), u8(t + 2), u8(t + 3), u8(t + 4), u8(t + 5), &e->fdate,
-                  &e->ftime);
-  e->extents.assign(1, extent_of(rec));
-  e->name.assign(shown(place));
-  if (recorded.size() == 1 && (recorded[0] == '\0' || recorded[0] == '\1')) {
-    e->attrib = FA_DIREC | FA_HIDDEN;
-    if (recorded[0] == '\0') e->extents.assign(1, self_);  // the directory as its parent gives it
-  } else if (e->name[0] == '.') {
-    e->attrib |= FA_HIDDEN;
-  }
-  // The sections that follow, each in the next record: checked, they are
-  // there.
-  for (size_t at = place; flags & flag_more_sections;) {
-    at += u8(&records_[at]);
-    while (records_[at] == 0) at = (at / block_size + 1) * block_size;
-    flags = u8(&records_[at] + rec_flags);
-    e->extents.push_back(extent_of(&records_[at]));
-  }
-  e->size = 0;
-  for (const iso_extent& x : e->extents) e->size += x.size;
-}
-
-// A file's facts decoded where its records stand: the sections follow its
-// first record, checked to be there.
-void iso_dir::facts(uint32_t place, iso_file_facts* f) const {
+// The one decoder of an entry's records: its shown name, attributes, date
+// and size, and with `extents` each section's extent.  The sections follow
+// the first record, checked to be there.
+void iso_dir::decode(uint32_t place, iso_file_facts* f, std::vector<iso_extent>* extents) const {
   const char* rec = &records_[place];
   uint8_t flags = u8(rec + rec_flags);
   f->name = shown(place);
-  f->attrib = (flags & flag_hidden) ? FA_RDONLY | FA_HIDDEN : FA_RDONLY;
+  f->attrib = (flags & flag_directory) ? FA_DIREC : FA_RDONLY;
+  if (flags & flag_hidden) f->attrib |= FA_HIDDEN;
+  // The fields as recorded: DOS shows them without the zone offset.
   const char* t = rec + rec_time;
   pack_dos_fields(1900 + u8(t), u8(t + 1), u8(t + 2), u8(t + 3), u8(t + 4), u8(t + 5), &f->fdate,
                   &f->ftime);
   f->lsn = le32(rec + rec_extent);
   f->size = le32(rec + rec_size);
+  if (extents) extents->assign(1, extent_of(rec));
   for (size_t at = place; flags & flag_more_sections;) {
     at += u8(&records_[at]);
     while (records_[at] == 0) at = (at / block_size + 1) * block_size;
     flags = u8(&records_[at] + rec_flags);
     f->size += le32(&records_[at] + rec_size);
+    if (extents) extents->push_back(extent_of(&records_[at]));
+  }
+}
+
+void iso_dir::entry(uint32_t place, iso_entry* e) const {
+  iso_file_facts f;
+  decode(place, &f, &e->extents);
+  e->name.assign(f.name);
+  e->attrib = f.attrib;
+  e->fdate = f.fdate;
+  e->ftime = f.ftime;
+  e->size = f.size;
+  std::string_view recorded = recorded_name(&records_[place]);
+  if (recorded.size() == 1 && (recorded[0] == '\0' || recorded[0] == '\1')) {
+    e->attrib = FA_DIREC | FA_HIDDEN;
+    if (recorded[0] == '\0') e->extents.assign(1, self_);  // the directory as its parent gives it
+  } else if (e->name[0] == '.') {
+    e->attrib |= FA_HIDDEN;
   }
 }
 
@@ -487,10 +557,10 @@ bool iso_dir::find_file(std::string_view name, iso_file_facts* f) const {
   bool found = false;
   each_alike(name, [&](uint32_t p) {
     const char* rec = &records_[p - 1];
-    if ((u8(rec + rec_flags) & (flag_directory | flag_hidden)) || u8(rec + rec_name) == '.' ||
+    if ((u8(rec + rec_flags) & (flag_directory | flag_hidden)) || shown(p - 1)[0] == '.' ||
         (u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1))
       return false;
-    facts(p - 1, f);
+    decode(p - 1, f, nullptr);
     return found = true;
   });
   return found;
@@ -635,21 +705,54 @@ iso_image::iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso
   device_ = (uint64_t{1} << 63) | ++opened;  // apart from any device number of a tree
 }
 
-// Only the primary volume descriptor is read: DOS sees the primary ISO
-// 9660 names even on a disc that also carries Joliet or Rock Ridge ones.
-// Everything used of it lies at fixed places inside its block.
-std::shared_ptr<iso_image> iso_image::open(const std::string& file, failure* why) {
+// The primary volume descriptor is the one block_reader checked when it
+// found the track; everything used of it lies at fixed places inside its
+// block.
+std::shared_ptr<iso_image> iso_image::open(const std::string& file, failure* why,
+                                           image_names names) {
   std::unique_ptr<block_reader> blocks = block_reader::open(file, why);
   if (!blocks) return nullptr;
-  char block[block_size];
-  if (!blocks->read(blocks->first() + pvd_block, 1, block_size, block) ||
-      block[0] != 1 || memcmp(block + 1, "CD001", 5) != 0) {
+  const char* pvd = blocks->descriptor();
+  if (!pvd) {
     *why = failure::image(failure::kind::other, "open image", file,
                           "not a disc image zentraf reads");
     return nullptr;
   }
-  iso_extent root = extent_of(block + pvd_root_record);
-  return std::shared_ptr<iso_image>(new iso_image(std::move(blocks), file, root));
+  iso_extent root = extent_of(pvd + vd_root_record);
+  std::shared_ptr<iso_image> image(new iso_image(std::move(blocks), file, root));
+  image->choose_names(names);
+  return image;
+}
+
+// Rock Ridge names are known by the SP entry of the root's "." record,
+// the first record of its first block; Joliet names by a supplementary
+// descriptor after the primary one, whose root then takes the primary
+// root's place, as a mount takes it.  A block that cannot be read here
+// counts as one that shows neither: the walk meets it again and says so.
+void iso_image::choose_names(image_names names) {
+  if (names == image_names::primary) return;
+  char block[block_size];
+  if (blocks_->holds(root_.lsn, 1) && read_blocks(root_.lsn, 1, block_size, block)) {
+    size_t len = u8(block);
+    if (len > rec_name && rec_name + u8(block + rec_name_len) <= len) {
+      if (std::optional<uint8_t> skip = susp_skip(iso_rec::system_use(block))) {
+        const block_reader* reader = blocks_.get();
+        names_ = std::make_unique<rock_ridge_names>(*skip, [reader](uint32_t lsn, char* buf) {
+          return reader->read(lsn, 1, block_size, buf);
+        });
+        return;
+      }
+    }
+  }
+  uint32_t first = blocks_->first() + descriptor_block + 1;
+  for (uint32_t lsn = first; lsn < first + max_descriptors && blocks_->holds(lsn, 1); ++lsn) {
+    if (!read_blocks(lsn, 1, block_size, block) || u8(block) == vd_terminator) break;
+    if (is_joliet_descriptor(block)) {
+      root_ = extent_of(block + vd_root_record);
+      names_ = std::make_unique<joliet_names>();
+      return;
+    }
+  }
 }
 
 bool iso_image::read_blocks(uint32_t lsn, size_t count, size_t need, char* buf) const {
@@ -735,7 +838,7 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
   if (!read_blocks(where.lsn, static_cast<size_t>(blocks), records.size(), records.data()))
     return damaged(why, path_of(inner), where.lsn, "unreadable directory");
   size_t bad_block = 0;
-  std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where, &bad_block);
+  std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where, names_.get(), &bad_block);
   if (!d) return damaged(why, path_of(inner), where.lsn + bad_block, "damaged directory record");
   return std::shared_ptr<const iso_dir>(d.release(), recycler{spare_});
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ISO 9660 images read as MS-DOS shows the disc in a CD-ROM drive, so
-// that the directory search and the text files reach into an image file as
-// they reach into a directory tree.
+// ISO 9660 images read as a mount shows the disc, or with the primary
+// names alone as MS-DOS shows it in a CD-ROM drive, so that the directory
+// search and the text files reach into an image file as they reach into a
+// directory tree.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "platform/dos_rules.h"
 #include "platform/byte_source.h"
 #include "platform/failure.h"
+#include "platform/image_names.h"
+#include "platform/iso_record.h"
 
 // One stretch of an entry's data: its first block and its length in bytes.
 struct iso_extent {
@@ -27,7 +30,7 @@ struct iso_extent {
 // records when a search reports it.  Reused from entry to entry, it keeps
 // the room its name and extents had.
 struct iso_entry {
-  std::string name;    // as recorded, without ";1" and a trailing "."
+  std::string name;    // shown: the other name, or the recorded one without ";1" and a trailing "."
   uint8_t attrib = 0;  // FA_DIREC or FA_RDONLY, plus FA_HIDDEN for a hidden or dot name
   uint16_t fdate = 0;  // packed, from the record's fields as they stand
   uint16_t ftime = 0;
@@ -62,30 +65,37 @@ using record_bytes = std::vector<char, unzeroed_allocator>;
 struct folded_name;
 
 // One image directory: its records as the disc holds them, read once and
-// checked whole, and a hash table of the places of its entries by folded
-// name.  An entry costs its record's bytes and two to four slots of four bytes;
-// it is decoded only when a search reports it.  An entry is known by the
+// checked whole, the other names its records carry (Rock Ridge or
+// Joliet), and a hash table of the places of its entries by folded shown
+// name.  An entry whose primary name folds otherwise than its shown one is
+// in a second table by that name too, so a list finds it by either.  An
+// entry costs its record's bytes and two to four slots of four bytes; it
+// is decoded only when a search reports it.  An entry is known by the
 // place of its (first) record in the directory.
 class iso_dir {
   friend class iso_image;  // takes back the records' room of one let go
 
  public:
   // Checks `records`, the directory's blocks, and indexes them (adding a
-  // few bytes to the end: reserve them to spare a copy); null when
+  // few bytes to the end: reserve them to spare a copy) by their shown
+  // names: the ones `names` gives where it gives one, the recorded ones
+  // (when they are names) otherwise; `names` null for the recorded names
+  // alone.  Null when
   // they are damaged: a record that does not fit where it stands, a file's
   // sections broken apart, repeated or overlapping, or no record at all.
   // Then `bad_block` is the block of the directory where the damage lies.
   // `self` is where the directory lies, which its "." entry reports.
   static std::unique_ptr<iso_dir> build(record_bytes records, iso_extent self,
-                                        size_t* bad_block);
+                                        record_names* names, size_t* bad_block);
 
   // Sets `hits` to the places of the entries matching the DOS wildcard
-  // `pattern` ignoring ASCII case, in disc order; for a literal name its
-  // own spelling comes first.  `hits` keeps its room: a lookup allocates
+  // `pattern` ignoring ASCII case by either name, in disc order; for a
+  // literal name its own spelling comes first, entries by shown name before
+  // those by primary name.  `hits` keeps its room: a lookup allocates
   // nothing once it has grown.
   void find(std::string_view pattern, std::vector<uint32_t>* hits) const;
-  // The same for a literal name: one probe of the hash table, and at most
-  // the first 64 entries whose names fold alike.
+  // The same for a literal name: one probe of each hash table, and at most
+  // the first 64 entries of each whose names fold alike.
   void lookup(std::string_view name, std::vector<uint32_t>* hits) const;
 
   // Decodes the entry at `place` (from find or lookup) into `e`.
@@ -99,22 +109,36 @@ class iso_dir {
   bool find_file(std::string_view name, iso_file_facts* f) const;
 
   // The bytes this directory holds in memory.
-  size_t footprint() const { return records_.size() + slots_.size() * sizeof(uint32_t); }
+  size_t footprint() const {
+    return records_.size() + names_.size() +
+           (slots_.size() + primary_slots_.size()) * sizeof(uint32_t);
+  }
 
  private:
   iso_dir(record_bytes records, iso_extent self) : records_(std::move(records)), self_(self) {}
   bool check(size_t* bad_at);
-  void index();
+  void index(record_names* names);
+  void add_other_name(char* rec, std::string_view name);
+  bool indexed(uint32_t place) const;
   std::string_view shown(uint32_t place) const;
+  std::string_view primary(uint32_t place) const;
+  template <bool by_primary>
+  std::string_view key(uint32_t place) const;
+  template <bool by_primary>
   size_t slot_of(const folded_name& f, uint32_t hash) const;
-  void insert(uint32_t place, std::string_view name);
+  template <bool by_primary>
+  void insert(uint32_t place, const folded_name& f);
+  template <bool by_primary>
   uint32_t alike_after(uint32_t p) const;
+  template <bool by_primary>
   void link_alike(uint32_t p, uint32_t next);
   template <typename F>
   void each_entry(F f) const;
   template <typename F>
   void each_alike(std::string_view name, F f) const;
-  void facts(uint32_t place, iso_file_facts* f) const;
+  template <bool by_primary, typename F>
+  bool ring_alike(const folded_name& folded, std::string_view name, F& f) const;
+  void decode(uint32_t place, iso_file_facts* f, std::vector<iso_extent>* extents) const;
 
   record_bytes records_;         // the directory's bytes, then a few zero ones
   size_t bytes_ = 0;             // the directory's
@@ -122,17 +146,21 @@ class iso_dir {
   size_t entries_ = 0;           // the entries the records hold
   uint64_t seed_ = 0;            // of the names' hashes, drawn once per run
   std::vector<uint32_t> slots_;  // place + 1 of a name's last entry and its hash's tag; 0: free
+  std::vector<uint32_t> primary_slots_;  // the same by primary name; empty when none differs
+  std::string names_;            // the other names, one after another, then a few zero bytes
 };
 
 // An image file open for reading.  Not thread-safe: the utility reads from
 // one thread.
 class iso_image : public std::enable_shared_from_this<iso_image> {
  public:
-  // Opens `file`; null, the reason in `why`, when it holds no ISO 9660
-  // volume that can be read: kind damaged with the container's reason
-  // when block_reader refuses the file or its sheet, kind other ("not a
-  // disc image zentraf reads") when the track it found holds no volume.
-  static std::shared_ptr<iso_image> open(const std::string& file, failure* why);
+  // Opens `file` to show the `names` it carries; null, the reason in
+  // `why`, when it holds no ISO 9660 volume that can be read: kind
+  // damaged with the container's reason when block_reader refuses the
+  // file or its sheet, kind other ("not a disc image zentraf reads") when
+  // the track it found holds no volume.
+  static std::shared_ptr<iso_image> open(const std::string& file, failure* why,
+                                         image_names names = image_names::mount);
 
   const std::string& file() const { return file_; }
   // A number no other image opened by this process has: with an entry's
@@ -159,6 +187,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
 
  private:
   iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
+  void choose_names(image_names names);
   std::shared_ptr<const iso_dir> read_dir(iso_extent where, uint64_t owner, size_t depth,
                                           std::string_view inner, failure* why);
   // The image's path joined with `inner`, as a failure names it.
@@ -192,6 +221,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::string file_;
   uint64_t device_;
   iso_extent root_;
+  std::unique_ptr<record_names> names_;  // null: the recorded names alone
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping
   std::vector<claimed> new_claims_;  // the latest, sorted, not merged in yet

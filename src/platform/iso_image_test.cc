@@ -80,8 +80,9 @@ class disc : public ::testing::Test {
 // read-only, the hidden one reported only when asked for, as are "." and
 // "..", hidden directories as on a tree.
 TEST_F(disc, names_and_attributes_as_dos_reports_them) {
-  search_context ctx;
   for (const auto& c : image_flavours) {
+    search_context ctx;
+    ctx.show_names(image_names::primary);
     std::string iso = author(c.options);
     EXPECT_EQ(search(ctx, iso + "/*.*", FA_DIREC), "GAMES=10 UTILS=10") << c.name;
     EXPECT_EQ(search(ctx, iso + "/UTILS/*.*", FA_DIREC),
@@ -96,8 +97,8 @@ TEST_F(disc, names_and_attributes_as_dos_reports_them) {
 }
 
 // One literal lookup per FILES.BBS line: the name in any case finds the
-// disc's entry with its size and its date as recorded in Tokyo, clamped to
-// what a packed date holds.  Lookups going from one directory to another
+// disc's entry by its Rock Ridge name, with its size and its date as
+// recorded in Tokyo, clamped to what a packed date holds.  Lookups going from one directory to another
 // and back each find their own directory's entries.
 TEST_F(disc, literal_lookup_gives_recorded_size_and_date) {
   search_context ctx;
@@ -108,11 +109,11 @@ TEST_F(disc, literal_lookup_gives_recorded_size_and_date) {
     int64_t size;
     const char* when;
   } cases[] = {
-      {"/utils/foo.zip", "FOO.ZIP", 1234, "1993-01-15 12:34:56"},
-      {"/Utils/ReadMe", "README", 300, "2003-07-04 02:30:10"},
-      {"/UTILS/OLD.TXT", "OLD.TXT", 1, "1980-01-01 00:00:00"},
-      {"/UTILS/future.txt", "FUTURE.TXT", 1, "2107-12-31 23:59:58"},
-      {"/games/MAZE.TXT", "MAZE.TXT", 1, "2100-01-01 00:00:00"},
+      {"/utils/foo.zip", "foo.zip", 1234, "1993-01-15 12:34:56"},
+      {"/Utils/ReadMe", "readme", 300, "2003-07-04 02:30:10"},
+      {"/UTILS/OLD.TXT", "old.txt", 1, "1980-01-01 00:00:00"},
+      {"/UTILS/future.txt", "future.txt", 1, "2107-12-31 23:59:58"},
+      {"/games/MAZE.TXT", "maze.txt", 1, "2100-01-01 00:00:00"},
       {"/utils/MAZE.TXT", nullptr, 0, ""},  // the directory before, not the one searched last
       {"/games/foo.zip", nullptr, 0, ""},
   };

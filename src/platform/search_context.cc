@@ -39,7 +39,11 @@ bool search_context::mount_image(std::string_view path, failure* why) {
     *why = failure::system(failure::kind::other, "open", std::string(path), ENOTDIR);
     return false;
   }
-  std::unique_ptr<image_volume> image = image_volume::open(file, why);
+  if (!tree_.root().holds_path(file)) {  // an image reached by a link off the disc
+    *why = failure::image(failure::kind::other, "open", file, "it lies outside the disc");
+    return false;
+  }
+  std::unique_ptr<image_volume> image = image_volume::open(file, names_, why);
   if (!image) return false;
   mount(std::move(file), std::move(image));
   return true;

@@ -11,6 +11,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/failure.h"
+#include "platform/image_names.h"
 #include "platform/tree_volume.h"
 #include "platform/volume.h"
 
@@ -55,6 +56,9 @@ class search_context {
   // damaged directory in an image.
   std::unique_ptr<byte_source> open(const std::string& path, failure* why);
 
+  // Which names the images mounted from now on show: a mount's unless set.
+  void show_names(image_names names) { names_ = names; }
+
   // Where the disc begins on the tree (tree_volume::root).
   disc_root& root() { return tree_.root(); }
 
@@ -69,6 +73,7 @@ class search_context {
   bool mount_image(std::string_view path, failure* why);
 
   tree_volume tree_;
+  image_names names_ = image_names::mount;
   std::string root_;  // where mounted_ serves from
   std::unique_ptr<volume> mounted_;
   std::string inner_;  // the path asked for, as mounted_ knows it

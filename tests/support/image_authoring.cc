@@ -15,14 +15,16 @@
 extern char** environ;
 
 std::string genisoimage_path() { return tool_path("genisoimage"); }
+std::string xorriso_path() { return tool_path("xorriso"); }
 
-// genisoimage runs with its standard output on /dev/null and TZ replaced;
+namespace {
+
+// The tool runs with its standard output on /dev/null and TZ replaced;
 // its complaints stay on standard error, where a failing test shows them.
-void author_image(const std::string& dir, const std::string& iso,
-                  const std::vector<std::string>& options, const std::string& tz) {
-  std::string tool = genisoimage_path();
-  if (tool.empty()) throw std::runtime_error(no_genisoimage);
-  std::vector<std::string> args = {"genisoimage", "-quiet"};
+// `args` are its first arguments, the options and the paths following.
+void author(const std::string& tool, std::vector<std::string> args, const std::string& dir,
+            const std::string& iso, const std::vector<std::string>& options,
+            const std::string& tz) {
   args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), {"-o", iso, dir});
   std::vector<char*> argv;
@@ -45,7 +47,23 @@ void author_image(const std::string& dir, const std::string& iso,
   if (err != 0) throw std::runtime_error("cannot run " + tool);
   int status;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("genisoimage failed on " + dir);
+    throw std::runtime_error(tool + " failed on " + dir);
+}
+
+}  // namespace
+
+void author_image(const std::string& dir, const std::string& iso,
+                  const std::vector<std::string>& options, const std::string& tz) {
+  std::string tool = genisoimage_path();
+  if (tool.empty()) throw std::runtime_error(no_genisoimage);
+  author(tool, {"genisoimage", "-quiet"}, dir, iso, options, tz);
+}
+
+void author_image_xorriso(const std::string& dir, const std::string& iso,
+                          const std::vector<std::string>& options, const std::string& tz) {
+  std::string tool = xorriso_path();
+  if (tool.empty()) throw std::runtime_error(no_xorriso);
+  author(tool, {"xorriso", "-as", "mkisofs", "-quiet"}, dir, iso, options, tz);
 }
 
 // The root record sits at byte 156 of the descriptor in block 16; its

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ISO 9660 images authored for tests with genisoimage.
+// ISO 9660 images authored for tests with genisoimage or xorriso.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ inline const char no_genisoimage[] = "genisoimage is not installed (Debian packa
 
 // The ways a disc carries its names: ISO 9660 alone, or with Joliet or
 // Rock Ridge names beside the primary ones.  DOS sees the primary names in
-// each, so a test runs its case on all three.
+// each (--iso-names), so a test of them runs its case on all three.
 struct image_flavour {
   const char* name;
   std::vector<std::string> options;  // for author_image
@@ -30,6 +30,15 @@ inline const image_flavour image_flavours[] = {
 // Throws std::runtime_error when genisoimage fails.
 void author_image(const std::string& dir, const std::string& iso,
                   const std::vector<std::string>& options, const std::string& tz = "UTC");
+
+// The path of xorriso on PATH, or "" when it is not installed.
+std::string xorriso_path();
+inline const char no_xorriso[] = "xorriso is not installed (Debian package xorriso)";
+
+// The same as author_image with xorriso's mkisofs emulation, which writes
+// Rock Ridge names unless told --norock.
+void author_image_xorriso(const std::string& dir, const std::string& iso,
+                          const std::vector<std::string>& options, const std::string& tz = "UTC");
 
 // The first block of the root directory of `iso`, as its primary volume
 // descriptor records it: where a test cuts an image inside a directory.

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// System Use entries walked one by one, each checked to lie inside its
+// area before it is read; only SP, CE, NM and ST mean anything here.
+#include "platform/rock_ridge.h"
+
+#include "platform/block_reader.h"
+#include "platform/dos_rules.h"
+
+namespace {
+
+constexpr uint8_t nm_continue = 0x01, nm_current = 0x02, nm_parent = 0x04;
+constexpr size_t max_name = 255;  // as any other name of a directory entry
+
+bool is(std::string_view entry, const char* sig) {
+  return entry[0] == sig[0] && entry[1] == sig[1];
+}
+
+uint32_t le32_at(std::string_view entry, size_t at) { return iso_rec::le32(entry.data() + at); }
+
+}  // namespace
+
+// SP: its signature, length 7, version, the check bytes BE EF, then the
+// count of bytes to pass over.
+std::optional<uint8_t> susp_skip(std::string_view su) {
+  if (su.size() < 7 || !is(su, "SP") || iso_rec::u8(&su[2]) < 7 || su[4] != '\xbe' ||
+      su[5] != '\xef')
+    return std::nullopt;
+  return iso_rec::u8(&su[6]);
+}
+
+// A directory may read a few continuation blocks for each of its own: a
+// disc writes a record's continuation beside those of its neighbours, in
+// the block read last, so a chain that hops from block to block is no
+// disc's and is cut short rather than followed at a pread a hop.
+void rock_ridge_names::begin(size_t dir_blocks) { reads_left_ = 4 * dir_blocks + 16; }
+
+// The name's parts, one NM entry each, are joined until one without the
+// continue flag; a name that ends nowhere, or that is "." or "..", is
+// none.  The areas are read in order: the record's own, then each one the
+// CE entry of the area before points to.
+bool rock_ridge_names::name(const char* rec, std::string* out) {
+  out->clear();
+  std::string_view su = iso_rec::system_use(rec);
+  if (su.size() < skip_) return false;
+  su.remove_prefix(skip_);
+  next_.reset();
+  bool done = false;
+  if (!area(su, out, &done)) return false;
+  for (unsigned hops = 0; !done && next_ && hops < max_continuations; ++hops) {
+    continuation c = *next_;
+    next_.reset();
+    const char* b = block(c.lsn);
+    if (!b || !area({b + c.offset, c.size}, out, &done)) return false;
+  }
+  return done && plain_name(*out);
+}
+
+// Reads the entries of one area into `out`; false when an NM entry makes
+// the name no name.  An entry whose length does not fit ends the area:
+// what follows it cannot be found.
+bool rock_ridge_names::area(std::string_view su, std::string* out, bool* done) {
+  while (su.size() >= 4) {
+    size_t len = iso_rec::u8(&su[2]);
+    if (len < 4 || len > su.size()) break;
+    std::string_view e = su.substr(0, len);
+    su.remove_prefix(len);
+    if (is(e, "ST")) break;
+    if (is(e, "CE") && len >= 28) {
+      uint32_t lsn = le32_at(e, 4), offset = le32_at(e, 12), size = le32_at(e, 20);
+      if (offset < block_size && size <= block_size - offset)
+        next_ = continuation{lsn, offset, size};
+      else
+        next_.reset();
+    } else if (is(e, "NM") && len >= 5) {
+      uint8_t flags = iso_rec::u8(&e[4]);
+      if (flags & (nm_current | nm_parent)) return false;
+      std::string_view part = e.substr(5);
+      if (out->size() + part.size() > max_name) return false;
+      out->append(part);
+      if (!(flags & nm_continue)) {
+        *done = true;
+        return true;
+      }
+    }
+  }
+  return true;
+}
+
+const char* rock_ridge_names::block(uint32_t lsn) {
+  if (block_.empty() || block_lsn_ != lsn) {
+    if (reads_left_ == 0) return nullptr;
+    --reads_left_;
+    block_.resize(block_size);
+    block_lsn_ = lsn;
+    block_bad_ = !fetch_(lsn, block_.data());
+  }
+  return block_bad_ ? nullptr : block_.data();
+}
