@@ -44,7 +44,9 @@ run_result bounded_run(const test_dir& td, const std::vector<std::string>& args,
   EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
   EXPECT_EQ(td.snapshot(out), before) << "changed outside the listing directory";
   for (const std::string& name : td.readdir_order(out))
-    EXPECT_NE(name[0], '.') << "left behind: " << name;
+    if (name != ".zentraf-listings") {
+      EXPECT_NE(name[0], '.') << "left behind: " << name;
+    }
   return r;
 }
 
@@ -133,7 +135,7 @@ TEST(bounds, list_in_sections_over_one_extent) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") +
                        "/SPARSE/: damaged directory record at block 20\n");
-  EXPECT_EQ(td.list("out"), "GOOD");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD");
 }
 
 // 4,000 root records that alternate between two directories of 6 MiB
@@ -167,7 +169,7 @@ TEST(bounds, records_alternating_between_overlapping_directories) {
                        "/D0001/: directory sharing blocks with another at block " +
                        std::to_string(a + 1) + "\n"),
             std::string::npos);
-  EXPECT_EQ(td.readdir_order("out").size(), 2000u);
+  EXPECT_EQ(td.readdir_order("out").size(), 2001u);  // and the record
   EXPECT_EQ(td.read("out/D3998"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 
@@ -200,7 +202,7 @@ TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
                                   td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 1});
+  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 2});  // and the record
   std::string areas = td.read("out/AREAS");
   EXPECT_EQ(count(areas, "\n"), size_t{dirs / per_list + 1});
   EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\tD49950\t1\t1\n"), std::string::npos);
@@ -237,7 +239,7 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/LIST/FILES.BBS") +
                        ": a symbolic link to outside its directory\nSkipping to next directory.\n");
-  EXPECT_EQ(td.list("out"), "INSIDE REAL SUB TOSUB");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings INSIDE REAL SUB TOSUB");
 }
 
 // A listing that cannot have its name (too long for the listing
@@ -263,7 +265,7 @@ TEST(bounds, one_bad_listing_name_skips_one_directory) {
         << r.out;
   }
   EXPECT_EQ(count(r.out, "Error:"), 2u) << r.out;
-  EXPECT_EQ(td.list("out"), "GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
   EXPECT_EQ(td.read("out/ISDIR/KEEP"), "kept");
   EXPECT_EQ(td.read("out/GOOD4"), listing_head + foo_entry + "Test archive");
 }
