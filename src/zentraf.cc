@@ -20,7 +20,6 @@
 #include "flat_table.h"
 #include "list_dialect.h"
 #include "listing_form.h"
-#include "platform/archive_library.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
@@ -194,8 +193,8 @@ parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
 bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
+std::string listing_path(const run& r, std::string_view listing);
 bool areas_ready(run& r);
-bool archives_ready(run& r);
 bool board_ready(run& r);
 bool record_ready(run& r);
 bool master_ready(run& r);
@@ -263,7 +262,7 @@ int zentraf_main(int argc, char** argv) {
   if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
   r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
-  if (!areas_ready(r) || !board_ready(r) || !archives_ready(r) || !record_ready(r) || !master_ready(r))
+  if (!areas_ready(r) || !board_ready(r) || !record_ready(r) || !master_ready(r))
     return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
@@ -635,7 +634,7 @@ bool walk(run& r) {
     if (done == outcome::stop) return false;
     // A directory still there keeps its old listing, whatever went wrong.
     if (done == outcome::failed || done == outcome::unreadable)
-      r.record.kept(r.set.pcbdir + std::string(step.listing));
+      r.record.kept(listing_path(r, step.listing));
     if (done == outcome::unreadable) r.whole_disc = false;
     if (done != outcome::unreadable) {
       if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
@@ -647,6 +646,19 @@ bool walk(run& r) {
       ++i;
   }
   return true;
+}
+
+// The path of the listing named `listing`: the prefix and the name, or,
+// for a board that takes a listing only under a name of its own, that
+// file in a directory of the listing's name.
+std::string listing_path(const run& r, std::string_view listing) {
+  std::string path = r.set.pcbdir;
+  path += listing;
+  if (std::string_view own = r.set.form->list_file(); !own.empty()) {
+    path += '/';
+    path += own;
+  }
+  return path;
 }
 
 // The FILES.BBS of `filename` could not be opened.  A directory without
@@ -715,12 +727,8 @@ outcome convert_dir(run& r, const walk_step& step) {
     report(r, severity::error, "Error: no DOS name is left for the listing of " + dir_path + "\n");
     return outcome::failed;
   }
-  std::string filename2 = r.set.pcbdir;
-  filename2 += step.listing;
-  // A board that takes a listing only under its own name gets it in a
-  // directory of the listing's name.
+  std::string filename2 = listing_path(r, step.listing);
   std::string_view list_file = r.set.form->list_file();
-  if (!list_file.empty()) filename2 += "/" + std::string(list_file);
   std::string other;
   if (!r.record.may_write(filename2, &other)) {
     report(r, severity::error, "Error: " + filename2 + " is the listing of another disc, " + other +
@@ -787,16 +795,6 @@ bool areas_ready(run& r) {
   return false;
 }
 
-// With --diz, whether the archive library can be loaded, before anything
-// is converted: without it every description of an archive would be
-// silently left empty.
-bool archives_ready(run& r) {
-  failure why;
-  if (!r.set.lists.diz || r.search.archives().load(&why)) return true;
-  report(r, severity::error, because("Error: cannot read archives", why));
-  return false;
-}
-
 // With --board-dir, whether the directory is there, and where the board
 // sees the disc: --mount, or a tree's own path.  Before anything is
 // converted, so that a mistyped path does not cost a whole disc's run.
@@ -810,6 +808,7 @@ bool board_ready(run& r) {
     report(r, severity::error, because("Error: cannot use board directory " + b.dir, why));
     return false;
   }
+  if (!board_needs_of(b.name).linux_paths) return true;
   if (!b.mount.empty()) {
     r.places.mount = b.mount;
     while (r.places.mount.size() > 1 && r.places.mount.back() == '/') r.places.mount.pop_back();

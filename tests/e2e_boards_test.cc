@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/area_readers.h"
+#include "support/image_authoring.h"
 #include "support/board_importers.h"
 #include "support/listing_text.h"
 #include "support/run_zentraf.h"
@@ -282,6 +283,32 @@ TEST(boards, a_title_too_wide_for_pcboard) {
                    "characters, its field 35\n");
   EXPECT_TRUE(td.exists("out/CPM"));
   EXPECT_FALSE(td.exists("board/DIR.LST"));
+}
+
+}  // namespace
+
+namespace {
+
+// An image has no path a board could find its files at: a Linux board's
+// definitions need --mount; PCBoard's, on its DOS drive, do not.
+TEST(boards, an_image_and_its_mount) {
+  if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
+  test_dir td;
+  make_disc(td, false);
+  author_image(td.at("cd"), td.at("cd.iso"), {});
+  td.mkdir("out");
+  td.mkdir("board");
+  const std::string iso = td.at("cd.iso"), out = td.at("out") + "/", board = td.at("board");
+  run_result r = zentraf({"-q", "--board", "icyboard", "--board-dir", board, "--lists=DESCRIPT.ION", iso, out, "17"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: " + iso + " is no directory: --mount says where the board finds the disc\n");
+  EXPECT_EQ(td.list("out"), "");
+  r = zentraf({"-q", "--board", "icyboard", "--board-dir", board, "--mount", "/media/cdrom/", "--lists=DESCRIPT.ION", iso, out, "17"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(td.read("board/dir.toml").find("\npath = \"/media/cdrom/CPM\"\n"), std::string::npos);
+  r = zentraf({"-q", "--board-dir", board, "--dos-drive", "G:", "--dos-prefix", "C:\\PCB\\", "--lists=DESCRIPT.ION", iso, out, "17"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(td.exists("board/DIR.LST"));
 }
 
 }  // namespace

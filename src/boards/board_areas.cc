@@ -23,11 +23,11 @@ struct board_row {
 };
 
 constexpr board_row boards[] = {
-    {"pcboard", pcboard_areas, {true}},
-    {"icyboard", icyboard_areas, {false}},
-    {"synchronet", synchronet_areas, {false}},
-    {"maximus", maximus_areas, {false}},
-    {"enigma", enigma_areas, {false}},
+    {"pcboard", pcboard_areas, {true, false}},
+    {"icyboard", icyboard_areas, {false, true}},
+    {"synchronet", synchronet_areas, {false, true}},
+    {"maximus", maximus_areas, {false, true}},
+    {"enigma", enigma_areas, {false, true}},
 };
 
 const board_row* row_of(std::string_view name) {
@@ -45,7 +45,7 @@ area_writer area_writer_named(std::string_view name) {
 
 board_needs board_needs_of(std::string_view name) {
   const board_row* row = row_of(name);
-  return row ? row->needs : board_needs{false};
+  return row ? row->needs : board_needs{false, false};
 }
 
 bool write_board_setup(const std::string& dir, const board_setup& setup, std::string* path,

@@ -52,7 +52,8 @@ area_writer area_writer_named(std::string_view name);
 
 // What a board needs of the command line beyond the listing prefix.
 struct board_needs {
-  bool dos_places;  // --dos-drive and --dos-prefix
+  bool dos_places;   // --dos-drive and --dos-prefix
+  bool linux_paths;  // where the disc is mounted: --mount, or a tree's own path
 };
 board_needs board_needs_of(std::string_view name);
 
