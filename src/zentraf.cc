@@ -261,7 +261,7 @@ int zentraf_main(int argc, char** argv) {
   }
   if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
-  r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
+  r.search.open_disc(r.set.cd_drv);  // no link leads the run off the disc
   if (!areas_ready(r) || !board_ready(r) || !record_ready(r) || !master_ready(r))
     return finish(r);
   if (r.set.recursive) mark_root(r);
