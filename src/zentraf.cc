@@ -20,7 +20,6 @@
 #include "flat_table.h"
 #include "list_dialect.h"
 #include "listing_form.h"
-#include "platform/archive_library.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
@@ -196,7 +195,6 @@ bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
 std::string listing_path(const run& r, std::string_view listing);
 bool areas_ready(run& r);
-bool archives_ready(run& r);
 bool board_ready(run& r);
 bool record_ready(run& r);
 bool master_ready(run& r);
@@ -264,7 +262,7 @@ int zentraf_main(int argc, char** argv) {
   if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
   r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
-  if (!areas_ready(r) || !board_ready(r) || !archives_ready(r) || !record_ready(r) || !master_ready(r))
+  if (!areas_ready(r) || !board_ready(r) || !record_ready(r) || !master_ready(r))
     return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
@@ -794,16 +792,6 @@ bool areas_ready(run& r) {
   failure why;
   if (r.set.areas.empty() || replace_file::create(r.set.areas, &why)) return true;
   report(r, severity::error, because("Error: cannot open output file " + r.set.areas, why));
-  return false;
-}
-
-// With --diz, whether the archive library can be loaded, before anything
-// is converted: without it every description of an archive would be
-// silently left empty.
-bool archives_ready(run& r) {
-  failure why;
-  if (!r.set.lists.diz || r.search.archives().load(&why)) return true;
-  report(r, severity::error, because("Error: cannot read archives", why));
   return false;
 }
 
