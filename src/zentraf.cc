@@ -13,19 +13,23 @@
 #include <vector>
 
 #include "areas_file.h"
+#include "boards/board_areas.h"
+#include "boards/board_choice.h"
 #include "dir_lists.h"
 #include "dos_names.h"
 #include "flat_table.h"
 #include "list_dialect.h"
 #include "listing_form.h"
-#include "platform/archive_library.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
 #include "platform/iso_image.h"
+#include "platform/real_dir.h"
 #include "platform/replace_file.h"
+#include "master_list.h"
+#include "rerun.h"
 
 namespace {
 
@@ -46,10 +50,21 @@ const char help_text[] =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --master FILE\n"
+    "                   also write FILE: the entries of every area in one file\n"
+    "      --replace-other\n"
+    "                   replace listings that the record says another disc wrote\n"
     "      --charset SET\n"
     "                   the lists' character set: auto (UTF-8 where a list is,\n"
     "                   else CP437; the default), cp437, utf-8 or latin1\n"
     "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
+    "      --board NAME the board the listings are for: pcboard (the default),\n"
+    "                   icyboard, synchronet, maximus or enigma\n"
+    "      --board-dir DIR  also write the board's area definitions and import.sh\n"
+    "                   into DIR\n"
+    "      --dos-drive D:   with pcboard, the disc's drive on the board\n"
+    "      --dos-prefix P   with pcboard, the listings' DOS prefix on the board\n"
+    "      --mount DIR  where the board finds the disc (default: the tree's own path)\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -74,8 +89,14 @@ struct settings {
   int desc_col = 0;
   std::string areas;   // the areas file, "" for none
   list_choice lists;
+  bool replace_other = false;  // another disc's listings may be replaced
+  std::string master;  // the master list, "" for none
   const listing_form* form = &default_listing_form();  // the board's
   bool iso_names = false;  // an image's primary names, not its Rock Ridge or Joliet ones
+  board_choice board;
+
+  // Whether the directories' titles are wanted.
+  bool titles() const { return !areas.empty() || !master.empty() || !board.dir.empty(); }
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -103,7 +124,7 @@ struct dir_node {
 struct walk_plan {
   std::string names;                  // every directory's own name, back to back
   std::vector<dir_node> dirs;         // in walk order: each before those below it
-  std::vector<std::string> titles;    // with --areas, one for each of `dirs`
+  std::vector<std::string> titles;    // with --areas or --master, one for each of `dirs`
   std::vector<std::string> listings;  // with -r, one for each of `dirs`
   // The directories whose directories could not be read (top for the
   // root), in walk order, each with its message.
@@ -142,6 +163,15 @@ struct run {
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
   replace_context listing_files;  // what every listing shares, read once
+  // With --board-dir, the area of each listing written, in the places of
+  // their directories in path_less() order (no listing for one without).
+  std::vector<board_area> board_areas;
+  board_places places;  // where the board sees them
+  bool warned = false;  // of a name the board may not find: once a run
+  rerun record;             // which listing came from which disc
+  std::unique_ptr<master_list> master;  // with --master, open until the walk is over
+  bool master_whole = true;  // every listing written went into it
+  bool whole_disc = true;   // every directory of the disc could be read
 };
 
 // What became of one directory of the walk.
@@ -163,9 +193,15 @@ parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
 bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
+std::string listing_path(const run& r, std::string_view listing);
 bool areas_ready(run& r);
-bool archives_ready(run& r);
+bool board_ready(run& r);
+bool record_ready(run& r);
+bool master_ready(run& r);
+void write_master(run& r, bool whole);
 void write_areas(run& r);
+void write_board(run& r);
+void write_record(run& r, bool whole);
 int finish(run& r);
 
 // Every message of the utility goes to the screen, as a sysop watching the
@@ -226,12 +262,18 @@ int zentraf_main(int argc, char** argv) {
   if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
   r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
-  if (!areas_ready(r) || !archives_ready(r)) return finish(r);
+  if (!areas_ready(r) || !board_ready(r) || !record_ready(r) || !master_ready(r))
+    return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
   if (r.status == exit_ok && r.listings == 0)
     report(r, severity::error, "Error: nothing to convert in " + r.set.cd_drv + "\n");
-  if (whole) write_areas(r);
+  if (whole) {
+    write_areas(r);
+    write_board(r);
+  }
+  write_master(r, whole);
+  write_record(r, whole);
   return finish(r);
 }
 
@@ -279,8 +321,10 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
+// The board's options are numbered in the order of board_option.
 enum : int {
-  opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset, opt_iso_names
+  opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset, opt_iso_names,
+  opt_replace_other, opt_master, opt_board, opt_board_dir, opt_dos_drive, opt_dos_prefix, opt_mount
 };
 
 // Each long option's value is its short form's letter, or one of the above.
@@ -290,8 +334,14 @@ const struct option longopts[] = {
     {"version", no_argument, nullptr, 'V'},     {"areas", required_argument, nullptr, opt_areas},
     {"lists", required_argument, nullptr, opt_lists}, {"diz", no_argument, nullptr, opt_diz},
     {"all-files", no_argument, nullptr, opt_all_files},
+    {"replace-other", no_argument, nullptr, opt_replace_other},
+    {"master", required_argument, nullptr, opt_master},
     {"charset", required_argument, nullptr, opt_charset},
     {"iso-names", no_argument, nullptr, opt_iso_names},
+    {"board", required_argument, nullptr, opt_board}, {"board-dir", required_argument, nullptr, opt_board_dir},
+    {"dos-drive", required_argument, nullptr, opt_dos_drive},
+    {"dos-prefix", required_argument, nullptr, opt_dos_prefix},
+    {"mount", required_argument, nullptr, opt_mount},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -310,6 +360,7 @@ std::string bad_option(char** argv, int opt) {
 const char rows_wanted[] = "--rows takes a whole number from 0 to 32767";
 const char areas_wanted[] = "--areas takes the name of the file to write";
 const char lists_wanted[] = "--lists takes file names parted by commas";
+const char master_wanted[] = "--master takes the name of the file to write";
 const char charset_wanted[] = "--charset takes auto, cp437, utf-8 or latin1";
 
 // Options stand before the three arguments ("+": the first argument ends
@@ -327,6 +378,8 @@ parsed parse_args(int argc, char** argv, settings* set) {
       case opt_areas: set->areas = optarg; break;
       case opt_diz: set->lists.diz = true; break;
       case opt_all_files: set->lists.all_files = true; break;
+      case opt_replace_other: set->replace_other = true; break;
+      case opt_master: set->master = optarg; break;
       case opt_iso_names: set->iso_names = true; break;
       case opt_lists:
         if (!parse_list_names(optarg, &set->lists.names))
@@ -340,10 +393,17 @@ parsed parse_args(int argc, char** argv, settings* set) {
         if (!parse_rows(optarg, &set->rows))
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
+      case opt_board: case opt_board_dir: case opt_dos_drive: case opt_dos_prefix: case opt_mount:
+        if (std::string why = take_board_option(board_option(opt - opt_board), optarg, &set->board); !why.empty())
+          return {parsed::usage, why};
+        break;
       case ':': {
+        if (optopt >= opt_board)
+          return {parsed::usage, board_option_wanted(board_option(optopt - opt_board)) + ", and none was given"};
         const char* wanted = optopt == opt_areas     ? areas_wanted
                              : optopt == opt_lists   ? lists_wanted
                              : optopt == opt_charset ? charset_wanted
+                             : optopt == opt_master  ? master_wanted
                                                      : rows_wanted;
         return {parsed::usage, std::string(wanted) + ", and none was given"};
       }
@@ -366,6 +426,8 @@ parsed parse_args(int argc, char** argv, settings* set) {
   if (!parse_desc_col(col, &set->desc_col))
     return {parsed::usage, "the description column must be a whole number from 0 to 32767 "
                            "or 'auto', not '" + std::string(col) + "'"};
+  if (std::string why = board_choice_complaint(set->board); !why.empty()) return {parsed::usage, why};
+  set->form = listing_form_named(set->board.name);
   set->cd_drv = std::string(argv[optind]) + "/";
   set->pcbdir = argv[optind + 1];
   std::string_view lead = listing_lead(set->pcbdir);
@@ -464,7 +526,7 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
     return;
   }
   std::vector<std::string> titles;
-  if (!r.set.areas.empty()) {
+  if (r.set.titles()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
     titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
@@ -494,7 +556,7 @@ void survey(run& r, walk_plan* plan) {
     rel.append(plan->names, f.dir.name_at, f.dir.name_size);
     auto self = static_cast<uint32_t>(plan->dirs.size());
     plan->dirs.push_back({f.parent, f.dir.name_at, f.dir.name_size});
-    if (!r.set.areas.empty()) plan->titles.push_back(std::move(f.title));
+    if (r.set.titles()) plan->titles.push_back(std::move(f.title));
     if (!r.set.recursive) continue;
     plan->dirs.back().has_list = holds_list(r, rel);
     if (f.dir.link) continue;
@@ -549,11 +611,14 @@ bool walk(run& r) {
   survey(r, &plan);
   if (!plan.unreadable.empty() && plan.unreadable.front().first == dir_node::top) {
     report(r, severity::error, plan.unreadable.front().second);
+    r.whole_disc = false;
     return true;
   }
+  if (!plan.unreadable.empty()) r.whole_disc = false;
   if (r.set.recursive) name_listings(r, &plan);
   std::vector<uint32_t> rank = stable_ranks(r, plan);
   if (!r.set.areas.empty()) r.area_lines.resize(plan.dirs.size());
+  if (!r.set.board.dir.empty()) r.board_areas.resize(plan.dirs.size());
   walk_step step;
   size_t next_unreadable = 0;
   for (uint32_t i = 0; i < plan.dirs.size(); ++i) {
@@ -567,6 +632,10 @@ bool walk(run& r) {
     step.rank = rank[i];
     outcome done = r.set.recursive && !d.has_list ? outcome::skipped : convert_dir(r, step);
     if (done == outcome::stop) return false;
+    // A directory still there keeps its old listing, whatever went wrong.
+    if (done == outcome::failed || done == outcome::unreadable)
+      r.record.kept(listing_path(r, step.listing));
+    if (done == outcome::unreadable) r.whole_disc = false;
     if (done != outcome::unreadable) {
       if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
         report(r, severity::error, plan.unreadable[next_unreadable++].second);
@@ -577,6 +646,19 @@ bool walk(run& r) {
       ++i;
   }
   return true;
+}
+
+// The path of the listing named `listing`: the prefix and the name, or,
+// for a board that takes a listing only under a name of its own, that
+// file in a directory of the listing's name.
+std::string listing_path(const run& r, std::string_view listing) {
+  std::string path = r.set.pcbdir;
+  path += listing;
+  if (std::string_view own = r.set.form->list_file(); !own.empty()) {
+    path += '/';
+    path += own;
+  }
+  return path;
 }
 
 // The FILES.BBS of `filename` could not be opened.  A directory without
@@ -595,6 +677,18 @@ outcome no_list(run& r, const std::string& filename, const failure& why) {
   report(r, severity::error, because("Error: cannot open input file " + filename, why));
   report(r, severity::error, skipping);
   return outcome::failed;
+}
+
+// Appends the listing just written at `listing` to the master list.  One
+// that cannot be read back leaves the master list incomplete, and the old
+// one stays.
+void add_to_master(run& r, const walk_step& step, const std::string& listing) {
+  std::string dir = listing.substr(0, listing.rfind('/') + 1);
+  std::shared_ptr<const listing_dir> held = r.listing_files.handle_of(dir);
+  failure why = r.master->add(step.rel, step.title, held.get(), listing);
+  if (!why) return;
+  report(r, severity::error, because("Error: cannot read input file " + listing, why));
+  r.master_whole = false;
 }
 
 // The names the listing's form could not take, each a note once the
@@ -633,8 +727,18 @@ outcome convert_dir(run& r, const walk_step& step) {
     report(r, severity::error, "Error: no DOS name is left for the listing of " + dir_path + "\n");
     return outcome::failed;
   }
-  std::string filename2 = r.set.pcbdir;
-  filename2 += step.listing;
+  std::string filename2 = listing_path(r, step.listing);
+  std::string_view list_file = r.set.form->list_file();
+  std::string other;
+  if (!r.record.may_write(filename2, &other)) {
+    report(r, severity::error, "Error: " + filename2 + " is the listing of another disc, " + other +
+                                   "; left as it is (--replace-other replaces it)\n");
+    return outcome::failed;
+  }
+  if (!list_file.empty() && !make_directory(filename2.substr(0, filename2.size() - list_file.size() - 1), &why)) {
+    report(r, severity::error, because("Error: cannot open output file " + filename2, why));
+    return outcome::stop;
+  }
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
     // This directory's listing alone cannot have that name; the others can.
@@ -656,6 +760,10 @@ outcome convert_dir(run& r, const walk_step& step) {
   write_end(out);
   report_refused(r, out);
   for (const std::string& warning : out.warnings) report(r, severity::warning, warning);
+  if (!out.lookup_warning.empty() && !r.warned) {
+    report(r, severity::warning, "zentraf: " + out.lookup_warning + "\n");  // once: the board would lose files
+    r.warned = true;
+  }
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
@@ -669,8 +777,12 @@ outcome convert_dir(run& r, const walk_step& step) {
     return outcome::stop;
   }
   ++r.listings;
+  r.record.wrote(filename2);
+  if (r.master) add_to_master(r, step, filename2);
   if (!r.set.areas.empty())
     append_area(&r.area_lines[step.rank], {filename2, rel, std::string(step.title), out.entries, out.offline});
+  if (!r.set.board.dir.empty())
+    r.board_areas[step.rank] = {filename2, std::string(step.listing), rel, std::string(step.title)};
   return outcome::converted;
 }
 
@@ -683,14 +795,91 @@ bool areas_ready(run& r) {
   return false;
 }
 
-// With --diz, whether the archive library can be loaded, before anything
-// is converted: without it every description of an archive would be
-// silently left empty.
-bool archives_ready(run& r) {
+// With --board-dir, whether the directory is there, and where the board
+// sees the disc: --mount, or a tree's own path.  Before anything is
+// converted, so that a mistyped path does not cost a whole disc's run.
+bool board_ready(run& r) {
+  const board_choice& b = r.set.board;
+  if (b.dir.empty()) return true;
   failure why;
-  if (!r.set.lists.diz || r.search.archives().load(&why)) return true;
-  report(r, severity::error, because("Error: cannot read archives", why));
+  r.places.dos_drive = b.dos_drive;
+  r.places.dos_prefix = b.dos_prefix;
+  if (!real_directory(b.dir, &r.places.board_dir, &why)) {
+    report(r, severity::error, because("Error: cannot use board directory " + b.dir, why));
+    return false;
+  }
+  if (!board_needs_of(b.name).linux_paths) return true;
+  if (!b.mount.empty()) {
+    r.places.mount = b.mount;
+    while (r.places.mount.size() > 1 && r.places.mount.back() == '/') r.places.mount.pop_back();
+    if (r.places.mount == "/") r.places.mount.clear();  // paths are joined with "/" after it
+    return true;
+  }
+  std::string root = r.set.cd_drv.substr(0, r.set.cd_drv.size() - 1);
+  if (real_directory(root, &r.places.mount, &why)) {
+    if (r.places.mount == "/") r.places.mount.clear();
+    return true;
+  }
+  report(r, severity::error, "Error: " + root + " is no directory: --mount says where the board finds the disc\n");
   return false;
+}
+
+// Writes the board's definitions of the listings written, once a walk
+// that did not stop is over, as write_areas() does the areas file.
+void write_board(run& r) {
+  if (r.set.board.dir.empty() || r.listings == 0) return;
+  std::vector<board_area> areas;
+  for (board_area& a : r.board_areas)
+    if (!a.listing.empty()) areas.push_back(std::move(a));
+  board_setup setup;
+  std::vector<std::string> problems = area_writer_named(r.set.board.name)(areas, r.places, &setup);
+  for (const std::string& p : problems) report(r, severity::error, "Error: " + p + "\n");
+  if (!problems.empty()) return;
+  std::string path;
+  failure why;
+  if (!write_board_setup(r.places.board_dir + "/", setup, &path, &why))
+    report(r, severity::error, because("Error: cannot write output file " + path, why));
+}
+
+// Before anything is converted, the record of the listing directory:
+// one that is there but cannot be read leaves the run undone, since
+// without it a listing of another disc could be replaced.
+bool record_ready(run& r) {
+  failure why = r.record.load(r.set.cd_drv, r.set.pcbdir, r.listing_files, r.set.replace_other);
+  if (!why) return true;
+  report(r, severity::error, because("Error: cannot read input file " + r.record.record_path(), why));
+  return false;
+}
+
+// After the walk, the listings of directories gone from the disc removed
+// and the record replaced.  A walk that stopped, left a directory unread
+// or converted nothing has not seen the whole disc: it removes nothing.
+void write_record(run& r, bool whole) {
+  bool whole_disc = whole && r.whole_disc && r.listings > 0;
+  for (const rerun_message& m : r.record.finish(whole_disc, r.listing_files))
+    report(r, m.error ? severity::error : severity::note, m.text);
+}
+
+// With --master, whether the master list can be created, before anything
+// is converted; it stays open through the walk.
+bool master_ready(run& r) {
+  if (r.set.master.empty()) return true;
+  failure why;
+  r.master = master_list::create(r.set.master, &why);
+  if (r.master) return true;
+  report(r, severity::error, because("Error: cannot open output file " + r.set.master, why));
+  return false;
+}
+
+// Replaces the master list once a walk that did not stop is over and
+// every listing went into it; otherwise the old one stays, as the areas
+// file does.
+void write_master(run& r, bool whole) {
+  std::unique_ptr<master_list> master = std::move(r.master);
+  if (!master || !whole || !r.master_whole || r.listings == 0) return;
+  failure why;
+  if (!master->commit(&why))
+    report(r, severity::error, because("Error: cannot write output file " + r.set.master, why));
 }
 
 // Replaces the areas file once a walk that did not stop is over.  A run

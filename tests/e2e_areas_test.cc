@@ -152,8 +152,9 @@ TEST(areas, one_disc_the_same_names_from_trees_and_image) {
       run_result r = zentraf(args);
       EXPECT_EQ(r.status, 0) << name << ": " << r.out;
       EXPECT_EQ(r.out, "") << name;
-      EXPECT_EQ(td.list(out), descript_ion ? "ARCADE CPM DIRUTL GAMES~1 GAMES~2 UTILS~1 UTILS~2"
-                                           : "ARCADE CPM DIRUTL GAMES~1 UTILS~1 UTILS~2")
+      EXPECT_EQ(td.list(out), descript_ion
+                                  ? ".zentraf-listings ARCADE CPM DIRUTL GAMES~1 GAMES~2 UTILS~1 UTILS~2"
+                                  : ".zentraf-listings ARCADE CPM DIRUTL GAMES~1 UTILS~1 UTILS~2")
           << name;
       std::string want = areas_head;
       for (const disc_listing& l : disc_listings) {
@@ -181,7 +182,7 @@ TEST(areas, without_recursion) {
   td.mkdir("out");
   run_result r = zentraf({"-q", "--areas=" + td.at("areas"), td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(td.list("out"), "Long Name utils");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings Long Name utils");
   // In the order of the names, not the one the root holds them in.
   EXPECT_EQ(td.read("areas"), areas_head +
                                   td.at("out") + "/Long Name\t\\LONG NAME\tLong Name\tLong Name\t0\t0\n" +
@@ -230,7 +231,7 @@ TEST(areas, replaced_whole_or_not_at_all) {
         << c.name;
     EXPECT_EQ(td.mode("board/areas"), 0640) << c.name;
     EXPECT_EQ(td.list("board"), "areas") << c.name << ": nothing left beside it";
-    EXPECT_EQ(td.list("out"), c.replaced ? "UTILS" : "") << c.name;
+    EXPECT_EQ(td.list("out"), c.replaced ? ".zentraf-listings UTILS" : "") << c.name;
   }
 }
 

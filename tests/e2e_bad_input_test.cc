@@ -401,6 +401,7 @@ TEST(bad_input, five_thousand_directories) {
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(td.at("out"))) {
     std::string name = e.path().filename().string();
+    if (name == ".zentraf-listings") continue;  // the record, beside the listings
     ++files;
     EXPECT_EQ(td.read("out/" + name),
               listing_head + foo_entry + "Directory " + std::to_string(std::stoi(name.substr(1))))
@@ -434,7 +435,7 @@ TEST(bad_input, symbolic_link_loops_in_root) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "REAL UP");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings REAL UP");
   EXPECT_EQ(td.read("out/UP"), listing_head + foo_entry + "In the root");
 }
 
@@ -483,7 +484,7 @@ TEST(bad_input, directory_vanishes_during_walk) {
                            skip_message(td.at("cd/" + removed)))
       << r.out.substr(std::min(r.out.size(), want.size()));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), big);
+  EXPECT_EQ(td.list("out"), ".zentraf-listings " + big);
   EXPECT_TRUE(td.read("out/" + big) == listing_head + want) << "listing differs";
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/archives.h"
 #include "support/crafted_image.h"
 #include "support/foo_zip.h"
 #include "support/listing_text.h"
@@ -44,7 +45,9 @@ run_result bounded_run(const test_dir& td, const std::vector<std::string>& args,
   EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
   EXPECT_EQ(td.snapshot(out), before) << "changed outside the listing directory";
   for (const std::string& name : td.readdir_order(out))
-    EXPECT_NE(name[0], '.') << "left behind: " << name;
+    if (name != ".zentraf-listings") {
+      EXPECT_NE(name[0], '.') << "left behind: " << name;
+    }
   return r;
 }
 
@@ -133,7 +136,7 @@ TEST(bounds, list_in_sections_over_one_extent) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot read directory " + td.at("cd.iso") +
                        "/SPARSE/: damaged directory record at block 20\n");
-  EXPECT_EQ(td.list("out"), "GOOD");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD");
 }
 
 // 4,000 root records that alternate between two directories of 6 MiB
@@ -167,7 +170,7 @@ TEST(bounds, records_alternating_between_overlapping_directories) {
                        "/D0001/: directory sharing blocks with another at block " +
                        std::to_string(a + 1) + "\n"),
             std::string::npos);
-  EXPECT_EQ(td.readdir_order("out").size(), 2000u);
+  EXPECT_EQ(td.readdir_order("out").size(), 2001u);  // and the record
   EXPECT_EQ(td.read("out/D3998"), listing_head + "\r\nA.ZIP               0  OFF-LINE  A file");
 }
 
@@ -200,7 +203,7 @@ TEST(bounds, recursive_walk_of_fifty_thousand_directories) {
                                   td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 1});
+  EXPECT_EQ(td.readdir_order("out").size(), size_t{dirs / per_list + 2});  // and the record
   std::string areas = td.read("out/AREAS");
   EXPECT_EQ(count(areas, "\n"), size_t{dirs / per_list + 1});
   EXPECT_NE(areas.find("\n" + td.at("out/D49950") + "\t\\D49950\tD49950\tD49950\t1\t1\n"), std::string::npos);
@@ -237,7 +240,7 @@ TEST(bounds, recursive_walk_stays_on_the_disc) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/LIST/FILES.BBS") +
                        ": a symbolic link to outside its directory\nSkipping to next directory.\n");
-  EXPECT_EQ(td.list("out"), "INSIDE REAL SUB TOSUB");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings INSIDE REAL SUB TOSUB");
 }
 
 // A listing that cannot have its name (too long for the listing
@@ -263,9 +266,55 @@ TEST(bounds, one_bad_listing_name_skips_one_directory) {
         << r.out;
   }
   EXPECT_EQ(count(r.out, "Error:"), 2u) << r.out;
-  EXPECT_EQ(td.list("out"), "GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
   EXPECT_EQ(td.read("out/ISDIR/KEEP"), "kept");
   EXPECT_EQ(td.read("out/GOOD4"), listing_head + foo_entry + "Test archive");
+}
+
+// Archives made to cost what their fields say: 65,535 FILE_ID.DIZ that
+// inflate to NUL bytes, a directory of 12.8 MB behind a Zip64 locator, an
+// LZMA member that declares a 4 GiB dictionary.  Under 64 MiB of address space the run
+// still reads every archive it can within its bounds, and ends by itself.
+TEST(bounds, archives_within_the_runs_address_space) {
+  test_dir td;
+  const std::string nuls = deflated(std::string(65537, '\0'));
+  std::vector<member> bomb(65535, member{.name = "FILE_ID.DIZ", .data = nuls, .raw_method = 8, .size = 65537});
+  // 65,535 names of 150 bytes: a directory of 12.8 MB, given only by the
+  // Zip64 record, the end record's own directory size 0.
+  std::vector<member> crowd;
+  for (int i = 0; i < 65535; ++i) crowd.push_back({"MEMBER-" + std::to_string(i) + std::string(140, '-'), ""});
+  std::string zip64 = zip_archive(crowd, {.deflate = false, .zip64 = true});
+  zip64.replace(zip64.size() - 10, 4, std::string(4, '\0'));
+  std::string lzma = std::string("\x09\x14\x05\x00\x5d\xff\xff\xff\xff", 9) + std::string(100, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* desc;
+  } files[] = {
+      {"ARC.LZH", lzh_archive({{"FILE_ID.DIZ", "From an LZH"}}, {.method = "-lh5-", .level = 2}), "From an LZH"},
+      {"LZMA.ZIP",
+       zip_archive({{.name = "FILE_ID.DIZ", .data = lzma, .raw_method = 14, .size = 40}, {"DESC.SDI", "A maze"}}),
+       "A maze"},
+      {"NULS1.ZIP", zip_archive(bomb), ""},  // four of them: four names of one disc
+      {"NULS2.ZIP", zip_archive(bomb), ""},
+      {"NULS3.ZIP", zip_archive(bomb), ""},
+      {"NULS4.ZIP", zip_archive(bomb), ""},
+      {"TOOL.ZIP", zip_archive({{"FILE_ID.DIZ", "Great Tool v1.0"}}), "Great Tool v1.0"},
+      {"ZIP64.ZIP", zip64, ""},
+  };
+  std::string want = listing_head;
+  for (const auto& f : files) {
+    td.write("cd/AREA/"s + f.name, f.bytes);
+    td.touch("cd/AREA/"s + f.name, 1993, 1, 15);
+    std::string size = std::to_string(f.bytes.size());
+    want += "\r\n"s + f.name + std::string(13 - strlen(f.name), ' ') + std::string(8 - size.size(), ' ') + size +
+            "  01-15-93  " + f.desc;
+  }
+  td.mkdir("out");
+  run_result r = bounded_run(td, {"-q", "-r", "--all-files", "--diz", td.at("cd"), td.at("out") + "/", "0"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(td.read("out/AREA"), want);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST(cdrom_image, mounted_image_converts_byte_for_byte) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "empty games utils");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings empty games utils");
   for (const auto& [name, body] : listings)
     EXPECT_EQ(td.read("out/" + name), listing_head + body) << name;
 }

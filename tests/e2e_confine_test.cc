@@ -27,7 +27,7 @@ using namespace std::string_literals;
 // temporary file a listing was being written to).
 bool holds_hidden(const test_dir& td, const std::string& rel) {
   for (const std::string& name : td.readdir_order(rel))
-    if (name[0] == '.') return true;
+    if (name[0] == '.' && name != ".zentraf-listings") return true;  // the record is no temporary
   return false;
 }
 
@@ -111,11 +111,12 @@ TEST(confine, no_link_leads_off_the_disc) {
     const char* listings;    // the listings written
     const std::string& disc;  // the listing of DISC and of ALIAS
   } cases[] = {
-      {"plain", {}, "ALIAS DISC", disc},
-      {"-r", {"-r"}, "ALIAS DISC", disc},
-      {"--all-files", {"--all-files"}, "ALIAS BARE DISC", disc},
-      {"--diz", {"--diz"}, "ALIAS DISC", disc_diz},
-      {"all of them", {"-r", "--all-files", "--diz", "--areas"}, "ALIAS AREAS BARE DISC", disc_diz},
+      {"plain", {}, ".zentraf-listings ALIAS DISC", disc},
+      {"-r", {"-r"}, ".zentraf-listings ALIAS DISC", disc},
+      {"--all-files", {"--all-files"}, ".zentraf-listings ALIAS BARE DISC", disc},
+      {"--diz", {"--diz"}, ".zentraf-listings ALIAS DISC", disc_diz},
+      {"all of them", {"-r", "--all-files", "--diz", "--areas"}, ".zentraf-listings ALIAS AREAS BARE DISC",
+       disc_diz},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -171,7 +172,7 @@ TEST(confine, two_thousand_levels_deep_in_an_image) {
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot read directory " + deepest + ": File name too long\n");
-  EXPECT_EQ(td.list("out"), "D~1 D~1000");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings D~1 D~1000");
   EXPECT_EQ(td.read("out/D~1000"), listing_head + "\r\nGONE.ZIP            0  OFF-LINE  Level 1000");
 }
 

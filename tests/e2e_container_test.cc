@@ -54,7 +54,7 @@ class containers : public ::testing::Test {
     td.mkdir("want");
     run_result r = zentraf({"-r", td.at("cd.iso"), td.at("want") + "/", "17"});
     ASSERT_EQ(r.status, 0) << r.out;
-    ASSERT_EQ(td.list("want"), "DEEP GAMES UTILS");
+    ASSERT_EQ(td.list("want"), ".zentraf-listings DEEP GAMES UTILS");
   }
 
   // Writes `files` into a directory of the case's own and converts `open`

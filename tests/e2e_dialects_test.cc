@@ -51,7 +51,7 @@ TEST(dialects, one_recursive_run_reads_every_layout) {
   run_result r = zentraf({"-q", "-r", td.at("cd"), td.at("out") + "/", "auto"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(td.list("out"), "GAMES OLD UTILS");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings GAMES OLD UTILS");
   EXPECT_EQ(td.read("out/UTILS"),
             listing_head + foo_entry + "Test archive" +
                 "\r\nHEXVIEW.ZIP       270  05-17-96  Hex and text viewer with search");

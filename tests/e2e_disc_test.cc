@@ -19,10 +19,12 @@
 
 namespace {
 
-// Every file in the listing directory `dir` with its bytes.
+// Every file in the listing directory `dir` with its bytes, but the
+// record, which names a tree and an image each its own way.
 std::map<std::string, std::string> listings(const test_dir& td, const std::string& dir) {
   std::map<std::string, std::string> all;
-  for (const auto& name : td.readdir_order(dir)) all[name] = td.read(dir + "/" + name);
+  for (const auto& name : td.readdir_order(dir))
+    if (name != ".zentraf-listings") all[name] = td.read(dir + "/" + name);
   return all;
 }
 
@@ -56,7 +58,7 @@ TEST(disc, nested_tree_and_its_image_list_alike) {
   run_result image = zentraf({"-r", td.at("cd.iso"), td.at("from_image") + "/", "17"});
   ASSERT_EQ(tree.status, 0) << tree.out;
   ASSERT_EQ(image.status, 0) << image.out;
-  EXPECT_EQ(td.list("from_tree"), "ARCADE CPM DIRUTL UTILS");
+  EXPECT_EQ(td.list("from_tree"), ".zentraf-listings ARCADE CPM DIRUTL UTILS");
   EXPECT_EQ(listings(td, "from_image"), listings(td, "from_tree"));
   EXPECT_EQ(td.read("from_tree/DIRUTL"),
             listing_head + "\r\nFOO.ZIP          1234  01-15-93  Deep continued"
@@ -183,7 +185,7 @@ TEST(disc, hostile_records) {
     }
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, want_out) << c.name;
-    EXPECT_EQ(td.list("disc/out"), "GOOD") << c.name;
+    EXPECT_EQ(td.list("disc/out"), ".zentraf-listings GOOD") << c.name;
     EXPECT_EQ(td.read("disc/out/GOOD"), good_listing) << c.name;
     EXPECT_EQ(td.list("disc"), "cd.iso out") << c.name << ": nothing written beside it";
     EXPECT_EQ(td.list(), "disc") << c.name;

@@ -291,7 +291,7 @@ TEST(failure, stdout_cannot_be_written) {
     // Standard error is no DOS text stream; either line end will do.
     std::string message = "Error: cannot write standard output: "s + c.reason;
     EXPECT_TRUE(r.err == message + "\r\n" || r.err == message + "\n") << c.name << ": " << r.err;
-    EXPECT_EQ(td.list("out"), "GAMES UTILS") << c.name;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings GAMES UTILS") << c.name;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + utils_listing) << c.name;
     EXPECT_EQ(td.mode("out/UTILS"), 0600) << c.name;
     EXPECT_EQ(td.read("out/GAMES"), listing_head + games_listing) << c.name;

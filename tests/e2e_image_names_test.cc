@@ -72,7 +72,7 @@ converted convert(const test_dir& td, const std::string& root,
   converted c{r.status, td.list("out"), {}, ""};
   std::istringstream names(c.names);
   for (std::string name; names >> name;) {
-    if (name == "AREAS") continue;
+    if (name == "AREAS" || name == ".zentraf-listings") continue;  // the record names a tree and an image apart
     c.listings.push_back(name + ":" + td.read("out/" + name));
   }
   std::vector<std::string> lines;
@@ -124,7 +124,7 @@ TEST(image_names, mount_names_give_what_the_tree_gives) {
   make_tree(td);
   converted tree = convert(td, td.at("tree"));
   ASSERT_EQ(tree.status, 0);
-  ASSERT_EQ(tree.names, "AREAS AZTEC-C DOCS GAMES LONG-F~1");
+  ASSERT_EQ(tree.names, ".zentraf-listings AREAS AZTEC-C DOCS GAMES LONG-F~1");
   ASSERT_EQ(tree.listings[0], "AZTEC-C:" + aztec_listing);
   for (const authored& a : mount_forms) {
     std::string iso = td.at(std::string("cd") + (a.xorriso ? "x" : "g") + ".iso");
@@ -163,7 +163,7 @@ TEST(image_names, primary_names_without_them_or_with_iso_names) {
     }
     converted image = convert(td, iso, options);
     EXPECT_EQ(image.status, 0) << name;
-    EXPECT_EQ(image.names, "AREAS AZTEC_C DOCS GAMES LONG_FIL") << name;
+    EXPECT_EQ(image.names, ".zentraf-listings AREAS AZTEC_C DOCS GAMES LONG_FIL") << name;
     EXPECT_EQ(image.listings,
               (std::vector<std::string>{
                   "AZTEC_C:" + primary_aztec,
@@ -171,7 +171,8 @@ TEST(image_names, primary_names_without_them_or_with_iso_names) {
                       "\r\nLONG_NAM.TEX        2  06-15-95  \r\nREAD_ME.1ST         2  06-15-95  ",
                   "GAMES:" + listing_head + "\r\nMAZE.EXE            2  06-15-95  Maze",
                   "LONG_FIL:" + listing_head +
-                      "\r\nA_LONG_F.TXT        5  06-15-95  \r\nMIXED_CA.ZIP        6  06-15-95  "}))
+                      "\r\nA_LONG_F.TXT        5  06-15-95  "
+                      "\r\nMIXED_CA.ZIP        6  06-15-95  "}))
         << name;
   }
 }
@@ -190,12 +191,14 @@ TEST(image_names, a_list_finds_a_file_by_its_primary_name) {
   td.touch_utc("tree/aztec-c/aztec-c.zip", 1995, 6, 15, 12, 0, 0);
   author_image(td.at("tree"), td.at("cd.iso"), {"-R"});
   td.mkdir("out");
-  run_result r = zentraf({"-q", "--lists", "00_INDEX.TXT", td.at("cd.iso"), td.at("out") + "/", "17"});
+  run_result r =
+      zentraf({"-q", "--lists", "00_INDEX.TXT", td.at("cd.iso"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(td.list("out"), "aztec-c");  // without -r, named as the disc spells it
-  EXPECT_EQ(td.read("out/aztec-c"), listing_head +
-                                        "\r\naztec-c.zip      1234  06-15-95  By its primary name"
-                                        "\r\naztec-c.zip      1234  06-15-95  By its Rock Ridge name");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings aztec-c");  // without -r, named as the disc spells it
+  EXPECT_EQ(td.read("out/aztec-c"),
+            listing_head +
+                "\r\naztec-c.zip      1234  06-15-95  By its primary name"
+                "\r\naztec-c.zip      1234  06-15-95  By its Rock Ridge name");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(image, listings_as_from_the_disc) {
                          utils_listing)
         << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(td.list("out"), "GAMES UTILS") << c.name;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings GAMES UTILS") << c.name;
     EXPECT_EQ(td.read("out/GAMES"), listing_head + games_listing) << c.name;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + utils_listing) << c.name;
   }

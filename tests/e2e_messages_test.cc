@@ -163,7 +163,7 @@ TEST(messages, quiet_good_run_is_silent) {
     EXPECT_EQ(r.status, 0) << recursive;
     EXPECT_EQ(r.out, "") << recursive;
     EXPECT_EQ(r.err, "") << recursive;
-    EXPECT_EQ(td.list("out"), "UTILS") << recursive;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings UTILS") << recursive;
   }
 }
 

@@ -41,10 +41,21 @@ const std::string help_text =
     "                   one found is read (default FILES.BBS)\n"
     "      --diz        empty descriptions from the archives' FILE_ID.DIZ or DESC.SDI\n"
     "      --all-files  a directory without a list gets a listing of all its files\n"
+    "      --master FILE\n"
+    "                   also write FILE: the entries of every area in one file\n"
+    "      --replace-other\n"
+    "                   replace listings that the record says another disc wrote\n"
     "      --charset SET\n"
     "                   the lists' character set: auto (UTF-8 where a list is,\n"
     "                   else CP437; the default), cp437, utf-8 or latin1\n"
     "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
+    "      --board NAME the board the listings are for: pcboard (the default),\n"
+    "                   icyboard, synchronet, maximus or enigma\n"
+    "      --board-dir DIR  also write the board's area definitions and import.sh\n"
+    "                   into DIR\n"
+    "      --dos-drive D:   with pcboard, the disc's drive on the board\n"
+    "      --dos-prefix P   with pcboard, the listings' DOS prefix on the board\n"
+    "      --mount DIR  where the board finds the disc (default: the tree's own path)\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -101,6 +112,8 @@ TEST(options, table) {
       {"too many arguments", {cd, out, "17", "x"}, 1, usage_text, false},
       {"areas without its file, before the arguments", {"--areas"}, 1,
        refusal("--areas takes the name of the file to write, and none was given"), false},
+      {"master without its file", {"--master"}, 1,
+       refusal("--master takes the name of the file to write, and none was given"), false},
       {"quiet", {"-q", cd, out, "17"}, 0, "", true},
       {"rows 32767", {"--rows", "32767", cd, out, "17"}, 0, "\r\n" + listing, true},
       {"options ended by --", {"--", cd, out, "17"}, 0, "\r\n" + listing, true},
@@ -131,7 +144,7 @@ TEST(options, quiet_keeps_the_messages) {
   EXPECT_EQ(r.out, "Error: cannot open input file " + td.at("cd/C/FILES.BBS") +
                        ": Too many levels of symbolic links\nSkipping to next directory.\n");
   EXPECT_EQ(td.read("out/A"), foo_listing("First"));
-  EXPECT_EQ(td.list("out"), "A");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings A");
 }
 
 // Beside the roots without directories of the walk's tests.
@@ -188,7 +201,7 @@ TEST(recursive, nested_tree) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("FILES.BBS"), std::string::npos) << "no message for a level without a list";
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "ARCADE~1 A_B B CPM DIRUTL UTILS~1 UTILS~2");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings ARCADE~1 A_B B CPM DIRUTL UTILS~1 UTILS~2");
   EXPECT_EQ(td.read("out/CPM"), foo_listing("Top"));
   EXPECT_EQ(td.read("out/UTILS~1"), foo_listing("Middle"));
   EXPECT_EQ(td.read("out/DIRUTL"), foo_listing("Deep"));
@@ -266,9 +279,9 @@ TEST(recursive, listing_names_count_the_prefix) {
     int status;
     const char* listed;
   } cases[] = {
-      {"out/", 0, "AMETHYST UTILS"},
-      {"out/CD1", 0, "CD1AME~1 CD1UTILS"},
-      {"out/cd1.", 0, "cd1.A~1 cd1.U~1"},  // the rest must fit the extension
+      {"out/", 0, ".zentraf-listings AMETHYST UTILS"},
+      {"out/CD1", 0, ".zentraf-listings CD1AME~1 CD1UTILS"},
+      {"out/cd1.", 0, ".zentraf-listings cd1.A~1 cd1.U~1"},  // the rest must fit the extension
       {"out/LONGER7", 1, ""},
       {"out/CD 1", 1, ""},
   };
@@ -352,7 +365,7 @@ TEST(recursive, four_thousand_levels_deep) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Error: cannot read directory " + deepest + ": File name too long\n");
-  EXPECT_EQ(td.list("out"), "D~1 D~1500");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings D~1 D~1500");
   EXPECT_EQ(td.read("out/D~1500"), listing_head + "\r\nGONE.ZIP            0  OFF-LINE  Level 1500");
 }
 

@@ -32,7 +32,7 @@ TEST(replace, listing_that_is_a_link_has_its_target_replaced) {
   EXPECT_EQ(n < 0 ? "(not a link)" : std::string(to, static_cast<size_t>(n)),
             "../area/UTILS.LST");
   EXPECT_EQ(td.read("area/UTILS.LST"), listing);
-  EXPECT_EQ(td.list("out"), "UTILS");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings UTILS");
   EXPECT_EQ(td.list("area"), "UTILS.LST");
 }
 
@@ -52,7 +52,7 @@ TEST(replace, owner_group_and_mode_kept_as_root) {
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(td.read("out/UTILS"), listing);
-  EXPECT_EQ(td.list("out"), "UTILS");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings UTILS");
 }
 
 }  // namespace

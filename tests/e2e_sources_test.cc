@@ -159,7 +159,7 @@ TEST(list_sources, a_disc_of_archives_only) {
     run_result r = zentraf({"-q", "-r", "--all-files", "--diz", td.at(root), td.at("out-" + root) + "/", "0"}, opt);
     EXPECT_EQ(r.status, 0) << root;
     EXPECT_EQ(r.out, "") << root;
-    EXPECT_EQ(td.list("out-" + root), "GAMES UTILS") << root;
+    EXPECT_EQ(td.list("out-" + root), ".zentraf-listings GAMES UTILS") << root;
     EXPECT_EQ(td.read("out-" + root + "/GAMES"), games) << root;
     EXPECT_EQ(td.read("out-" + root + "/UTILS"), utils) << root;
   }

@@ -156,7 +156,7 @@ TEST(walk, each_directory_once_in_directory_order) {
     td.mkdir("out");
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", "17"});
 
-    std::string want_out, want_list;
+    std::string want_out, want_list = c.dirs.empty() ? "" : ".zentraf-listings";
     for (const auto& name : td.readdir_order("cd")) {
       bool is_dir = std::find(c.dirs.begin(), c.dirs.end(), name) != c.dirs.end();
       if (is_dir) want_out += screen_head + foo_listing;
@@ -209,7 +209,7 @@ TEST(walk, directory_without_files_bbs_is_skipped) {
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, c.faulty == 0 ? skipped + converted : converted + skipped) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(td.list("out"), good) << c.name;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings " + good) << c.name;
   }
 }
 
@@ -251,7 +251,7 @@ TEST(walk, existing_listing_replaced) {
     EXPECT_EQ(r.status, 0) << std::oct << mode;
     EXPECT_EQ(td.read("out/UTILS"), listing_head + foo_listing) << std::oct << mode;
     EXPECT_EQ(td.mode("out/UTILS"), mode) << std::oct << mode;
-    EXPECT_EQ(td.list("out"), "UTILS") << std::oct << mode;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings UTILS") << std::oct << mode;
   }
 }
 
@@ -298,7 +298,7 @@ TEST(walk, unreadable_files_bbs_keeps_the_old_listing) {
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(td.read("out/BAD"), "old listing");
   EXPECT_EQ(td.read("out/GOOD"), listing_head + foo_listing);
-  EXPECT_EQ(td.list("out"), "BAD GOOD");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings BAD GOOD");
 }
 
 // The sample tree that `make demo` converts, with its dates fixed.
@@ -331,7 +331,7 @@ TEST(walk, sample_tree) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, want_out);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(td.list("out"), "DOCS GAMES UTILS");
+  EXPECT_EQ(td.list("out"), ".zentraf-listings DOCS GAMES UTILS");
   for (const auto& [name, body] : listings)
     EXPECT_EQ(td.read("out/" + name), listing_head + body) << name;
 }

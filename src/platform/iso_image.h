@@ -138,6 +138,7 @@ class iso_dir {
   void each_alike(std::string_view name, F f) const;
   template <bool by_primary, typename F>
   bool ring_alike(const folded_name& folded, std::string_view name, F& f) const;
+  template <bool with_extents>
   void decode(uint32_t place, iso_file_facts* f, std::vector<iso_extent>* extents) const;
 
   record_bytes records_;         // the directory's bytes, then a few zero ones
@@ -221,7 +222,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::string file_;
   uint64_t device_;
   iso_extent root_;
-  std::unique_ptr<record_names> names_;  // null: the recorded names alone
+  std::unique_ptr<record_names> other_names_;  // null: the recorded names alone
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping
   std::vector<claimed> new_claims_;  // the latest, sorted, not merged in yet

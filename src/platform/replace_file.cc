@@ -19,6 +19,8 @@
 #include <random>
 #include <string_view>
 
+#include "platform/dos_rules.h"
+
 namespace {
 
 // A name's hash for the table of the listing directory's names; 0 marks a
@@ -96,24 +98,6 @@ mode_t current_umask() {
   mode_t mask = umask(0);
   umask(mask);
   return mask;
-}
-
-// The directory part of `path` with its "/", or "" for a bare name.
-std::string dir_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// `path`, a file of the open directory `dir` when there is one, as the
-// *at calls take it: that directory and the name in it, else the working
-// directory and the whole path.
-struct at_path {
-  int fd;
-  const char* name;
-};
-at_path at(const listing_dir* dir, const std::string& path) {
-  if (dir && path.size() > dir->dir.size()) return {dir->fd, path.c_str() + dir->dir.size()};
-  return {AT_FDCWD, path.c_str()};  // also a path naming the directory itself
 }
 
 // Whether the link `link` (lstat'ed as `st`) may be followed.  Links are
@@ -238,10 +222,6 @@ const replace_context::dir_facts& replace_context::facts_of(const std::string& d
   ssize_t acl = getxattr(dir.empty() ? "." : dir.c_str(), "system.posix_acl_default", nullptr, 0);
   facts_.plain_mode = acl < 0 && (errno == ENODATA || errno == ENOTSUP);
   return facts_;
-}
-
-listing_dir::~listing_dir() {
-  if (fd >= 0) close(fd);
 }
 
 std::shared_ptr<const listing_dir> replace_context::handle_of(const std::string& dir) {

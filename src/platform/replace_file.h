@@ -17,18 +17,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/failure.h"
-
-// A directory of listings, open, so that each listing's calls name its
-// files there by their names alone instead of walking the whole path
-// again.  A listing holds it until it is done.
-struct listing_dir {
-  std::string dir;  // ending in "/"
-  int fd = -1;
-  listing_dir() = default;
-  listing_dir(const listing_dir&) = delete;
-  listing_dir& operator=(const listing_dir&) = delete;
-  ~listing_dir();
-};
+#include "platform/listing_dir.h"
 
 // What the listings of one run share, found out once instead of once a
 // listing: the process's umask and ids, the seed of the temporary names,
@@ -41,12 +30,13 @@ class replace_context {
   replace_context(const replace_context&) = delete;
   replace_context& operator=(const replace_context&) = delete;
 
- private:
-  friend class replace_file;
-
   // The open `dir` (ending in "/"); null for "" or a directory that
   // cannot be opened, whose files are then named by their whole paths.
+  // The directory last asked for stays open.
   std::shared_ptr<const listing_dir> handle_of(const std::string& dir);
+
+ private:
+  friend class replace_file;
 
   // What a file created in directory `dir` (ending in "/", or "") gets
   // there: the group, and whether its mode is the one asked for less the

@@ -68,42 +68,87 @@ bool looks_secondary(std::string_view line) {
   return !line.empty() && line[0] == ' ' && line.size() >= 32 && line[31] == '|';
 }
 
+// The lines of `text`, split at CR LF, each CR or LF alone a fault.
+std::vector<std::string_view> dos_lines(std::string_view text, std::vector<board_fault>* faults) {
+  std::vector<std::string_view> lines;
+  for (;;) {
+    size_t end = text.find("\r\n");
+    std::string_view line = text.substr(0, end);
+    if (line.find_first_of("\r\n") != std::string_view::npos)
+      faults->push_back({board_fault::kind::broken,
+                         "line " + std::to_string(lines.size() + 1) + ": a CR or LF alone"});
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+// Checks lines[i], an entry's line or row, as the board reads it;
+// `after_file_line` tells whether the line before was a file line or a
+// row of one, and is set for the next.
+void check_entry_line(const std::vector<std::string_view>& lines, size_t i, bool* after_file_line,
+                      std::vector<board_fault>* faults) {
+  std::string_view line = lines[i];
+  std::string fault;
+  size_t wide = 0;
+  if (looks_secondary(line)) {
+    fault = *after_file_line ? secondary_line_fault(line) : "secondary line after no file line";
+  } else {
+    fault = file_line_fault(line, &wide);
+    *after_file_line = fault.empty();
+  }
+  std::string where = "line " + std::to_string(i + 1) + ": ";
+  if (!fault.empty())
+    faults->push_back({board_fault::kind::broken, where + fault + ": \"" + std::string(line) + "\""});
+  else if (wide > 0)
+    faults->push_back({board_fault::kind::wide_size,
+                       where + "size wider than 8 columns: \"" + std::string(line) + "\""});
+}
+
+bool has_head(const std::vector<std::string_view>& lines) {
+  return lines.size() >= 2 && lines[0] == header && lines[1] == rule;
+}
+
 }  // namespace
 
 std::vector<board_fault> board_rule_violations(const std::string& listing) {
   std::vector<board_fault> faults;
   auto broken = [&](std::string text) { faults.push_back({board_fault::kind::broken, std::move(text)}); };
-  std::vector<std::string_view> lines;
-  std::string_view rest = listing;
-  for (;;) {
-    size_t end = rest.find("\r\n");
-    std::string_view line = rest.substr(0, end);
-    if (line.find_first_of("\r\n") != std::string_view::npos)
-      broken("line " + std::to_string(lines.size() + 1) + ": a CR or LF alone");
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 2);
-  }
+  std::vector<std::string_view> lines = dos_lines(listing, &faults);
   if (lines.back().empty() && lines.size() > 1) broken("a line end after the last line");
-  if (lines.size() < 2 || lines[0] != header || lines[1] != rule)
-    broken("no header and rule line at the top");
+  if (!has_head(lines)) broken("no header and rule line at the top");
+  bool after_file_line = false;
+  for (size_t i = 2; i < lines.size(); ++i) check_entry_line(lines, i, &after_file_line, &faults);
+  return faults;
+}
+
+std::vector<board_fault> master_rule_violations(const std::string& master) {
+  std::vector<board_fault> faults;
+  std::vector<std::string_view> lines = dos_lines(master, &faults);
+  auto broken = [&](size_t i, std::string text) {
+    faults.push_back({board_fault::kind::broken, "line " + std::to_string(i + 1) + ": " + text +
+                                                     ": \"" + std::string(lines[i]) + "\""});
+  };
+  if (!lines.back().empty()) broken(lines.size() - 1, "the last line without its line end");
+  lines.pop_back();  // what follows the last line end
+  if (!has_head(lines)) broken(0, "no header and rule line at the top");
   bool after_file_line = false;
   for (size_t i = 2; i < lines.size(); ++i) {
     std::string_view line = lines[i];
-    std::string fault;
-    size_t wide = 0;
-    if (looks_secondary(line)) {
-      fault = after_file_line ? secondary_line_fault(line) : "secondary line after no file line";
+    if (line.empty()) {
+      if (i + 1 >= lines.size() || !lines[i + 1].starts_with('\\'))
+        broken(i, "an empty line not before a heading");
+      after_file_line = false;
+    } else if (line.starts_with('\\')) {
+      if (!lines[i - 1].empty()) broken(i, "a heading without an empty line before it");
+      if (line.size() > last_column) broken(i, "a heading past column 78");
+      after_file_line = false;
+    } else if (i == 2) {
+      broken(i, "an entry before the first heading");
     } else {
-      fault = file_line_fault(line, &wide);
-      after_file_line = fault.empty();
+      check_entry_line(lines, i, &after_file_line, &faults);
     }
-    std::string where = "line " + std::to_string(i + 1) + ": ";
-    if (!fault.empty())
-      broken(where + fault + ": \"" + std::string(line) + "\"");
-    else if (wide > 0)
-      faults.push_back({board_fault::kind::wide_size,
-                        where + "size wider than 8 columns: \"" + std::string(line) + "\""});
   }
   return faults;
 }

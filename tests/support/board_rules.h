@@ -31,3 +31,11 @@ struct board_fault {
 //  - Any other line is text, at most 78 characters; a listing of ours has
 //    none past its header.
 std::vector<board_fault> board_rule_violations(const std::string& listing);
+
+// Every way `master` (the bytes of a master list) breaks the board's
+// rules.  Its lines are a listing's, with these differences:
+//  - Every line ends in CR LF, the last one too.
+//  - After the header and the rule line, each area opens with an empty
+//    line and then its heading: a text line that begins with a backslash
+//    (which no file line can) and ends by column 78.
+std::vector<board_fault> master_rule_violations(const std::string& master);

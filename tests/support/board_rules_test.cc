@@ -66,4 +66,31 @@ TEST(board_rules, wide_size_is_its_own_kind_of_fault) {
   }
 }
 
+// The master list's own rules: every line ended, each area opened by an
+// empty line and a heading that no board takes for a file.
+TEST(board_rules, catch_each_broken_rule_of_a_master_list) {
+  const std::string entry = "FOO.ZIP          1234  01-15-93  Test\r\n";
+  const struct {
+    const char* what;
+    std::string body;  // after the header and its line end
+    bool keeps;
+  } cases[] = {
+      {"no area", "", true},
+      {"two areas", "\r\n\\UTILS  Utilities\r\n" + entry + bar + "more\r\n\r\n\\GAMES\r\n" + entry, true},
+      {"an area of no entries", "\r\n\\EMPTY\r\n\r\n\\UTILS\r\n" + entry, true},
+      {"heading to column 78", "\r\n\\" + std::string(77, 'x') + "\r\n" + entry, true},
+      {"heading past column 78", "\r\n\\" + std::string(78, 'x') + "\r\n" + entry, false},
+      {"last line without its line end", "\r\n\\UTILS\r\n" + entry.substr(0, entry.size() - 2), false},
+      {"no empty line before a heading", "\r\n\\UTILS\r\n" + entry + "\\GAMES\r\n" + entry, false},
+      {"an empty line before no heading", "\r\n\\UTILS\r\n" + entry + "\r\n" + entry, false},
+      {"an entry before any heading", entry, false},
+      {"a heading of text that reads like a file", "\r\nUTILS  Utilities\r\n" + entry, false},
+      {"a row after a heading", "\r\n\\UTILS\r\n" + bar + "orphan\r\n", false},
+      {"a broken entry", "\r\n\\UTILS\r\nFOO.ZIP  1  1-1-93  x\r\n", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(master_rule_violations(head + "\r\n" + c.body).empty(), c.keeps) << c.what;
+  EXPECT_FALSE(master_rule_violations(head).empty()) << "the rule line without its line end";
+}
+
 }  // namespace

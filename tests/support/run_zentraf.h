@@ -13,7 +13,8 @@ extern const char* const zentraf_bin;
 
 // Runs the built zentraf with `args` after argv[0], as `opt` says.  Then
 // every listing under the run's listing prefix is checked against the
-// board's rules (support/board_rules.h); a broken rule fails the test.
+// board's rules (support/board_rules.h), and the master list of --master
+// against its own; a broken rule fails the test.
 run_result zentraf(const std::vector<std::string>& args, const run_options& opt = {});
 
 // While one exists, listings may hold sizes wider than their field, which

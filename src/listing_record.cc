@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "listing_record.h"
+
+#include <cstdint>
+
+namespace {
+
+const char header[] = "listing\tkind\tsource\tsize\tdevice\tinode\n";
+
+// A field longer than this, escapes and all, is no field of ours: the
+// longest path a tree's root can have, each byte escaped.
+constexpr size_t max_field = 4 * 4096;
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The field `text` stands for, its escapes undone; false for an escape
+// that escaped() never writes, or a control character left raw.
+bool unescaped(std::string_view text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (is_control(static_cast<unsigned char>(c))) return false;
+    if (c != '\\') {
+      *out += c;
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\': *out += '\\'; break;
+      case 't': *out += '\t'; break;
+      case 'n': *out += '\n'; break;
+      case 'r': *out += '\r'; break;
+      case 'x': {
+        if (i + 2 >= text.size()) return false;
+        int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        *out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// A whole number of at most 20 digits that fits 64 bits.
+bool number(std::string_view text, uint64_t* value) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return true;
+}
+
+std::string number_field(uint64_t value) { return std::to_string(value); }
+
+// The six fields of `line`, or false when it has another count.
+bool split_fields(std::string_view line, std::string_view (&fields)[6]) {
+  size_t n = 0;
+  for (;;) {
+    size_t tab = line.find('\t');
+    if (n == 6) return false;
+    fields[n++] = line.substr(0, tab);
+    if (tab == std::string_view::npos) break;
+    line.remove_prefix(tab + 1);
+  }
+  return n == 6;
+}
+
+// The listing and the disc of one line; the reason when it is none.
+std::string parse_line(std::string_view line, std::string* name, disc_identity* disc) {
+  std::string_view f[6];
+  if (!split_fields(line, f)) return "not six fields parted by tabs";
+  for (std::string_view field : f)
+    if (field.size() > max_field) return "a field longer than " + std::to_string(max_field) + " bytes";
+  if (!unescaped(f[0], name) || !record_name_ok(*name)) return "no listing name of this directory";
+  if (!unescaped(f[2], &disc->source)) return "a bad escape in the source";
+  if (f[1] == "image") {
+    disc->what = disc_identity::kind::image;
+    disc->device = disc->inode = 0;
+    if (!number(f[3], &disc->size) || f[4] != "-" || f[5] != "-")
+      return "an image needs its size, and no device or inode";
+  } else if (f[1] == "tree") {
+    disc->what = disc_identity::kind::tree;
+    disc->size = 0;
+    if (f[3] != "-" || !number(f[4], &disc->device) || !number(f[5], &disc->inode))
+      return "a tree needs its device and inode, and no size";
+  } else {
+    return "a kind other than tree or image";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool record_name_ok(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name != record_name && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+std::string escaped(std::string_view field) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(field.size());
+  for (char c : field) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (is_control(u)) out.append("\\x").append(1, digits[u >> 4]).append(1, digits[u & 15]);
+    else out += c;
+  }
+  return out;
+}
+
+std::string disc_words(const disc_identity& disc) {
+  if (disc.what == disc_identity::kind::image)
+    return "the image of volume " + escaped(disc.source) + " (" + number_field(disc.size) + " bytes)";
+  return "the tree " + escaped(disc.source) + " (device " + number_field(disc.device) + ", inode " +
+         number_field(disc.inode) + ")";
+}
+
+bool listing_record::parse(std::string_view text, std::string* why) {
+  discs_.clear();
+  disc_keys_.clear();
+  listings_.clear();
+  if (text.empty()) return true;
+  auto refuse = [&](std::string reason) {
+    discs_.clear();
+    disc_keys_.clear();
+    listings_.clear();
+    *why = std::move(reason);
+    return false;
+  };
+  if (!text.starts_with(header)) return refuse("line 1: not the record's header");
+  if (text.back() != '\n') return refuse("the last line has no line end");
+  text.remove_prefix(sizeof header - 1);
+  std::string name;
+  disc_identity disc;
+  for (size_t line_no = 2; !text.empty(); ++line_no) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    std::string fault = parse_line(line, &name, &disc);
+    if (fault.empty() && owner(name)) fault = "a listing named twice";
+    if (!fault.empty()) return refuse("line " + std::to_string(line_no) + ": " + fault);
+    set(name, disc);
+  }
+  return true;
+}
+
+const disc_identity* listing_record::owner(std::string_view name) const {
+  auto it = listings_.find(name);
+  return it == listings_.end() ? nullptr : &discs_[it->second];
+}
+
+// The disc fields of a line, as text() writes them: one key per disc.
+std::string listing_record::disc_fields(const disc_identity& d) {
+  bool image = d.what == disc_identity::kind::image;
+  std::string out = image ? "image\t" : "tree\t";
+  out.append(escaped(d.source));
+  if (image) return out.append("\t").append(number_field(d.size)).append("\t-\t-");
+  return out.append("\t-\t").append(number_field(d.device)).append("\t").append(number_field(d.inode));
+}
+
+// Looked up in a map: a record from outside may name as many discs as
+// it has lines.
+size_t listing_record::disc_index(const disc_identity& disc) {
+  auto [it, added] = disc_keys_.emplace(disc_fields(disc), discs_.size());
+  if (added) discs_.push_back(disc);
+  return it->second;
+}
+
+void listing_record::set(std::string_view name, const disc_identity& disc) {
+  size_t index = disc_index(disc);
+  auto it = listings_.find(name);
+  if (it == listings_.end())
+    listings_.emplace(std::string(name), index);
+  else
+    it->second = index;
+}
+
+void listing_record::erase(std::string_view name) {
+  auto it = listings_.find(name);
+  if (it != listings_.end()) listings_.erase(it);
+}
+
+std::vector<std::string> listing_record::names_of(const disc_identity& disc) const {
+  std::vector<std::string> names;
+  for (const auto& [name, index] : listings_)
+    if (discs_[index] == disc) names.push_back(name);
+  return names;
+}
+
+std::string listing_record::text() const {
+  std::string out = header;
+  std::vector<std::string> fields;
+  for (const disc_identity& d : discs_) fields.push_back(disc_fields(d));
+  for (const auto& [name, index] : listings_)
+    out.append(escaped(name)).append("\t").append(fields[index]).append("\n");
+  return out;
+}
