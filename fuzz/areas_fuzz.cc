@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n.empty() && dos_name_room(lead) < 8) continue;  // a short room's numbers can run out
     if (!is_dos_name(lead + n) || n != upper(n) || !seen.insert(n).second) abort();
     std::string_view own = dirs[i].substr(dirs[i].rfind('/') + 1);
-    if (is_dos_name(lead + std::string(own)) && own_count[folded(own)] == 1 && n != upper(std::string(own)))
+    if (!own.empty() && is_dos_name(lead + std::string(own)) && own_count[folded(own)] == 1 &&
+        n != upper(std::string(own)))
       abort();
     by_dir[dirs[i]].insert(n);
   }
@@ -85,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> reversed(dirs.rbegin(), dirs.rend());
   std::vector<std::string> again = dos_names(reversed, lead);
   for (size_t i = 0; i < reversed.size(); ++i)
-    if (!by_dir[reversed[i]].count(again[i])) abort();
+    if (!(again[i].empty() && dos_name_room(lead) < 8) && !by_dir[reversed[i]].count(again[i])) abort();
   return 0;
 }

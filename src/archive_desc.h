@@ -7,18 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "archive_member.h"  // diz_max_bytes
 #include "platform/dos_find.h"
-
-// The most bytes of a member's text that are read.
-constexpr size_t diz_max_bytes = 64 * 1024;
+#include "platform/byte_source.h"
+#include "platform/dos_text.h"
 
 // The description of the archive at `path` (on the tree or in an image):
 // the text of its member FILE_ID.DIZ, or when it has none (or one with no
 // text) of DESC.SDI, each found at the top of the archive ignoring case,
 // cleaned by diz_text() and kept to `keep` characters.  Empty when the
 // file is no ZIP or LHA archive, holds neither member, or is damaged or
-// encrypted there.  Nothing of the archive is written anywhere.
+// encrypted there, codes it by a method not read here, or is larger than
+// its reader's bounds.  Nothing of the archive is written anywhere.
 std::string archive_desc(search_context& search, const std::string& path, size_t keep);
+
+// The same for the archive whose bytes `source` gives.
+std::string archive_desc(byte_source& source, size_t keep);
 
 // A member's text as one line of description: a SAUCE record at its end
 // and everything from a Ctrl-Z on dropped, ANSI escape sequences and

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "support/archives.h"
+#include "support/memory_source.h"
 #include "support/test_dir.h"
+#include "zip_archive.h"
 
 namespace {
 
@@ -110,6 +112,62 @@ TEST(archive_desc, a_file_that_is_not_there) {
   EXPECT_EQ(archive_desc(search, t.at("MISSING.ZIP"), keep), "");
   t.mkdir("DIR.ZIP");
   EXPECT_EQ(archive_desc(search, t.at("DIR.ZIP"), keep), "");
+}
+
+// What an archive costs, whatever its members, index or compression say:
+// the description and the bytes read for it, counted.
+TEST(archive_desc, each_archive_read_within_its_bound) {
+  const std::string nuls = deflated(std::string(65537, '\0'));
+  const std::string sdi = "From DESC.SDI\r\n";
+  auto nul_diz = [&nuls] { return member{.name = "FILE_ID.DIZ", .data = nuls, .raw_method = 8, .size = 65537}; };
+  std::vector<member> bomb(65535, nul_diz());  // 11 MB, its directory 3.7 MB
+  std::vector<member> bombs(15000, nul_diz());  // within the directory's bound
+  bombs.push_back({"DESC.SDI", sdi});
+  std::string zip64 = zip_archive(bomb, {.zip64 = true});
+  zip64.replace(zip64.size() - 10, 4, std::string(4, '\0'));  // the end record's own size: 0
+  std::string lzma = std::string("\x09\x14\x05\x00\x5d\xff\xff\xff\xff", 9) + std::string(100, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string want;
+    size_t most_read;
+  } cases[] = {
+      {"65,535 FILE_ID.DIZ inflating to NUL bytes", zip_archive(bomb), "", 16 << 10},
+      {"15,000 of them, then a DESC.SDI: one DIZ inflated", zip_archive(bombs), "From DESC.SDI",
+       (16 << 10) + 15001 * 57 + 2 * 100 * 1024},
+      {"the 65,535 behind a Zip64 locator", zip64, "", 16 << 10},
+      {"the 65,535 with bytes after the end record", zip_archive(bomb) + std::string(30000, 'x'), "",
+       (16 << 10) + 2 + 65557},
+      {"a DIZ of LZMA declaring a 4 GiB dictionary",
+       zip_archive({{.name = "FILE_ID.DIZ", .data = lzma, .raw_method = 14, .size = 40}, {"DESC.SDI", sdi}}),
+       "From DESC.SDI", 1024},
+      {"a DIZ deflated from 64 MiB", zip_archive({{"FILE_ID.DIZ", std::string(1 << 20, 'w'), 64}}),
+       std::string(keep, 'w'), (16 + 100) * 1024 + 512},
+  };
+  for (const auto& c : cases) {
+    memory_source src(c.bytes, c.bytes.size());
+    std::string got = archive_desc(src, keep);
+    EXPECT_TRUE(got == c.want) << c.name << ": " << got.substr(0, 40);
+    EXPECT_LE(src.given(), c.most_read) << c.name;
+  }
+}
+
+// The cap of what is inflated: a member of 64 MiB gives 64 KiB of text,
+// and no more is decoded or read.
+TEST(archive_desc, a_member_read_to_its_cap) {
+  std::string zip = zip_archive({{"FILE_ID.DIZ", std::string(1 << 20, 'a'), 64}});
+  memory_source src(zip, zip.size());
+  archive_bytes bytes(src, static_cast<int64_t>(zip.size()));
+  desc_members found;
+  ASSERT_TRUE(zip_members(bytes, &found));
+  ASSERT_TRUE(found.diz);
+  std::string raw;
+  uint64_t decoded = 0;
+  EXPECT_TRUE(read_member(bytes, *found.diz, &raw, &decoded));
+  EXPECT_EQ(raw.size(), 65536u);
+  EXPECT_EQ(decoded, 65536u);
+  EXPECT_TRUE(raw == std::string(65536, 'a'));
+  EXPECT_LE(bytes.bytes_read(), (16u + 100) * 1024 + 512);
 }
 
 }  // namespace

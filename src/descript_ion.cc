@@ -18,7 +18,25 @@ constexpr std::string_view multi_line_marker = "\x04\xc2";
 // holds), its quotes and the blanks before the text.
 constexpr size_t name_room = 255 + 1024;
 
+// An editor that saves UTF-8 may put it in front of the first line.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// A character of UTF-8 takes up to 4 bytes of a line.
+constexpr size_t utf8_bytes = 4;
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The set one line of a DESCRIPT.ION is in: the one the command line
+// names, or, guessed, UTF-8 for a line that is UTF-8 past ASCII.  The
+// shells append lines one at a time, from whatever program wrote each, so
+// the guess is made line by line; the marker is no part of it.
+charset line_charset(charset chars, std::string_view line) {
+  if (chars != charset::guess) return chars;
+  if (line.ends_with(multi_line_marker)) line.remove_suffix(multi_line_marker.size());
+  utf8_guess guess;
+  guess.add(line);
+  return guess.is_utf8() ? charset::utf8 : charset::cp437;
+}
 
 }  // namespace
 
@@ -49,21 +67,31 @@ bool descript_ion_line(std::string_view line, size_t keep, std::string* name, st
   return true;
 }
 
+
 // Lines are read whole up to what the description keeps, twice over for
-// the "\n" escapes, so that the marker at the end of a long one is seen.
-// The shells describe directories as well as files: those are no entries.
+// the "\n" escapes, so that the marker at the end of a long one is seen,
+// and room for 4 bytes a character in UTF-8.  The shells describe
+// directories as well as files: those are no entries.  A name is looked
+// up by the line's bytes, and shown, like the description, in CP437.
 void convert_descript_ion(search_context& search, text_in& in, listing_out& out,
-                          const std::string& dir_path, bool diz) {
+                          const std::string& dir_path, bool diz, charset chars) {
   const size_t keep = desc_keep(out);
-  const size_t line_keep = name_room + 2 * keep;
+  const size_t utf8_keep = (chars == charset::cp437 ? 1 : utf8_bytes) * keep;
+  const size_t line_keep = name_room + 2 * utf8_keep;
   std::string path = dir_path;
   std::string line, name, desc;
-  while (!out.file->failed() && in.read_line(&line, line_keep)) {
-    if (!descript_ion_line(line, keep, &name, &desc)) continue;
+  for (bool first = true; !out.file->failed() && in.read_line(&line, line_keep); first = false) {
+    if (first && line.starts_with(byte_order_mark)) line.erase(0, byte_order_mark.size());
+    charset set = line_charset(chars, line);
+    if (!descript_ion_line(line, set == charset::cp437 ? keep : utf8_keep, &name, &desc)) continue;
+    cp437_converter shown_name(set, chars == charset::guess), shown_desc(set, chars == charset::guess);
+    desc.assign(shown_desc(desc).substr(0, keep));
     ffblk found;
-    if (lookup_file(search, &path, dir_path.size(), name, &found))
-      write_found_entry(search, out, found, path, desc, diz);
-    else if (findfirst(search, path, &found, FA_DIREC, FA_DIREC) != 0)  // directories are described too
-      write_offline_entry(out, name, desc);
+    if (lookup_file(search, &path, dir_path.size(), name, &found)) {
+      file_line file{shown_name(found.ff_name), static_cast<uint64_t>(found.ff_fsize), found.ff_fdate};
+      write_described(search, out, file, path, desc, diz);
+    } else if (findfirst(search, path, &found, FA_DIREC, FA_DIREC) != 0) {  // directories are described too
+      write_offline_entry(out, shown_name(name), desc);
+    }
   }
 }

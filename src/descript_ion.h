@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "charset.h"
 #include "listing.h"
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
@@ -15,8 +16,10 @@
 // FILES.BBS entry is; a name the directory holds as a directory is left
 // out.  With `diz`, an empty description is taken from the
 // file's archive.  Stops early once the listing file cannot be written.
+// The lines are in the set `chars`; charset::guess takes each line that
+// is UTF-8 past ASCII for UTF-8.  What reaches the listing is CP437.
 void convert_descript_ion(search_context& search, text_in& in, listing_out& out,
-                          const std::string& dir_path, bool diz);
+                          const std::string& dir_path, bool diz, charset chars = charset::guess);
 
 // One line taken apart: the name (in double quotes when it holds spaces)
 // and the description up to the line's end.  A description that ends in

@@ -111,7 +111,10 @@ bool name_less(std::string_view a, std::string_view b) {
   return a < b;
 }
 
+// Paths alike name by name but not byte by byte ("A/" and "A", which no
+// walk makes) are ordered by their bytes, so that the order stays total.
 bool path_less(std::string_view a, std::string_view b) {
+  const std::string_view whole_a = a, whole_b = b;
   while (!a.empty() && !b.empty()) {
     size_t x = std::min(a.find('/'), a.size()), y = std::min(b.find('/'), b.size());
     std::string_view na = a.substr(0, x), nb = b.substr(0, y);
@@ -119,7 +122,8 @@ bool path_less(std::string_view a, std::string_view b) {
     a.remove_prefix(std::min(x + 1, a.size()));
     b.remove_prefix(std::min(y + 1, b.size()));
   }
-  return a.empty() && !b.empty();
+  if (a.empty() != b.empty()) return a.empty();
+  return whole_a < whole_b;
 }
 
 // Behind a lead without a dot the name has the room its 8 characters
@@ -158,7 +162,7 @@ std::vector<std::string> dos_names(const std::vector<std::string_view>& paths, s
   const std::string lead_text(lead);
   for (size_t i : order) {
     std::string_view own = own_name(paths[i]);
-    if (sole[i] && is_dos_name(lead_text + std::string(own))) {
+    if (sole[i] && !own.empty() && is_dos_name(lead_text + std::string(own))) {
       names[i] = upper(own);
       pool.give(names[i]);
     }

@@ -70,6 +70,8 @@ TEST(dos_names, walk_order) {
       {"A/z", "a/b", true},       // the first names decide, though alike but for case
       {"cpm/utils", "CPM/UTILS/DIRUTL", false},  // "CPM" before "cpm", whatever follows
       {"X", "X", false},
+      {"A", "A/", true},  // alike name by name: by their bytes, so the order stays total
+      {"A/", "A", false},
   };
   for (const auto& c : cases) EXPECT_EQ(path_less(c.a, c.b), c.less) << c.a << " < " << c.b;
   EXPECT_TRUE(name_less("a-c", "a_c"));
@@ -182,6 +184,7 @@ TEST(dos_names, behind_a_lead) {
        {"UTILS", "AME~1", "AME~2", "GAMES.OLD", "GAM~1", "A.B"}},
       {"CD1.", {"ABC", "ABCD", "X.Y"}, {"ABC", "A~1", "X~1"}},
       {"ABCDEFG", {"UTILS"}, {""}},
+      {"X", {"", "A"}, {"~1", "A"}},  // an empty name is never kept, lead or not
   };
   for (const auto& c : cases) {
     std::vector<std::string_view> in(c.paths.begin(), c.paths.end());

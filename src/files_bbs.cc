@@ -45,7 +45,7 @@ struct pending_entry {
 // the list is in, the bytes it was not sure of kept.
 struct entry_names {
   dir_files& files;
-  cp437_text disc;  // the disc's names, which are in the list's set
+  cp437_converter disc;  // the disc's names, which are in the list's set
 };
 
 void write_file_entry(search_context& search, listing_out& out, entry_names& names,
@@ -109,7 +109,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   pending_entry e;
   e.desc.reserve(std::min(keep, size_t{1024}));  // once, not again as descriptions grow
   dir_files files(search, dir_path);
-  entry_names names{files, cp437_text(from, true)};
+  entry_names names{files, cp437_converter(from, true)};
   auto close_entry = [&] {
     if (e.open) write_file_entry(search, out, names, dir_path, e, diz);
     e.open = false;

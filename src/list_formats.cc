@@ -15,7 +15,7 @@ void read_files_bbs(search_context& search, text_in& in, listing_out& out,
 // A DESCRIPT.ION has no columns: its name ends at the first blank.
 void read_descript_ion(search_context& search, text_in& in, listing_out& out,
                        const std::string& dir_path, const list_reading& how) {
-  convert_descript_ion(search, in, out, dir_path, how.diz);
+  convert_descript_ion(search, in, out, dir_path, how.diz, how.chars);
 }
 
 // The index files of archive sites are FILES.BBS in one of its dialects.

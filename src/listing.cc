@@ -65,18 +65,30 @@ const listing_form& form_of(const listing_out& out) {
                         std::string(why) + "\n");
 }
 
-// True when the form takes `name`; otherwise the name is noted instead.
+// Keeps the first name of a listing that the board may not find.
+[[gnu::noinline]] void note_lookup(listing_out& out, std::string_view name, std::string_view why) {
+  out.lookup_warning = std::string(out.dir) + std::string(name) + ": " + std::string(why);
+}
+
+// True when the form takes `name` (and, for a file the directory holds,
+// the rest of its entry `file`); otherwise the name is noted instead.
 // No form takes a control character in a name: as a blank it would part
 // the name in two, and raw it would reach the callers' terminals.
-inline bool form_takes(listing_out& out, std::string_view name) {
+inline bool form_takes(listing_out& out, std::string_view name, const file_line* file = nullptr) {
   if (has_control(name)) {
     note_refused(out, name, "a name holding a control character cannot stand in a listing");
     return false;
   }
-  std::string_view why = form_of(out).refusal(name);
-  if (why.empty()) return true;
-  note_refused(out, name, why);
-  return false;
+  const listing_form& form = form_of(out);
+  std::string_view why = form.refusal(name);
+  if (why.empty() && file) why = form.entry_refusal(*file);
+  if (!why.empty()) {
+    note_refused(out, name, why);
+    return false;
+  }
+  if (out.lookup_warning.empty())
+    if (std::string_view warn = form.lookup_warning(name); !warn.empty()) note_lookup(out, name, warn);
+  return true;
 }
 
 }  // namespace
@@ -88,7 +100,7 @@ void write_header(listing_out& out) { form_of(out).header(out); }
 // A description with a control character in it is rare: only then is a
 // cleaned copy made.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
-  if (!form_takes(out, file.name)) return;
+  if (!form_takes(out, file.name, &file)) return;
   if (has_control(desc)) {
     std::string text;
     form_of(out).entry(out, file, cleaned(desc, &text));

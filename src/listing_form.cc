@@ -4,7 +4,11 @@
 #include "listing_form.h"
 
 // Each form's one instance, defined in its own file.
-const listing_form& dir_form();  // dir_form.cc
+const listing_form& dir_form();         // dir_form.cc
+const listing_form& icyboard_form();    // icyboard_form.cc
+const listing_form& synchronet_form();  // synchronet_form.cc
+const listing_form& maximus_form();     // maximus_form.cc
+const listing_form& enigma_form();      // enigma_form.cc
 
 namespace {
 
@@ -16,6 +20,10 @@ struct form_row {
 // The first row is the form a run takes unless told otherwise.
 constexpr form_row forms[] = {
     {"pcboard", dir_form},
+    {"icyboard", icyboard_form},
+    {"synchronet", synchronet_form},
+    {"maximus", maximus_form},
+    {"enigma", enigma_form},
 };
 
 }  // namespace

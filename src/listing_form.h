@@ -34,6 +34,17 @@ class listing_form {
   // Why the board would misread an entry line of `name` (empty when it
   // takes the name): such an entry is left out and a note names it.
   virtual std::string_view refusal(std::string_view name) const = 0;
+  // Why the board would misread the entry line of the file `file` for
+  // more than its name (empty when it takes it), such as a size too wide
+  // for a column the board reads at a fixed place.
+  virtual std::string_view entry_refusal(const file_line&) const { return {}; }
+  // Why the board, taking `name`, may still not find the file of that
+  // name (empty when it will): a warning the run gives once.
+  virtual std::string_view lookup_warning(std::string_view) const { return {}; }
+  // The name the board wants the listing to have: empty when the listing
+  // is the file of the listing's own name; else the listing is this file
+  // in a directory of the listing's name.
+  virtual std::string_view list_file() const { return {}; }
 };
 
 // The form a listing takes unless the run names another: the board's DIR

@@ -39,6 +39,9 @@ struct listing_out {
   // Lines the run gives once the listing is written, with -q too, and
   // that leave the status as it is: what the sysop may have asked wrongly.
   std::vector<std::string> warnings{};
+  // The first name of the listing that the board may not find, and why:
+  // the run warns of it once a run, not once a listing.
+  std::string lookup_warning{};
 };
 
 // What an entry line shows of a file the directory holds: its name as the

@@ -13,18 +13,20 @@
 #include <vector>
 
 #include "areas_file.h"
+#include "boards/board_areas.h"
+#include "boards/board_choice.h"
 #include "dir_lists.h"
 #include "dos_names.h"
 #include "flat_table.h"
 #include "list_dialect.h"
 #include "listing_form.h"
-#include "platform/archive_library.h"
 #include "platform/dos_find.h"
 #include "platform/dos_rules.h"
 #include "platform/dos_screen.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
 #include "platform/iso_image.h"
+#include "platform/real_dir.h"
 #include "platform/replace_file.h"
 #include "master_list.h"
 #include "rerun.h"
@@ -56,6 +58,13 @@ const char help_text[] =
     "                   the lists' character set: auto (UTF-8 where a list is,\n"
     "                   else CP437; the default), cp437, utf-8 or latin1\n"
     "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
+    "      --board NAME the board the listings are for: pcboard (the default),\n"
+    "                   icyboard, synchronet, maximus or enigma\n"
+    "      --board-dir DIR  also write the board's area definitions and import.sh\n"
+    "                   into DIR\n"
+    "      --dos-drive D:   with pcboard, the disc's drive on the board\n"
+    "      --dos-prefix P   with pcboard, the listings' DOS prefix on the board\n"
+    "      --mount DIR  where the board finds the disc (default: the tree's own path)\n"
     "  -q, --quiet      no screen copy of the listings, only the messages\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
@@ -84,6 +93,10 @@ struct settings {
   std::string master;  // the master list, "" for none
   const listing_form* form = &default_listing_form();  // the board's
   bool iso_names = false;  // an image's primary names, not its Rock Ridge or Joliet ones
+  board_choice board;
+
+  // Whether the directories' titles are wanted.
+  bool titles() const { return !areas.empty() || !master.empty() || !board.dir.empty(); }
 };
 
 // What convert_dir() needs of a directory: its path below the root, its
@@ -150,6 +163,11 @@ struct run {
   text_buffers buffers;     // the buffers of the list and listing closed last
   dos_screen screen;        // the screen copy and the messages
   replace_context listing_files;  // what every listing shares, read once
+  // With --board-dir, the area of each listing written, in the places of
+  // their directories in path_less() order (no listing for one without).
+  std::vector<board_area> board_areas;
+  board_places places;  // where the board sees them
+  bool warned = false;  // of a name the board may not find: once a run
   rerun record;             // which listing came from which disc
   std::unique_ptr<master_list> master;  // with --master, open until the walk is over
   bool master_whole = true;  // every listing written went into it
@@ -175,12 +193,14 @@ parsed parse_args(int argc, char** argv, settings* set);
 void mark_root(run& r);
 bool walk(run& r);
 outcome convert_dir(run& r, const walk_step& step);
+std::string listing_path(const run& r, std::string_view listing);
 bool areas_ready(run& r);
-bool archives_ready(run& r);
+bool board_ready(run& r);
 bool record_ready(run& r);
 bool master_ready(run& r);
 void write_master(run& r, bool whole);
 void write_areas(run& r);
+void write_board(run& r);
 void write_record(run& r, bool whole);
 int finish(run& r);
 
@@ -242,13 +262,16 @@ int zentraf_main(int argc, char** argv) {
   if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
   r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
-  if (!areas_ready(r) || !archives_ready(r) || !record_ready(r) || !master_ready(r))
+  if (!areas_ready(r) || !board_ready(r) || !record_ready(r) || !master_ready(r))
     return finish(r);
   if (r.set.recursive) mark_root(r);
   bool whole = walk(r);
   if (r.status == exit_ok && r.listings == 0)
     report(r, severity::error, "Error: nothing to convert in " + r.set.cd_drv + "\n");
-  if (whole) write_areas(r);
+  if (whole) {
+    write_areas(r);
+    write_board(r);
+  }
   write_master(r, whole);
   write_record(r, whole);
   return finish(r);
@@ -298,9 +321,10 @@ bool parse_rows(const char* arg, size_t* rows) {
 
 // The options with a long form alone, numbered past every letter so that
 // getopt_long's report of an unknown short option is never taken for one.
+// The board's options are numbered in the order of board_option.
 enum : int {
   opt_rows = 0x100, opt_areas, opt_lists, opt_diz, opt_all_files, opt_charset, opt_iso_names,
-  opt_replace_other, opt_master
+  opt_replace_other, opt_master, opt_board, opt_board_dir, opt_dos_drive, opt_dos_prefix, opt_mount
 };
 
 // Each long option's value is its short form's letter, or one of the above.
@@ -314,6 +338,10 @@ const struct option longopts[] = {
     {"master", required_argument, nullptr, opt_master},
     {"charset", required_argument, nullptr, opt_charset},
     {"iso-names", no_argument, nullptr, opt_iso_names},
+    {"board", required_argument, nullptr, opt_board}, {"board-dir", required_argument, nullptr, opt_board_dir},
+    {"dos-drive", required_argument, nullptr, opt_dos_drive},
+    {"dos-prefix", required_argument, nullptr, opt_dos_prefix},
+    {"mount", required_argument, nullptr, opt_mount},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -365,7 +393,13 @@ parsed parse_args(int argc, char** argv, settings* set) {
         if (!parse_rows(optarg, &set->rows))
           return {parsed::usage, std::string(rows_wanted) + ", not '" + optarg + "'"};
         break;
+      case opt_board: case opt_board_dir: case opt_dos_drive: case opt_dos_prefix: case opt_mount:
+        if (std::string why = take_board_option(board_option(opt - opt_board), optarg, &set->board); !why.empty())
+          return {parsed::usage, why};
+        break;
       case ':': {
+        if (optopt >= opt_board)
+          return {parsed::usage, board_option_wanted(board_option(optopt - opt_board)) + ", and none was given"};
         const char* wanted = optopt == opt_areas     ? areas_wanted
                              : optopt == opt_lists   ? lists_wanted
                              : optopt == opt_charset ? charset_wanted
@@ -392,6 +426,8 @@ parsed parse_args(int argc, char** argv, settings* set) {
   if (!parse_desc_col(col, &set->desc_col))
     return {parsed::usage, "the description column must be a whole number from 0 to 32767 "
                            "or 'auto', not '" + std::string(col) + "'"};
+  if (std::string why = board_choice_complaint(set->board); !why.empty()) return {parsed::usage, why};
+  set->form = listing_form_named(set->board.name);
   set->cd_drv = std::string(argv[optind]) + "/";
   set->pcbdir = argv[optind + 1];
   std::string_view lead = listing_lead(set->pcbdir);
@@ -490,7 +526,7 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
     return;
   }
   std::vector<std::string> titles;
-  if (!r.set.areas.empty() || !r.set.master.empty()) {
+  if (r.set.titles()) {
     std::vector<std::string> names;
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
     titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
@@ -520,7 +556,7 @@ void survey(run& r, walk_plan* plan) {
     rel.append(plan->names, f.dir.name_at, f.dir.name_size);
     auto self = static_cast<uint32_t>(plan->dirs.size());
     plan->dirs.push_back({f.parent, f.dir.name_at, f.dir.name_size});
-    if (!r.set.areas.empty() || !r.set.master.empty()) plan->titles.push_back(std::move(f.title));
+    if (r.set.titles()) plan->titles.push_back(std::move(f.title));
     if (!r.set.recursive) continue;
     plan->dirs.back().has_list = holds_list(r, rel);
     if (f.dir.link) continue;
@@ -582,6 +618,7 @@ bool walk(run& r) {
   if (r.set.recursive) name_listings(r, &plan);
   std::vector<uint32_t> rank = stable_ranks(r, plan);
   if (!r.set.areas.empty()) r.area_lines.resize(plan.dirs.size());
+  if (!r.set.board.dir.empty()) r.board_areas.resize(plan.dirs.size());
   walk_step step;
   size_t next_unreadable = 0;
   for (uint32_t i = 0; i < plan.dirs.size(); ++i) {
@@ -597,7 +634,7 @@ bool walk(run& r) {
     if (done == outcome::stop) return false;
     // A directory still there keeps its old listing, whatever went wrong.
     if (done == outcome::failed || done == outcome::unreadable)
-      r.record.kept(r.set.pcbdir + std::string(step.listing));
+      r.record.kept(listing_path(r, step.listing));
     if (done == outcome::unreadable) r.whole_disc = false;
     if (done != outcome::unreadable) {
       if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
@@ -609,6 +646,19 @@ bool walk(run& r) {
       ++i;
   }
   return true;
+}
+
+// The path of the listing named `listing`: the prefix and the name, or,
+// for a board that takes a listing only under a name of its own, that
+// file in a directory of the listing's name.
+std::string listing_path(const run& r, std::string_view listing) {
+  std::string path = r.set.pcbdir;
+  path += listing;
+  if (std::string_view own = r.set.form->list_file(); !own.empty()) {
+    path += '/';
+    path += own;
+  }
+  return path;
 }
 
 // The FILES.BBS of `filename` could not be opened.  A directory without
@@ -677,13 +727,17 @@ outcome convert_dir(run& r, const walk_step& step) {
     report(r, severity::error, "Error: no DOS name is left for the listing of " + dir_path + "\n");
     return outcome::failed;
   }
-  std::string filename2 = r.set.pcbdir;
-  filename2 += step.listing;
+  std::string filename2 = listing_path(r, step.listing);
+  std::string_view list_file = r.set.form->list_file();
   std::string other;
   if (!r.record.may_write(filename2, &other)) {
     report(r, severity::error, "Error: " + filename2 + " is the listing of another disc, " + other +
                                    "; left as it is (--replace-other replaces it)\n");
     return outcome::failed;
+  }
+  if (!list_file.empty() && !make_directory(filename2.substr(0, filename2.size() - list_file.size() - 1), &why)) {
+    report(r, severity::error, because("Error: cannot open output file " + filename2, why));
+    return outcome::stop;
   }
   std::unique_ptr<replace_file> fileptr2 = replace_file::create(filename2, r.listing_files, &why, &r.buffers);
   if (!fileptr2 && why.what() == failure::kind::bad_name) {
@@ -706,6 +760,10 @@ outcome convert_dir(run& r, const walk_step& step) {
   write_end(out);
   report_refused(r, out);
   for (const std::string& warning : out.warnings) report(r, severity::warning, warning);
+  if (!out.lookup_warning.empty() && !r.warned) {
+    report(r, severity::warning, "zentraf: " + out.lookup_warning + "\n");  // once: the board would lose files
+    r.warned = true;
+  }
 
   if (fileptr && fileptr->failed()) {
     // A listing cut short by a bad disc would pass for a whole one; the
@@ -723,6 +781,8 @@ outcome convert_dir(run& r, const walk_step& step) {
   if (r.master) add_to_master(r, step, filename2);
   if (!r.set.areas.empty())
     append_area(&r.area_lines[step.rank], {filename2, rel, std::string(step.title), out.entries, out.offline});
+  if (!r.set.board.dir.empty())
+    r.board_areas[step.rank] = {filename2, std::string(step.listing), rel, std::string(step.title)};
   return outcome::converted;
 }
 
@@ -735,14 +795,50 @@ bool areas_ready(run& r) {
   return false;
 }
 
-// With --diz, whether the archive library can be loaded, before anything
-// is converted: without it every description of an archive would be
-// silently left empty.
-bool archives_ready(run& r) {
+// With --board-dir, whether the directory is there, and where the board
+// sees the disc: --mount, or a tree's own path.  Before anything is
+// converted, so that a mistyped path does not cost a whole disc's run.
+bool board_ready(run& r) {
+  const board_choice& b = r.set.board;
+  if (b.dir.empty()) return true;
   failure why;
-  if (!r.set.lists.diz || r.search.archives().load(&why)) return true;
-  report(r, severity::error, because("Error: cannot read archives", why));
+  r.places.dos_drive = b.dos_drive;
+  r.places.dos_prefix = b.dos_prefix;
+  if (!real_directory(b.dir, &r.places.board_dir, &why)) {
+    report(r, severity::error, because("Error: cannot use board directory " + b.dir, why));
+    return false;
+  }
+  if (!board_needs_of(b.name).linux_paths) return true;
+  if (!b.mount.empty()) {
+    r.places.mount = b.mount;
+    while (r.places.mount.size() > 1 && r.places.mount.back() == '/') r.places.mount.pop_back();
+    if (r.places.mount == "/") r.places.mount.clear();  // paths are joined with "/" after it
+    return true;
+  }
+  std::string root = r.set.cd_drv.substr(0, r.set.cd_drv.size() - 1);
+  if (real_directory(root, &r.places.mount, &why)) {
+    if (r.places.mount == "/") r.places.mount.clear();
+    return true;
+  }
+  report(r, severity::error, "Error: " + root + " is no directory: --mount says where the board finds the disc\n");
   return false;
+}
+
+// Writes the board's definitions of the listings written, once a walk
+// that did not stop is over, as write_areas() does the areas file.
+void write_board(run& r) {
+  if (r.set.board.dir.empty() || r.listings == 0) return;
+  std::vector<board_area> areas;
+  for (board_area& a : r.board_areas)
+    if (!a.listing.empty()) areas.push_back(std::move(a));
+  board_setup setup;
+  std::vector<std::string> problems = area_writer_named(r.set.board.name)(areas, r.places, &setup);
+  for (const std::string& p : problems) report(r, severity::error, "Error: " + p + "\n");
+  if (!problems.empty()) return;
+  std::string path;
+  failure why;
+  if (!write_board_setup(r.places.board_dir + "/", setup, &path, &why))
+    report(r, severity::error, because("Error: cannot write output file " + path, why));
 }
 
 // Before anything is converted, the record of the listing directory:

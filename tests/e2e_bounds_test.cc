@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/archives.h"
 #include "support/crafted_image.h"
 #include "support/foo_zip.h"
 #include "support/listing_text.h"
@@ -268,6 +269,52 @@ TEST(bounds, one_bad_listing_name_skips_one_directory) {
   EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD1 GOOD2 GOOD3 GOOD4 ISDIR");
   EXPECT_EQ(td.read("out/ISDIR/KEEP"), "kept");
   EXPECT_EQ(td.read("out/GOOD4"), listing_head + foo_entry + "Test archive");
+}
+
+// Archives made to cost what their fields say: 65,535 FILE_ID.DIZ that
+// inflate to NUL bytes, a directory of 12.8 MB behind a Zip64 locator, an
+// LZMA member that declares a 4 GiB dictionary.  Under 64 MiB of address space the run
+// still reads every archive it can within its bounds, and ends by itself.
+TEST(bounds, archives_within_the_runs_address_space) {
+  test_dir td;
+  const std::string nuls = deflated(std::string(65537, '\0'));
+  std::vector<member> bomb(65535, member{.name = "FILE_ID.DIZ", .data = nuls, .raw_method = 8, .size = 65537});
+  // 65,535 names of 150 bytes: a directory of 12.8 MB, given only by the
+  // Zip64 record, the end record's own directory size 0.
+  std::vector<member> crowd;
+  for (int i = 0; i < 65535; ++i) crowd.push_back({"MEMBER-" + std::to_string(i) + std::string(140, '-'), ""});
+  std::string zip64 = zip_archive(crowd, {.deflate = false, .zip64 = true});
+  zip64.replace(zip64.size() - 10, 4, std::string(4, '\0'));
+  std::string lzma = std::string("\x09\x14\x05\x00\x5d\xff\xff\xff\xff", 9) + std::string(100, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* desc;
+  } files[] = {
+      {"ARC.LZH", lzh_archive({{"FILE_ID.DIZ", "From an LZH"}}, {.method = "-lh5-", .level = 2}), "From an LZH"},
+      {"LZMA.ZIP",
+       zip_archive({{.name = "FILE_ID.DIZ", .data = lzma, .raw_method = 14, .size = 40}, {"DESC.SDI", "A maze"}}),
+       "A maze"},
+      {"NULS1.ZIP", zip_archive(bomb), ""},  // four of them: four names of one disc
+      {"NULS2.ZIP", zip_archive(bomb), ""},
+      {"NULS3.ZIP", zip_archive(bomb), ""},
+      {"NULS4.ZIP", zip_archive(bomb), ""},
+      {"TOOL.ZIP", zip_archive({{"FILE_ID.DIZ", "Great Tool v1.0"}}), "Great Tool v1.0"},
+      {"ZIP64.ZIP", zip64, ""},
+  };
+  std::string want = listing_head;
+  for (const auto& f : files) {
+    td.write("cd/AREA/"s + f.name, f.bytes);
+    td.touch("cd/AREA/"s + f.name, 1993, 1, 15);
+    std::string size = std::to_string(f.bytes.size());
+    want += "\r\n"s + f.name + std::string(13 - strlen(f.name), ' ') + std::string(8 - size.size(), ' ') + size +
+            "  01-15-93  " + f.desc;
+  }
+  td.mkdir("out");
+  run_result r = bounded_run(td, {"-q", "-r", "--all-files", "--diz", td.at("cd"), td.at("out") + "/", "0"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(td.read("out/AREA"), want);
 }
 
 }  // namespace

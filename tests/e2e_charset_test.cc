@@ -71,6 +71,24 @@ TEST(charset, lists_reach_the_board_in_cp437) {
   }
 }
 
+// A DESCRIPT.ION is guessed line by line, as the shells append to it: a
+// long name in UTF-8 is found by its bytes and shown in CP437, the marker
+// of a description in lines is no part of the guess, and a CP437 line
+// beside them keeps its bytes.
+TEST(charset, descript_ion_line_by_line) {
+  test_dir td;
+  td.write("cd/MUSIK/Caf\xC3\xA9 cr\xC3\xA8me.txt", std::string(12, 'c'));
+  td.touch("cd/MUSIK/Caf\xC3\xA9 cr\xC3\xA8me.txt", 1996, 7, 8);
+  td.write("cd/MUSIK/DESCRIPT.ION",
+           "\xEF\xBB\xBF\"Caf\xC3\xA9 cr\xC3\xA8me.txt\" Caf\xC3\xA9 noir\\nm\xC3\xA9lange\x04\xC2\r\n"
+           "OLD.TXT Caf\x82 \xC4\xC4\r\n");
+  td.mkdir("out");
+  run_result r = zentraf({"-q", "--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(td.read("out/MUSIK"), listing_head + "\r\nCaf\x82 cr\x8Ame.txt       12  07-08-96  Caf\x82 noir m\x82lange" +
+                                      "\r\nOLD.TXT             0  OFF-LINE  Caf\x82 \xC4\xC4");
+}
+
 TEST(charset, a_set_it_does_not_know_is_refused) {
   test_dir td;
   make_disc(td, utf8_list);

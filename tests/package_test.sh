@@ -49,10 +49,11 @@ upstream="${version%-*}"
 [[ "$(dpkg-deb -f "$deb" Maintainer)" == "$maintainer" ]] ||
   fail "Maintainer is '$(dpkg-deb -f "$deb" Maintainer)', want '$maintainer'"
 depends="$(dpkg-deb -f "$deb" Depends)"
-# The C++ runtime is linked in; libarchive is opened when archives are read.
-for lib in libc6 libarchive13; do
+# The C++ runtime is linked in; zlib inflates archive members.
+for lib in libc6 zlib1g; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+[[ "$depends" != *libarchive* ]] || fail "Depends names libarchive: $depends"
 
 # Contents: these files and nothing else.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$scratch/files.got"

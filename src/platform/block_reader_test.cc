@@ -86,6 +86,9 @@ TEST(block_reader, refusals_carry_their_reason) {
   const std::string iso = crafted_image(24).bytes;
   test_dir td;
   td.write("cd.bin", raw_sectors(iso, 1));
+  std::string version_2 = iso;
+  version_2[16 * 2048 + 6] = 2;  // the descriptor's version
+  td.write("v2.bin", raw_sectors(version_2, 1));
   td.mkdir("dir.bin");
   ASSERT_EQ(mkfifo(td.at("fifo.bin").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(td.at("fifo.cue").c_str(), 0644), 0);
@@ -123,6 +126,9 @@ TEST(block_reader, refusals_carry_their_reason) {
        "track 1 of the cue sheet ends past the end of its file"},
       {"wrong mode",
        {"h.cue", cue_sheet("cd.bin", "MODE2/2352")},
+       "track 1 of the cue sheet holds no ISO 9660 volume"},
+      {"a descriptor of another version",
+       {"v2.cue", cue_sheet("v2.bin", "MODE1/2352")},
        "track 1 of the cue sheet holds no ISO 9660 volume"},
       {"TOC naming a FIFO",
        {"i.toc", toc_file("fifo.bin", "MODE1_RAW")},

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/failure.h"
 
@@ -20,5 +21,15 @@ class byte_source {
   virtual int64_t seek(int64_t offset, int whence) {
     (void)offset, (void)whence;
     return -1;
+  }
+  // Fills up to `size` bytes from `offset`, the place reading goes on from
+  // undefined after it: the count, short only at the end, or -1 (a place
+  // the source cannot go to, or a failed read, the reason in `why`).
+  virtual long read_at(int64_t offset, char* buf, size_t size, failure* why) {
+    if (seek(offset, SEEK_SET) != offset) return -1;
+    size_t got = 0;
+    for (long n; got < size && (n = read(buf + got, size - got, why)) != 0; got += static_cast<size_t>(n))
+      if (n < 0) return -1;
+    return static_cast<long>(got);
   }
 };

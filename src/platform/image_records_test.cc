@@ -596,3 +596,78 @@ TEST(image_records, rock_ridge_names_and_the_ones_refused) {
 }
 
 }  // namespace
+
+namespace {
+
+// UCS-2 big-endian of the ASCII `s`.
+std::string ucs2(const std::string& s) {
+  std::string out;
+  for (char c : s) out += std::string(1, '\0') + c;
+  return out;
+}
+
+// A supplementary descriptor of Joliet names in block `lsn` of `disc`
+// whose root directory lies at `root`.
+void joliet_descriptor(crafted_image& disc, uint32_t lsn, uint32_t root, char version = 1) {
+  char* svd = disc.at(lsn);
+  memset(svd, 0, block);
+  memcpy(svd, disc.at(16), 190);  // the primary one's fields, its root replaced below
+  svd[0] = 2;
+  svd[6] = version;
+  memcpy(svd + 88, "%/E", 3);
+  std::string root_record = disc.bytes.substr(size_t{16} * block + 156, 34);
+  for (int i = 0; i < 4; ++i) root_record[2 + i] = root_record[9 - i] = static_cast<char>(root >> (8 * i));
+  memcpy(svd + 156, root_record.data(), root_record.size());
+}
+
+// A disc with Joliet names and no Rock Ridge: its Joliet tree is the one
+// shown, each name in UTF-8, those that can be no name dropped; the
+// primary tree is what --iso-names shows.  A Joliet descriptor after the
+// set's terminator, or of another version, is none.
+TEST(image_records, joliet_names_from_their_own_tree) {
+  using namespace std::string_literals;
+  test_dir td;
+  crafted_image disc(32);
+  disc.root(30, block);
+  disc.directory(30, 30, {{"README.TXT;1", 25, 6}, {"SUB_DIR", 31, block, is_dir}});
+  disc.directory(31, 30, {{"X.TXT;1", 26, 3}});
+  disc.directory(20, 20,
+                 {{ucs2("read-me.txt;1"), 25, 6},
+                  {ucs2("a/b"), 25, 6},
+                  {"\0c\0a\0f\0\xe9"s, 25, 6},
+                  {"\xd8\x3d\xde\x00\0.\0t"s, 25, 6},
+                  {ucs2(".."), 25, 6},
+                  {ucs2("sub-dir"), 21, block, is_dir}});
+  disc.directory(21, 20, {{ucs2("x-file.txt;1"), 26, 3}});
+  disc.data(25, "hello\n");
+  disc.data(26, "x\r\n");
+  struct {
+    const char* name;
+    uint32_t svd_at;
+    bool terminator_first;
+    char version;
+    const char* root;
+  } cases[] = {
+      {"Joliet", 17, false, 1,
+       "read-me.txt=01 caf\xc3\xa9=01 \xf0\x9f\x98\x80.t=01 sub-dir=10"},
+      {"after the terminator", 18, true, 1, "README.TXT=01 SUB_DIR=10"},
+      {"of version 2", 17, false, 2, "README.TXT=01 SUB_DIR=10"},
+  };
+  for (const auto& c : cases) {
+    crafted_image d = disc;
+    if (!c.terminator_first) memset(d.at(17), 0, block);
+    joliet_descriptor(d, c.svd_at, 20, c.version);
+    std::string iso = td.at(std::string("cd") + std::to_string(&c - cases) + ".iso");
+    td.write(iso.substr(td.path().size() + 1), d.bytes);
+    search_context ctx;
+    EXPECT_EQ(search(ctx, iso + "/*.*", FA_DIREC), c.root) << c.name;
+    search_context dos;
+    dos.show_names(image_names::primary);
+    EXPECT_EQ(search(dos, iso + "/*.*", FA_DIREC), "README.TXT=01 SUB_DIR=10") << c.name;
+  }
+  std::string iso = td.at("cd0.iso");
+  EXPECT_EQ(text_of(iso + "/SUB-DIR/X-FILE.TXT"), "x|");
+  EXPECT_EQ(text_of(iso + "/read-me.txt"), "hello|");
+}
+
+}  // namespace

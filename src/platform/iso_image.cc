@@ -283,6 +283,82 @@ bool iso_dir::check(size_t* bad_at) {
   return records != 0 && !sections_open;
 }
 
+[[gnu::always_inline]] inline bool iso_dir::indexed(uint32_t place) const {
+  const char* rec = &records_[place];
+  return u8(rec + rec_shown_len) != 0 || u8(rec + rec_other_len) != 0;
+}
+
+// The primary name of an indexed entry, from the length its record holds:
+// "." and ".." for the first two records.
+[[gnu::always_inline]] inline std::string_view iso_dir::primary(uint32_t place) const {
+  const char* rec = &records_[place];
+  bool dot = u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1;
+  return {dot ? dot_names : rec + rec_name, u8(rec + rec_shown_len)};
+}
+
+// The name an indexed entry shows: its other name, else its primary one.
+[[gnu::always_inline]] inline std::string_view iso_dir::shown(uint32_t place) const {
+  const char* rec = &records_[place];
+  if (size_t n = u8(rec + rec_other_len)) {
+    uint32_t at;
+    memcpy(&at, rec + rec_other_at, sizeof at);
+    return {names_.data() + at, n};
+  }
+  return primary(place);
+}
+
+template <bool by_primary>
+[[gnu::always_inline]] inline std::string_view iso_dir::key(uint32_t place) const {
+  return by_primary ? primary(place) : shown(place);
+}
+
+// The entry linked from the one at `p` (a place + 1), as place + 1.
+template <bool by_primary>
+[[gnu::always_inline]] inline uint32_t iso_dir::alike_after(uint32_t p) const {
+  uint32_t next;
+  memcpy(&next, &records_[p - 1 + (by_primary ? rec_primary_alike : rec_alike)], sizeof next);
+  return next;
+}
+
+template <bool by_primary>
+[[gnu::always_inline]] inline void iso_dir::link_alike(uint32_t p, uint32_t next) {
+  memcpy(&records_[p - 1 + (by_primary ? rec_primary_alike : rec_alike)], &next, sizeof next);
+}
+
+// Open addressing with linear probing over the distinct folded names: a
+// slot holds the last entry of its name in disc order, tagged with its
+// hash, and each entry's record the next entry alike, the last the first;
+// so a directory of many names alike costs one probe path and no more
+// memory.  The slot of the name folded as `f`, whose hash is `hash`, or
+// the free one where it would go.
+template <bool by_primary>
+[[gnu::always_inline]] inline size_t iso_dir::slot_of(const folded_name& f, uint32_t hash) const {
+  const std::vector<uint32_t>& slots = by_primary ? primary_slots_ : slots_;
+  uint32_t tag = hash & ~place_mask;
+  size_t mask = slots.size() - 1;
+  size_t at = hash & mask;
+  for (uint32_t s; (s = slots[at]) != 0; at = (at + 1) & mask)
+    if ((s & ~place_mask) == tag && folds_as(key<by_primary>((s & place_mask) - 1), f)) break;
+  return at;
+}
+
+// Adds the entry at `place`, its name folded as `f`, after the others
+// alike: in disc order, as the records are indexed.
+template <bool by_primary>
+[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, const folded_name& f) {
+  uint32_t hash = f.hash;
+  uint32_t& slot = (by_primary ? primary_slots_ : slots_)[slot_of<by_primary>(f, hash)];
+  uint32_t p = place + 1;
+  if (slot == 0) {
+    link_alike<by_primary>(p, p);
+  } else {
+    uint32_t last = slot & place_mask;
+    link_alike<by_primary>(p, alike_after<by_primary>(last));
+    link_alike<by_primary>(last, p);
+  }
+  slot = (hash & ~place_mask) | p;
+}
+
 // Indexes the first record of each entry a search reports, noting the
 // length of its primary name and the place of its other name in the
 // record.  The "." and ".." records, first and second, become hidden
@@ -361,82 +437,6 @@ void iso_dir::add_other_name(char* rec, std::string_view name) {
   memcpy(rec + rec_other_at, &at, sizeof at);
 }
 
-[[gnu::always_inline]] inline bool iso_dir::indexed(uint32_t place) const {
-  const char* rec = &records_[place];
-  return u8(rec + rec_shown_len) != 0 || u8(rec + rec_other_len) != 0;
-}
-
-// The primary name of an indexed entry, from the length its record holds:
-// "." and ".." for the first two records.
-[[gnu::always_inline]] inline std::string_view iso_dir::primary(uint32_t place) const {
-  const char* rec = &records_[place];
-  bool dot = u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1;
-  return {dot ? dot_names : rec + rec_name, u8(rec + rec_shown_len)};
-}
-
-// The name an indexed entry shows: its other name, else its primary one.
-[[gnu::always_inline]] inline std::string_view iso_dir::shown(uint32_t place) const {
-  const char* rec = &records_[place];
-  if (size_t n = u8(rec + rec_other_len)) {
-    uint32_t at;
-    memcpy(&at, rec + rec_other_at, sizeof at);
-    return {names_.data() + at, n};
-  }
-  return primary(place);
-}
-
-template <bool by_primary>
-[[gnu::always_inline]] inline std::string_view iso_dir::key(uint32_t place) const {
-  return by_primary ? primary(place) : shown(place);
-}
-
-// The entry linked from the one at `p` (a place + 1), as place + 1.
-template <bool by_primary>
-[[gnu::always_inline]] inline uint32_t iso_dir::alike_after(uint32_t p) const {
-  uint32_t next;
-  memcpy(&next, &records_[p - 1 + (by_primary ? rec_primary_alike : rec_alike)], sizeof next);
-  return next;
-}
-
-template <bool by_primary>
-[[gnu::always_inline]] inline void iso_dir::link_alike(uint32_t p, uint32_t next) {
-  memcpy(&records_[p - 1 + (by_primary ? rec_primary_alike : rec_alike)], &next, sizeof next);
-}
-
-// Open addressing with linear probing over the distinct folded names: a
-// slot holds the last entry of its name in disc order, tagged with its
-// hash, and each entry's record the next entry alike, the last the first;
-// so a directory of many names alike costs one probe path and no more
-// memory.  The slot of the name folded as `f`, whose hash is `hash`, or
-// the free one where it would go.
-template <bool by_primary>
-[[gnu::always_inline]] inline size_t iso_dir::slot_of(const folded_name& f, uint32_t hash) const {
-  const std::vector<uint32_t>& slots = by_primary ? primary_slots_ : slots_;
-  uint32_t tag = hash & ~place_mask;
-  size_t mask = slots.size() - 1;
-  size_t at = hash & mask;
-  for (uint32_t s; (s = slots[at]) != 0; at = (at + 1) & mask)
-    if ((s & ~place_mask) == tag && folds_as(key<by_primary>((s & place_mask) - 1), f)) break;
-  return at;
-}
-
-// Adds the entry at `place`, its name folded as `f`, after the others
-// alike: in disc order, as the records are indexed.
-template <bool by_primary>
-[[gnu::always_inline]] inline void iso_dir::insert(uint32_t place, const folded_name& f) {
-  uint32_t hash = f.hash;
-  uint32_t& slot = (by_primary ? primary_slots_ : slots_)[slot_of<by_primary>(f, hash)];
-  uint32_t p = place + 1;
-  if (slot == 0) {
-    link_alike<by_primary>(p, p);
-  } else {
-    uint32_t last = slot & place_mask;
-    link_alike<by_primary>(p, alike_after<by_primary>(last));
-    link_alike<by_primary>(last, p);
-  }
-  slot = (hash & ~place_mask) | p;
-}
-
 std::unique_ptr<iso_dir> iso_dir::build(record_bytes records, iso_extent self,
                                         record_names* names, size_t* bad_block) {
   std::unique_ptr<iso_dir> d(new iso_dir(std::move(records), self));
@@ -456,19 +456,6 @@ std::unique_ptr<iso_dir> iso_dir::build(record_bytes records, iso_extent self,
   return d;
 }
 
-// Calls `f(p)` for the entries alike in lookup's order, those spelt as
-// `name` first, the others in disc order, of the first max_alike, until
-// it returns true: by shown name, then by primary name.  Two walks of a
-// ring at most, one for a name with no other alike, as a list's nearly
-// always is.
-template <typename F>
-void iso_dir::each_alike(std::string_view name, F f) const {
-  folded_name folded;
-  if (!fold<false>(name, seed_, &folded)) return;
-  if (ring_alike<false>(folded, name, f) || primary_slots_.empty()) return;
-  ring_alike<true>(folded, name, f);
-}
-
 template <bool by_primary, typename F>
 [[gnu::always_inline]] inline bool iso_dir::ring_alike(const folded_name& folded,
                                                        std::string_view name, F& f) const {
@@ -484,6 +471,19 @@ template <bool by_primary, typename F>
     }
   }
   return false;
+}
+
+// Calls `f(p)` for the entries alike in lookup's order, those spelt as
+// `name` first, the others in disc order, of the first max_alike, until
+// it returns true: by shown name, then by primary name.  Two walks of a
+// ring at most, one for a name with no other alike, as a list's nearly
+// always is.
+template <typename F>
+void iso_dir::each_alike(std::string_view name, F f) const {
+  folded_name folded;
+  if (!fold<false>(name, seed_, &folded)) return;
+  if (ring_alike<false>(folded, name, f) || primary_slots_.empty()) return;
+  ring_alike<true>(folded, name, f);
 }
 
 void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
@@ -512,6 +512,7 @@ void iso_dir::find(std::string_view pattern, std::vector<uint32_t>* hits) const 
 // The one decoder of an entry's records: its shown name, attributes, date
 // and size, and with `extents` each section's extent.  The sections follow
 // the first record, checked to be there.
+template <bool with_extents>
 void iso_dir::decode(uint32_t place, iso_file_facts* f, std::vector<iso_extent>* extents) const {
   const char* rec = &records_[place];
   uint8_t flags = u8(rec + rec_flags);
@@ -524,19 +525,19 @@ void iso_dir::decode(uint32_t place, iso_file_facts* f, std::vector<iso_extent>*
                   &f->ftime);
   f->lsn = le32(rec + rec_extent);
   f->size = le32(rec + rec_size);
-  if (extents) extents->assign(1, extent_of(rec));
+  if constexpr (with_extents) extents->assign(1, extent_of(rec));
   for (size_t at = place; flags & flag_more_sections;) {
     at += u8(&records_[at]);
     while (records_[at] == 0) at = (at / block_size + 1) * block_size;
     flags = u8(&records_[at] + rec_flags);
     f->size += le32(&records_[at] + rec_size);
-    if (extents) extents->push_back(extent_of(&records_[at]));
+    if constexpr (with_extents) extents->push_back(extent_of(&records_[at]));
   }
 }
 
 void iso_dir::entry(uint32_t place, iso_entry* e) const {
   iso_file_facts f;
-  decode(place, &f, &e->extents);
+  decode<true>(place, &f, &e->extents);
   e->name.assign(f.name);
   e->attrib = f.attrib;
   e->fdate = f.fdate;
@@ -560,7 +561,7 @@ bool iso_dir::find_file(std::string_view name, iso_file_facts* f) const {
     if ((u8(rec + rec_flags) & (flag_directory | flag_hidden)) || shown(p - 1)[0] == '.' ||
         (u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1))
       return false;
-    decode(p - 1, f, nullptr);
+    decode<false>(p - 1, f, nullptr);
     return found = true;
   });
   return found;

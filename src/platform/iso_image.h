@@ -138,6 +138,7 @@ class iso_dir {
   void each_alike(std::string_view name, F f) const;
   template <bool by_primary, typename F>
   bool ring_alike(const folded_name& folded, std::string_view name, F& f) const;
+  template <bool with_extents>
   void decode(uint32_t place, iso_file_facts* f, std::vector<iso_extent>* extents) const;
 
   record_bytes records_;         // the directory's bytes, then a few zero ones

@@ -5,10 +5,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/archive_library.h"
 #include "platform/image_volume.h"
 
-search_context::search_context() : archives_(std::make_unique<archive_library>()) {}
+search_context::search_context() = default;
 
 search_context::~search_context() { find_state_free::destroy(spare_); }
 

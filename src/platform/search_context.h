@@ -15,7 +15,6 @@
 #include "platform/tree_volume.h"
 #include "platform/volume.h"
 
-class archive_library;
 struct find_state;
 struct find_state_free {
   void operator()(find_state* state) const;
@@ -62,9 +61,6 @@ class search_context {
   // Where the disc begins on the tree (tree_volume::root).
   disc_root& root() { return tree_.root(); }
 
-  // libarchive, once an archive has been read.
-  archive_library& archives() { return *archives_; }
-
  private:
   friend struct find_state_free;
   friend std::unique_ptr<find_state, find_state_free> new_find_state(search_context& ctx);
@@ -77,7 +73,6 @@ class search_context {
   std::string root_;  // where mounted_ serves from
   std::unique_ptr<volume> mounted_;
   std::string inner_;  // the path asked for, as mounted_ knows it
-  std::unique_ptr<archive_library> archives_;
   find_state* spare_ = nullptr;
 };
 

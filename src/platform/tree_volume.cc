@@ -53,6 +53,22 @@ class fd_source : public byte_source {
     }
   }
 
+  // One pread, and the stream's place is left where it was.
+  long read_at(int64_t offset, char* buf, size_t size, failure* why) override {
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(fd_, buf + got, size - got, offset + static_cast<int64_t>(got));
+      if (n == 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *why = failure::system("read", path_, errno);
+        return -1;
+      }
+      got += static_cast<size_t>(n);
+    }
+    return static_cast<long>(got);
+  }
+
   // A file read as a stream never goes past its end: a place beyond it
   // is refused, as an image file refuses one.  The size is taken once, and
   // the place is kept here, so that asking where the reading stands costs

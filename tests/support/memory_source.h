@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes held in memory as the source of a text stream, handed out a few
 // at a time so that lines straddle the reader's buffer, and optionally
-// failing once they are all given, as a scratched disc fails a read.
+// failing once they are all given, as a scratched disc fails a read.  It
+// counts the bytes it gives, so that a test can bound what a reader reads.
 #pragma once
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -24,12 +27,25 @@ class memory_source : public byte_source {
     size_t n = std::min({size, chunk_, bytes_.size() - at_});
     bytes_.copy(buf, n, at_);
     at_ += n;
+    given_ += n;
     return static_cast<long>(n);
   }
+
+  int64_t seek(int64_t offset, int whence) override {
+    int64_t size = static_cast<int64_t>(bytes_.size());
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size : static_cast<int64_t>(at_);
+    if (offset < -base || offset > size - base) return -1;
+    at_ = static_cast<size_t>(base + offset);
+    return base + offset;
+  }
+
+  // The bytes read so far.
+  size_t given() const { return given_; }
 
  private:
   std::string bytes_;
   size_t chunk_;
   bool fail_at_end_;
   size_t at_ = 0;
+  size_t given_ = 0;
 };

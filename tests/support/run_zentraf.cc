@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/board_importers.h"
 #include "support/board_rules.h"
 
 const char* const zentraf_bin = ZENTRAF_BIN;
@@ -17,10 +18,22 @@ namespace fs = std::filesystem;
 
 int wide_sizes = 0;
 
-// The listing prefix of a run: the second argument after the options;
-// and the master list it writes, "" for none.
-bool listing_prefix(const std::vector<std::string>& args, std::string* prefix,
-                    std::string* master) {
+// The options whose value, given as the next argument, is passed over.
+bool takes_value(const std::string& a) {
+  for (const char* o : {"--rows", "--areas", "--master", "--board", "--board-dir", "--dos-drive", "--dos-prefix",
+                        "--mount"})
+    if (a == o) return true;
+  return false;
+}
+
+// What a run's arguments say of its listings: the listing prefix (the
+// second argument after the options), the master list it writes ("" for
+// none) and the board it serves.
+struct run_args {
+  std::string prefix, master, board = "pcboard";
+};
+
+bool read_args(const std::vector<std::string>& args, run_args* run) {
   std::vector<std::string> positional;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -28,19 +41,19 @@ bool listing_prefix(const std::vector<std::string>& args, std::string* prefix,
     if (options && a == "--") {
       options = false;
     } else if (options && a.size() > 1 && a[0] == '-') {
-      if (a == "--master" && i + 1 < args.size()) *master = args[i + 1];
-      if (a == "--rows" || a == "--areas" || a == "--master") ++i;
+      if (a == "--master" && i + 1 < args.size()) run->master = args[i + 1];
+      if (a == "--board" && i + 1 < args.size()) run->board = args[i + 1];
+      if (a.starts_with("--board=")) run->board = a.substr(8);
+      if (takes_value(a)) ++i;
     } else {
       options = false;
       positional.push_back(a);
     }
   }
   if (positional.size() != 3) return false;
-  *prefix = positional[1];
+  run->prefix = positional[1];
   return true;
 }
-
-bool is_listing(const std::string& bytes) { return bytes.starts_with("Filename       Size"); }
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,19 +67,27 @@ void report(const std::string& path, const std::vector<board_fault>& faults) {
   }
 }
 
-// Every listing under `prefix` but the master list, which has rules of
-// its own.
-void check_listings(const std::string& prefix, const std::string& master) {
-  size_t slash = prefix.rfind('/');
-  fs::path dir = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+// Every listing the run left under its prefix but the master list, which
+// has rules of its own, read by the importer of its board.  A DIR listing
+// is known by its header; a form without one by its board; an ENiGMA list
+// is a DESCRIPT.ION in a directory of the listing's name.
+void check_listings(const run_args& run) {
+  size_t slash = run.prefix.rfind('/');
+  fs::path dir = slash == std::string::npos ? "." : run.prefix.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? run.prefix : run.prefix.substr(slash + 1);
+  bool headed = run.board == "pcboard" || run.board == "icyboard";
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (!name.starts_with(base) || name.starts_with(".") || !it->is_regular_file(ec)) continue;
-    if (!master.empty() && fs::equivalent(it->path(), master, ec)) continue;
-    std::string bytes = read_all(it->path());
-    if (is_listing(bytes)) report(it->path().string(), board_rule_violations(bytes));
+    if (!name.starts_with(base) || name.starts_with(".")) continue;
+    fs::path file = it->path();
+    if (run.board == "enigma") file /= "DESCRIPT.ION";
+    if (!fs::is_regular_file(file, ec)) continue;
+    if (!run.master.empty() && fs::equivalent(file, run.master, ec)) continue;
+    std::string bytes = read_all(file);
+    if (headed && !bytes.starts_with("Filename       Size")) continue;
+    for (const std::string& fault : listing_faults(run.board, bytes, wide_sizes != 0))
+      ADD_FAILURE() << file.string() << " is read wrong by " << run.board << ": " << fault;
   }
 }
 
@@ -74,11 +95,11 @@ void check_listings(const std::string& prefix, const std::string& master) {
 
 run_result zentraf(const std::vector<std::string>& args, const run_options& opt) {
   run_result r = run_program(zentraf_bin, args, opt);
-  std::string prefix, master;
-  if (listing_prefix(args, &prefix, &master)) check_listings(prefix, master);
+  run_args run;
+  if (read_args(args, &run)) check_listings(run);
   std::error_code ec;
-  if (!master.empty() && fs::is_regular_file(master, ec))
-    report(master, master_rule_violations(read_all(master)));
+  if (!run.master.empty() && fs::is_regular_file(run.master, ec))
+    report(run.master, master_rule_violations(read_all(run.master)));
   return r;
 }
 

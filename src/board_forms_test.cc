@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The names and sizes each board's importer would misread, in every form:
+// which each form leaves out (and so names) and which it writes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "listing_form.h"
+
+namespace {
+
+TEST(board_forms, names_each_board_takes) {
+  // For each name, whether pcboard, icyboard, synchronet, maximus and
+  // enigma take it ('y') or leave it out ('n').
+  struct {
+    const char* name;
+    const char* takes;
+  } cases[] = {
+      {"FOO.ZIP", "yyyyy"},
+      {"_FOO.ZIP", "yyyyy"},
+      {"%INCLUDE", "nnnyy"},      // PCBoard's include line
+      {"!README.1ST", "ynnyy"},   // icyboard and addfiles skip such lines
+      {"@FILES.TXT", "ynnny"},    // and Maximus stops showing the list at one
+      {"-DASH.TXT", "ynnny"},     // a comment to FB
+      {"+PLUS.TXT", "ynnny"},     // a row to FB
+      {"$DOLLAR.TXT", "ynnyy"},
+      {"ASM&DOS1.DOC", "yynyy"},  // addfiles ends a name at &, ' , ~ and $
+      {"IT'S.TXT", "yynyy"},
+      {"WDX_NL~1.ZIP", "yynyy"},
+      {"PRICE$.TXT", "yynyy"},
+      {"A-B!C#D.TXT", "yyyyy"},
+      {"LONGNAME.TEXT", "ynyny"},  // icyboard and FB cut a name at 12
+      {"TWO WORDS.TXT", "ynnny"},  // enigma quotes it
+      {"SAY\"HI\".TXT", "yynyn"},  // enigma cannot quote that
+      {"A\\B.TXT", "yynny"},       // a path to FB
+      {"WILD*.TXT", "yynny"},      // a pattern to FB
+      {"\x80" "CAFE.TXT", "ynnny"},
+  };
+  const char* boards[] = {"pcboard", "icyboard", "synchronet", "maximus", "enigma"};
+  for (const auto& c : cases) {
+    for (int b = 0; b < 5; ++b) {
+      const listing_form* form = listing_form_named(boards[b]);
+      ASSERT_NE(form, nullptr) << boards[b];
+      EXPECT_EQ(form->refusal(c.name).empty(), c.takes[b] == 'y') << c.name << " in " << boards[b];
+    }
+  }
+}
+
+// Where a board reads the date by its column, a size wider than its own
+// may reach into the blanks in front of it, never into the name.
+TEST(board_forms, sizes_that_would_move_the_date) {
+  struct {
+    const char* name;
+    uint64_t size;
+    const char* takes;  // as above
+  } cases[] = {
+      {"FOO.ZIP", 99'999'999, "yyyyy"},
+      {"NAMEOF11.ZI", 123'456'789, "yyyyy"},   // 11 + blank + 9 digits: 21 columns
+      {"NAMEOF12.ZIP", 123'456'789, "ynnyy"},
+      {"NAMEOF10.Z", 1'234'567'890, "yyyyy"},
+      {"NAMEOF11.ZI", 1'234'567'890, "ynnyy"},
+      {"LONGNAME.TEXT", 1'234'567, "ynyny"},  // synchronet: the size still fits before the date
+  };
+  const char* boards[] = {"pcboard", "icyboard", "synchronet", "maximus", "enigma"};
+  for (const auto& c : cases)
+    for (int b = 0; b < 5; ++b) {
+      const listing_form* form = listing_form_named(boards[b]);
+      file_line file{c.name, c.size, 0};
+      bool takes = form->refusal(c.name).empty() && form->entry_refusal(file).empty();
+      EXPECT_EQ(takes, c.takes[b] == 'y') << c.name << " " << c.size << " in " << boards[b];
+    }
+}
+
+}  // namespace
