@@ -1,14 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rerun.h"
 
-namespace {
-
-std::string dir_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-}  // namespace
+#include "platform/dos_rules.h"
 
 failure rerun::load(const std::string& root, const std::string& prefix, replace_context& files,
                     bool replace_other) {

@@ -171,7 +171,8 @@ TEST(image_names, primary_names_without_them_or_with_iso_names) {
                       "\r\nLONG_NAM.TEX        2  06-15-95  \r\nREAD_ME.1ST         2  06-15-95  ",
                   "GAMES:" + listing_head + "\r\nMAZE.EXE            2  06-15-95  Maze",
                   "LONG_FIL:" + listing_head +
-                      "\r\nA_LONG_F.TXT        5  06-15-95  \r\nMIXED_CA.ZIP        6  06-15-95  "}))
+                      "\r\nA_LONG_F.TXT        5  06-15-95  "
+                      "\r\nMIXED_CA.ZIP        6  06-15-95  "}))
         << name;
   }
 }
@@ -190,12 +191,14 @@ TEST(image_names, a_list_finds_a_file_by_its_primary_name) {
   td.touch_utc("tree/aztec-c/aztec-c.zip", 1995, 6, 15, 12, 0, 0);
   author_image(td.at("tree"), td.at("cd.iso"), {"-R"});
   td.mkdir("out");
-  run_result r = zentraf({"-q", "--lists", "00_INDEX.TXT", td.at("cd.iso"), td.at("out") + "/", "17"});
+  run_result r =
+      zentraf({"-q", "--lists", "00_INDEX.TXT", td.at("cd.iso"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(td.list("out"), ".zentraf-listings aztec-c");  // without -r, named as the disc spells it
-  EXPECT_EQ(td.read("out/aztec-c"), listing_head +
-                                        "\r\naztec-c.zip      1234  06-15-95  By its primary name"
-                                        "\r\naztec-c.zip      1234  06-15-95  By its Rock Ridge name");
+  EXPECT_EQ(td.read("out/aztec-c"),
+            listing_head +
+                "\r\naztec-c.zip      1234  06-15-95  By its primary name"
+                "\r\naztec-c.zip      1234  06-15-95  By its Rock Ridge name");
 }
 
 }  // namespace

@@ -616,7 +616,8 @@ void joliet_descriptor(crafted_image& disc, uint32_t lsn, uint32_t root, char ve
   svd[6] = version;
   memcpy(svd + 88, "%/E", 3);
   std::string root_record = disc.bytes.substr(size_t{16} * block + 156, 34);
-  for (int i = 0; i < 4; ++i) root_record[2 + i] = root_record[9 - i] = static_cast<char>(root >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    root_record[2 + i] = root_record[9 - i] = static_cast<char>(root >> (8 * i));
   memcpy(svd + 156, root_record.data(), root_record.size());
 }
 

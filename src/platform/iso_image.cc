@@ -738,7 +738,7 @@ void iso_image::choose_names(image_names names) {
     if (len > rec_name && rec_name + u8(block + rec_name_len) <= len) {
       if (std::optional<uint8_t> skip = susp_skip(iso_rec::system_use(block))) {
         const block_reader* reader = blocks_.get();
-        names_ = std::make_unique<rock_ridge_names>(*skip, [reader](uint32_t lsn, char* buf) {
+        other_names_ = std::make_unique<rock_ridge_names>(*skip, [reader](uint32_t lsn, char* buf) {
           return reader->read(lsn, 1, block_size, buf);
         });
         return;
@@ -750,7 +750,7 @@ void iso_image::choose_names(image_names names) {
     if (!read_blocks(lsn, 1, block_size, block) || u8(block) == vd_terminator) break;
     if (is_joliet_descriptor(block)) {
       root_ = extent_of(block + vd_root_record);
-      names_ = std::make_unique<joliet_names>();
+      other_names_ = std::make_unique<joliet_names>();
       return;
     }
   }
@@ -839,7 +839,8 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
   if (!read_blocks(where.lsn, static_cast<size_t>(blocks), records.size(), records.data()))
     return damaged(why, path_of(inner), where.lsn, "unreadable directory");
   size_t bad_block = 0;
-  std::unique_ptr<iso_dir> d = iso_dir::build(std::move(records), where, names_.get(), &bad_block);
+  std::unique_ptr<iso_dir> d =
+      iso_dir::build(std::move(records), where, other_names_.get(), &bad_block);
   if (!d) return damaged(why, path_of(inner), where.lsn + bad_block, "damaged directory record");
   return std::shared_ptr<const iso_dir>(d.release(), recycler{spare_});
 }

@@ -222,7 +222,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::string file_;
   uint64_t device_;
   iso_extent root_;
-  std::unique_ptr<record_names> names_;  // null: the recorded names alone
+  std::unique_ptr<record_names> other_names_;  // null: the recorded names alone
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping
   std::vector<claimed> new_claims_;  // the latest, sorted, not merged in yet

@@ -277,7 +277,7 @@ class dir_index {
     }
   }
 
-  // FNV-1a of the folded spelling, from a start drawn once per context,
+  // FNV-1a of the folded spelling, from a start drawn once per volume,
   // so that no directory's names can be chosen to fall on one slot.
   uint64_t hash(std::string_view name) const {
     uint64_t h = basis_;
