@@ -80,13 +80,6 @@ BYTES_PER_LINE = 600
 RAM_BYTES_PER_LINE = 2000
 
 
-def listings_in(folder):
-    """The listings in `folder`, sorted: the names not starting with a
-    dot, since zentraf keeps its own record of what it wrote beside them
-    under a hidden name."""
-    return sorted(n for n in os.listdir(folder) if not n.startswith("."))
-
-
 def spawn(argv, stdout_path):
     """Runs `argv` with standard output into `stdout_path` through
     timed_run; returns the wall time in seconds, the peak RSS in KiB and the
@@ -275,7 +268,7 @@ class Job:
     def check_listings(self):
         """A run that converted fewer directories than the tree has lists
         would be timed doing less than the work."""
-        made = len(listings_in(self.listings))
+        made = len(listing_names(self.listings))
         if made != self.tree.lists:
             sys.exit("zentraf wrote %d listings of %d from %s"
                      % (made, self.tree.lists, self.root))
@@ -500,12 +493,18 @@ def image_rows(storages, binary, runs, quick, verdicts):
     return jobs
 
 
+def listing_names(directory):
+    """The listings in `directory`: every file but the record zentraf
+    keeps beside them, which names a tree and an image each its own way."""
+    return [n for n in os.listdir(directory) if n != ".zentraf-listings"]
+
+
 def same_output(a, b):
     """Whether the jobs `a` and `b` left the same listings, byte for byte,
     and wrote the same screen copy; a line naming the first difference
     when not."""
-    names = listings_in(a.listings)
-    if names != listings_in(b.listings):
+    names = sorted(listing_names(a.listings))
+    if names != sorted(listing_names(b.listings)):
         return "they wrote listings of other names"
     for name in names:
         if not filecmp.cmp(os.path.join(a.listings, name),
@@ -698,7 +697,7 @@ def auto_rows(storages, binary, runs, quick, verdicts):
         auto = Job(s, tree, binary, with_find=False, desc_col="auto")
         fixed = Job(s, tree, binary, with_find=False)
         measure([auto, fixed], rounds(runs, lines, quick))
-        for name in listings_in(fixed.listings):
+        for name in listing_names(fixed.listings):
             with open(os.path.join(fixed.listings, name), "rb") as a, \
                     open(os.path.join(auto.listings, name), "rb") as b:
                 if a.read() != b.read():
