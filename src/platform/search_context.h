@@ -58,6 +58,12 @@ class search_context {
   // Which names the images mounted from now on show: a mount's unless set.
   void show_names(image_names names) { names_ = names; }
 
+  // Opens the disc at `root` for the run: sets where it begins on the
+  // tree, and when `root` lies inside an image file, mounts that image
+  // once, here.  An image that cannot be opened is left for the first
+  // search of the disc to report.
+  void open_disc(const std::string& root);
+
   // Where the disc begins on the tree (tree_volume::root).
   disc_root& root() { return tree_.root(); }
 
