@@ -19,6 +19,8 @@
 #include <random>
 #include <string_view>
 
+#include "platform/dos_rules.h"
+
 namespace {
 
 // A name's hash for the table of the listing directory's names; 0 marks a
@@ -96,12 +98,6 @@ mode_t current_umask() {
   mode_t mask = umask(0);
   umask(mask);
   return mask;
-}
-
-// The directory part of `path` with its "/", or "" for a bare name.
-std::string dir_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 // Whether the link `link` (lstat'ed as `st`) may be followed.  Links are
