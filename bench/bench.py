@@ -18,12 +18,16 @@ side by side.  Rows: 10,000 to 1,000,000 lines; one 20,000-file and one
 case; ISO 9660 images of 200 and 2,000 directories against the trees they
 were made from (where genisoimage is installed); a nested tree converted
 with -r against the same lists in a flat one; the same tree read with a
-column of auto against the column its lists are written for; disc images
-shaped to make the run follow them (hostile_images.py), each within 5 s
-and 64 MiB.  Everything made is removed.
+column of auto against the column its lists are written for; trees and
+images against floor programs of ours (tree_floor.c, image_floor.c), each
+checked byte for byte against zentraf first; a disc of archives against
+the least reading of each FILE_ID.DIZ (diz_floor.c); disc images shaped
+to make the run follow them (hostile_images.py), each within 5 s and 64
+MiB.  Everything made is removed.
 
     bench.py TIMED_RUN ZENTRAF [--quick] [--storage disk,ram]
              [--sizes 10000,100000,1000000] [--runs 5]
+             [--tree-floor PATH] [--image-floor PATH]
 """
 
 import argparse
@@ -60,11 +64,15 @@ IMAGE_DIRS = 1.3           # image of 2,000 directories / of 200, per line
 IMAGE_VS_TREE = 1.0        # image / the tree it was made from, per line
 NESTED_VS_FLAT = 1.1       # -r on the nested tree / flat walk, per line;
                            # "at the same cost", with room for noise
-IMAGE_VS_FLOOR = 1.15      # zentraf / image_floor on an image, new and
-                           # replacing
+FLOOR_RAM = 1.05           # zentraf / a floor of ours (tree_floor.c,
+                           # image_floor.c), new and replacing, in RAM
+FLOOR_DISK = 1.10          # the same on disk
+FLOOR_PEAK_KIB = 8 * 1024  # peak resident set of any run but the archive
+                           # and hostile-image ones
 AUTO_VS_FIXED = 1.1        # a column of auto / the lists' own column, per line
 AUTO_LINES = 100000
-DIZ_VS_FLOOR = 1.5         # -r --all-files --diz / reading each FILE_ID.DIZ
+DIZ_VS_FLOOR = 1.10        # -r --all-files --diz / reading each FILE_ID.DIZ
+FLOOR_DIRS = 20000         # the most directories of a tree floor row
 
 # Room a tree needs per FILES.BBS line: the list, the listing and the
 # screen copy.  In RAM each file's inode and name take memory besides.
@@ -260,7 +268,7 @@ class Job:
     def check_listings(self):
         """A run that converted fewer directories than the tree has lists
         would be timed doing less than the work."""
-        made = len([n for n in os.listdir(self.listings) if not n.startswith(".")])
+        made = len(listing_names(self.listings))
         if made != self.tree.lists:
             sys.exit("zentraf wrote %d listings of %d from %s"
                      % (made, self.tree.lists, self.root))
@@ -485,12 +493,18 @@ def image_rows(storages, binary, runs, quick, verdicts):
     return jobs
 
 
+def listing_names(directory):
+    """The listings in `directory`: every file but the record zentraf
+    keeps beside them, which names a tree and an image each its own way."""
+    return [n for n in os.listdir(directory) if n != ".zentraf-listings"]
+
+
 def same_output(a, b):
     """Whether the jobs `a` and `b` left the same listings, byte for byte,
     and wrote the same screen copy; a line naming the first difference
     when not."""
-    names = sorted(n for n in os.listdir(a.listings) if not n.startswith("."))
-    if names != sorted(n for n in os.listdir(b.listings) if not n.startswith(".")):
+    names = sorted(listing_names(a.listings))
+    if names != sorted(listing_names(b.listings)):
         return "they wrote listings of other names"
     for name in names:
         if not filecmp.cmp(os.path.join(a.listings, name),
@@ -499,6 +513,95 @@ def same_output(a, b):
     if not filecmp.cmp(a.stdout, b.stdout, shallow=False):
         return "the screen copies differ"
     return None
+
+
+def against_floor(ours, low, n, what):
+    """Checks that zentraf's job `ours` and the floor's job `low` write the
+    same listings and the same screen copy, new and then replacing, before
+    anything is timed; then times them in turn for `n` rounds.  The median
+    of the rounds' ratios ours / floor, for each of new and replacing."""
+    for kind in ours.kinds:
+        for job in (ours, low):
+            job.convert(fresh=kind == "new")
+        differs = same_output(ours, low)
+        if differs:
+            sys.exit("%s, %s: %s" % (what, kind, differs))
+    measure([ours, low], n)
+    return {kind: statistics.median(z / f for z, f in
+                                    zip(ours.samples[kind], low.samples[kind]))
+            for kind in ours.kinds}
+
+
+def floor_target(storage):
+    return FLOOR_RAM if storage.fstype == "tmpfs" else FLOOR_DISK
+
+
+def floor_line(verdicts, what, storage, ratio, ours, low):
+    """The row of a pair against a floor, and its verdict."""
+    print("  %-7s %-34s %7.3fs %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %9s"
+          % (storage.name, what, ours.median("new"), low.median("new"),
+             ratio["new"], ours.median("replace"), low.median("replace"),
+             ratio["replace"], mib(ours.rss)), flush=True)
+    target = floor_target(storage)
+    verdicts.check(max(ratio.values()) <= target, "%s / floor, %s: new %.2f, "
+                   "replacing %.2f (<= %.2f)" % (what, storage.name, ratio["new"],
+                                                 ratio["replace"], target))
+
+
+def floor_header(title):
+    print("\n" + title)
+    print("  %-7s %-34s %8s %8s %6s %8s %8s %6s %9s"
+          % ("storage", "tree", "new", "floor", "ratio", "replace", "floor",
+             "ratio", "max RSS"))
+
+
+def tree_floor_rows(storages, binary, floor, sizes, runs, quick, verdicts):
+    """zentraf on trees against tree_floor.c, the least a program must do
+    to write the same listings: read each directory once into a hash of
+    its names, read each list in one call, look at each named file with
+    one fstatat relative to its directory, write each listing once under a
+    temporary name renamed over the final one, and the same bytes to
+    standard output.  Flat trees of every size and of 200 to 20,000
+    directories, and nested trees with -r whose directory names are all
+    distinct (the floor gives no listing a name of its own), new and
+    replacing, in every storage.  Before anything is timed, both programs'
+    listings and screen copies must be the same bytes."""
+    if not floor:
+        print("\n(no tree floor: the tree floor rows are left out)")
+        return []
+    if quick:
+        flat = [(size, max(1, size // LINES_PER_DIR)) for size in sizes] + \
+            [(20000, 400), (20000, 4000)]
+        nested = [NESTED_DIRS]
+    else:
+        flat = [(size, max(1, min(MAX_DIRS, size // LINES_PER_DIR)))
+                for size in sizes] + [(100000, 2000), (100000, FLOOR_DIRS)]
+        nested = [NESTED_DIRS, FLOOR_DIRS]
+    flat = sorted(set(flat))
+    floor_header("trees against a floor program of our own:")
+    jobs = []
+    for s in storages:
+        shapes = [("flat", lines, dirs) for lines, dirs in flat] + \
+            [("nested", 0, dirs) for dirs in nested]
+        for shape, lines, dirs in shapes:
+            if shape == "flat":
+                layout = make_tree.flat_layout(lines, dirs)
+                options = []
+            else:
+                layout = make_tree.nested_layout(dirs, unique=True)
+                options = ["-r"]
+            tree = Tree(s, "tf-%s-%d-%d" % (shape, lines, dirs), layout)
+            what = "%s lines in %s directories%s" % (
+                format(tree.lines, ","), format(tree.dirs, ","),
+                ", nested, -r" if options else "")
+            ours = Job(s, tree, binary, options=options, with_find=False)
+            low = Job(s, tree, floor, options=options, with_find=False)
+            n = runs if quick or tree.lines >= 1000000 else 3 * runs
+            ratio = against_floor(ours, low, n, what)
+            floor_line(verdicts, what, s, ratio, ours, low)
+            tree.remove()
+            jobs.append(ours)
+    return jobs
 
 
 def image_floor_rows(storages, binary, floor, runs, quick, verdicts):
@@ -517,11 +620,8 @@ def image_floor_rows(storages, binary, floor, runs, quick, verdicts):
         print("\n(no image floor, genisoimage or RAM storage: the image floor "
               "rows are left out)")
         return []
-    print("\nimage files (plain ISO 9660) against a floor program of our own, "
-          "in RAM:")
-    print("  %9s %6s %8s %8s %6s %8s %8s %6s %9s"
-          % ("lines", "dirs", "new", "floor", "ratio", "replace", "floor",
-             "ratio", "max RSS"))
+    floor_header("image files (plain ISO 9660) against a floor program of our "
+                 "own, in RAM:")
     jobs = []
     for s in ram:
         for lines, dirs in shapes:
@@ -532,31 +632,13 @@ def image_floor_rows(storages, binary, floor, runs, quick, verdicts):
             shutil.rmtree(tree.root)  # only the image is read
             ours = Job(s, tree, binary, root=image, with_find=False)
             low = Job(s, tree, floor, root=image, with_find=False)
-            for kind in ("new", "replacing"):
-                for job in (ours, low):
-                    job.convert(fresh=kind == "new")
-                differs = same_output(ours, low)
-                if differs:
-                    sys.exit("image floor, %s lines in %s directories, %s: %s"
-                             % (format(lines, ","), format(dirs, ","), kind,
-                                differs))
+            what = "image, %s lines in %s directories" % (format(lines, ","),
+                                                          format(dirs, ","))
             # Two programs a few percent apart, each run well under a
             # second: the median of many paired rounds, so that one round
             # disturbed by the machine does not decide the row.
-            measure([ours, low], runs if quick else 3 * runs)
-            ratio = {kind: statistics.median(
-                z / f for z, f in zip(ours.samples[kind], low.samples[kind]))
-                for kind in ("new", "replace")}
-            print("  %9s %6s %7.3fs %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %9s"
-                  % (format(lines, ","), format(dirs, ","), ours.median("new"),
-                     low.median("new"), ratio["new"], ours.median("replace"),
-                     low.median("replace"), ratio["replace"], mib(ours.rss)),
-                  flush=True)
-            verdicts.check(max(ratio.values()) <= IMAGE_VS_FLOOR,
-                           "image / floor, %s lines in %s directories, %s: "
-                           "new %.2f, replacing %.2f (<= %.2f)"
-                           % (format(lines, ","), format(dirs, ","), s.name,
-                              ratio["new"], ratio["replace"], IMAGE_VS_FLOOR))
+            ratio = against_floor(ours, low, runs if quick else 3 * runs, what)
+            floor_line(verdicts, what, s, ratio, ours, low)
             tree.remove()
             jobs.append(ours)
     return jobs
@@ -615,7 +697,7 @@ def auto_rows(storages, binary, runs, quick, verdicts):
         auto = Job(s, tree, binary, with_find=False, desc_col="auto")
         fixed = Job(s, tree, binary, with_find=False)
         measure([auto, fixed], rounds(runs, lines, quick))
-        for name in os.listdir(fixed.listings):
+        for name in listing_names(fixed.listings):
             with open(os.path.join(fixed.listings, name), "rb") as a, \
                     open(os.path.join(auto.listings, name), "rb") as b:
                 if a.read() != b.read():
@@ -646,12 +728,14 @@ class ArchiveTree:
         self.base = os.path.join(storage.scratch, name)
         self.root = os.path.join(self.base, "cd")
         rng = random.Random(23)
+        self.diz_bytes = 0  # what the floor must report it read
         for d in range(dirs):
             folder = os.path.join(self.root, "AREA%03d" % d)
             os.makedirs(folder)
             for i in range(per_dir):
                 diz = "".join("Archive %d of area %d, line %d of its FILE_ID.DIZ\r\n"
                               % (i, d, n) for n in range(rng.randint(3, 10)))
+                self.diz_bytes += len(diz)
                 members = [("PROG.EXE", rng.randbytes(rng.randint(4096, 49152))),
                            ("DOC.TXT", (b"documentation " * 3500)[:rng.randint(4096, 49152)])]
                 if i % 2:
@@ -667,6 +751,7 @@ class ArchiveTree:
                     for name, data in members:
                         z.writestr(name, data)
         self.lines = dirs * per_dir  # one entry a listing per archive
+        self.diz_count = dirs * per_dir
         self.dirs = dirs
         self.lists = dirs            # listings expected
 
@@ -700,6 +785,8 @@ class BombTree:
         self.lines = 2
         self.dirs = 1
         self.lists = 1
+        # 64 KiB of the first description, all 9 bytes of the second
+        self.diz_count, self.diz_bytes = 2, 64 * 1024 + len("Defused\r\n")
 
     def remove(self):
         shutil.rmtree(self.base)
@@ -732,9 +819,10 @@ def lzh_stored(members):
 
 class FloorJob(Job):
     """zentraf -r --all-files --diz on a disc of archives (the tree, or
-    `root`, an image of it), with the floor (bench/diz_floor.cc: open each
-    archive of the tree, read its FILE_ID.DIZ alone) timed in place of
-    find."""
+    `root`, an image of it), with the floor (bench/diz_floor.c: look at
+    each file of the tree, read each archive's FILE_ID.DIZ alone) timed in
+    place of find.  The floor's count of descriptions and of their bytes
+    must be what the tree holds, or the benchmark stops."""
 
     def __init__(self, storage, tree, binary, floor, root=None):
         super().__init__(storage, tree, binary, root=root,
@@ -743,9 +831,17 @@ class FloorJob(Job):
 
     def find(self):
         os.sync()
-        wall, _, code = spawn([self.floor, self.tree.root], os.devnull)
+        report = os.path.join(self.work, "floor")
+        wall, _, code = spawn([self.floor, self.tree.root], report)
         if code != 0:
             sys.exit("diz_floor exited with status %d" % code)
+        with open(report) as f:
+            said = f.read().strip()
+        want = "%d descriptions, %d bytes" % (self.tree.diz_count,
+                                              self.tree.diz_bytes)
+        if said != want:
+            sys.exit("diz_floor read %r of %s, not %r" % (said, self.tree.root,
+                                                          want))
         return wall
 
 
@@ -755,7 +851,7 @@ def diz_rows(storages, binary, runs, quick, verdicts):
     each."""
     floor = os.path.join(os.path.dirname(TIMER), "diz_floor")
     if not os.access(floor, os.X_OK):
-        print("\n(no diz_floor: libarchive-dev is missing; the archive row is "
+        print("\n(no diz_floor: zlib's header is missing; the archive row is "
               "left out)")
         return []
     dirs, per_dir = (10, 50) if quick else (20, 100)
@@ -779,7 +875,7 @@ def diz_rows(storages, binary, runs, quick, verdicts):
                      one.vs_find("new"), mib(one.rss), label), flush=True)
         verdicts.check(job.vs_find("new") <= DIZ_VS_FLOOR,
                        "archive descriptions / reading each DIZ alone, %s: "
-                       "%.2f (<= %.1f)" % (s.name, job.vs_find("new"),
+                       "%.2f (<= %.2f)" % (s.name, job.vs_find("new"),
                                            DIZ_VS_FLOOR))
         if len(pair) > 1:
             verdicts.info("archive descriptions from an image of the disc / the "
@@ -819,6 +915,8 @@ def main():
                         "10000,100000,1000000; quick: 10000,100000)")
     parser.add_argument("--image-floor", help="the built bench/image_floor.c, "
                         "for the image floor rows (bench/run passes it)")
+    parser.add_argument("--tree-floor", help="the built bench/tree_floor.c, "
+                        "for the tree floor rows (bench/run passes it)")
     parser.add_argument("--runs", type=int, help="timed rounds (default 5, "
                         "three times as many below 50,000 lines, at most 3 from "
                         "1,000,000 on; quick: 2)")
@@ -827,6 +925,7 @@ def main():
     TIMER = os.path.abspath(args.timed_run)
     binary = os.path.abspath(args.zentraf)
     image_floor = os.path.abspath(args.image_floor) if args.image_floor else None
+    tree_floor = os.path.abspath(args.tree_floor) if args.tree_floor else None
     sizes = [int(s) for s in (args.sizes or ("10000,100000" if args.quick else
                                              "10000,100000,1000000")).split(",")]
     runs = args.runs or (2 if args.quick else 5)
@@ -859,9 +958,12 @@ def main():
         jobs += case_blind_rows(storages, binary, runs, args.quick, verdicts)
         jobs += image_rows(storages, binary, runs, args.quick, verdicts)
         jobs += nested_rows(storages, binary, runs, args.quick, verdicts)
+        jobs += tree_floor_rows(storages, binary, tree_floor, sizes, runs,
+                                args.quick, verdicts)
         jobs += image_floor_rows(storages, binary, image_floor, runs,
                                  args.quick, verdicts)
         jobs += auto_rows(storages, binary, runs, args.quick, verdicts)
+        plain = list(jobs)
         jobs += diz_rows(storages, binary, runs, args.quick, verdicts)
         hostile_images.rows(storages[0].scratch, binary, spawn, verdicts.check)
 
@@ -871,6 +973,12 @@ def main():
                        % (worst.rss / 1024, format(worst.lines, ","),
                           os.path.basename(worst.tree.base), worst.storage.name,
                           PEAK_KIB // 1024))
+        worst = max(plain, key=lambda j: j.rss)
+        verdicts.check(worst.rss < FLOOR_PEAK_KIB, "peak memory without "
+                       "--diz: %.1f MiB, on %s lines (tree %s, %s) (< %d MiB)"
+                       % (worst.rss / 1024, format(worst.lines, ","),
+                          os.path.basename(worst.tree.base), worst.storage.name,
+                          FLOOR_PEAK_KIB // 1024))
         print("\ntargets:")
         print("\n".join(verdicts.lines))
         took = time.monotonic() - start

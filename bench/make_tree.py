@@ -181,26 +181,30 @@ def flat_layout(lines, dirs, seed=1, lower_share=0.5, sizes=None):
     return layout
 
 
-def nested_layout(dirs, seed=1, lower_share=0.5):
+def nested_layout(dirs, seed=1, lower_share=0.5, unique=False):
     """About `dirs` directories at depths 1 to 5, each below a parent one
     level up.  A directory with none below it holds a list; one with
     subdirectories holds one only now and then, as intermediate levels
-    often do not.  Names are unique within a parent ignoring case, so no
-    two directories share a listing name."""
+    often do not.  Names are unique within a parent ignoring case; leaf
+    names recur under many parents, so that zentraf gives such listings
+    names of their own, unless `unique` makes every name of the tree
+    distinct."""
     rng = random.Random(seed)
     counts = [max(1, round(dirs * share)) for share in DEPTH_SHARES]
     levels = [[("", [])]]  # (path in upper case, children's names)
     parent_of = {}
+    taken = set()
     for count in counts:
         level = []
         for _ in range(count):
             parent = rng.choice(levels[-1])
             subject = rng.choice(SUBJECTS)
             name, n = subject, 2
-            while name in parent[1]:
+            while name in (taken if unique else parent[1]):
                 name = "%s%d" % (subject[:8 - len(str(n))], n)
                 n += 1
             parent[1].append(name)
+            taken.add(name)
             path = parent[0] + "/" + name if parent[0] else name
             level.append((path, []))
             parent_of[path] = parent[0]

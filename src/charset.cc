@@ -121,6 +121,8 @@ char cp437_byte(uint32_t c) {
   return '?';
 }
 
+uint32_t cp437_char(unsigned char b) { return b < 0x80 ? b : cp437_high[b - 0x80]; }
+
 // Lead bytes C2 to F4 only: C0 and C1 would begin overlong forms, F5 on
 // values past U+10FFFF.
 bool next_utf8(std::string_view text, size_t at, uint32_t* c, size_t* len) {
@@ -145,7 +147,7 @@ bool next_utf8(std::string_view text, size_t at, uint32_t* c, size_t* len) {
   return true;
 }
 
-std::string_view cp437_text::operator()(std::string_view text) {
+std::string_view cp437_converter::operator()(std::string_view text) {
   if (!converts()) return text;
   out_.clear();
   for (size_t at = 0; at < text.size();) {
@@ -171,7 +173,7 @@ std::string_view cp437_text::operator()(std::string_view text) {
 }
 
 // Walks the characters as operator() does, counting those that give a byte.
-std::string_view cp437_text::source_of(std::string_view text, size_t chars) const {
+std::string_view cp437_converter::source_of(std::string_view text, size_t chars) const {
   if (!converts()) return text.substr(0, chars);
   size_t at = 0;
   for (size_t made = 0; at < text.size();) {

@@ -44,15 +44,18 @@ class utf8_guess {
 // characters.  Below 0x80 a character is its own byte.
 char cp437_byte(uint32_t c);
 
+// The Unicode character of the CP437 byte `b`; below 0x80 the byte itself.
+uint32_t cp437_char(unsigned char b);
+
 // Turns text of one set into CP437, one byte for each character, into a
 // buffer of its own that lasts until the next call.  For CP437 the text
 // is handed back as it is.  A byte that does not begin a valid UTF-8
 // sequence becomes "?", or with `keep_invalid` stays as it is (a list
 // guessed to be UTF-8 keeps the bytes it was not sure of).  A combining
 // accent adds nothing: the letter in front of it already stands for both.
-class cp437_text {
+class cp437_converter {
  public:
-  explicit cp437_text(charset from, bool keep_invalid = false)
+  explicit cp437_converter(charset from, bool keep_invalid = false)
       : from_(from), keep_invalid_(keep_invalid) {}
 
   bool converts() const { return from_ == charset::utf8 || from_ == charset::latin1; }

@@ -33,6 +33,17 @@ TEST(charset, cp437_byte) {
   for (const auto& c : cases) EXPECT_EQ(cp437_byte(c.c), c.want) << std::hex << c.c;
 }
 
+// Every byte of CP437 from 0x80 up is a character of its own, and comes
+// back as that byte.
+TEST(charset, cp437_round_trip) {
+  EXPECT_EQ(cp437_char('A'), uint32_t{'A'});
+  EXPECT_EQ(cp437_char(0x80), 0x00C7u);
+  EXPECT_EQ(cp437_char(0xB3), 0x2502u);
+  EXPECT_EQ(cp437_char(0xFF), 0x00A0u);
+  for (unsigned b = 0x80; b <= 0xFF; ++b)
+    EXPECT_EQ(static_cast<unsigned char>(cp437_byte(cp437_char(static_cast<unsigned char>(b)))), b) << std::hex << b;
+}
+
 TEST(charset, text_in_cp437) {
   struct {
     const char* name;
@@ -57,7 +68,7 @@ TEST(charset, text_in_cp437) {
       {"CP437 as it is", charset::cp437, false, "\xC3\xA9\xFF", "\xC3\xA9\xFF"},
   };
   for (const auto& c : cases) {
-    cp437_text convert(c.from, c.keep_invalid);
+    cp437_converter convert(c.from, c.keep_invalid);
     EXPECT_EQ(std::string(convert(c.text)), c.want) << c.name;
   }
 }
@@ -79,7 +90,7 @@ TEST(charset, source_of_a_prefix) {
       {charset::cp437, "CAF\x90.ZIP x", 8, "CAF\x90.ZIP"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(std::string(cp437_text(c.from).source_of(c.text, c.chars)), c.want) << c.text;
+    EXPECT_EQ(std::string(cp437_converter(c.from).source_of(c.text, c.chars)), c.want) << c.text;
 }
 
 TEST(charset, guess) {

@@ -84,7 +84,7 @@ void convert_descript_ion(search_context& search, text_in& in, listing_out& out,
     if (first && line.starts_with(byte_order_mark)) line.erase(0, byte_order_mark.size());
     charset set = line_charset(chars, line);
     if (!descript_ion_line(line, set == charset::cp437 ? keep : utf8_keep, &name, &desc)) continue;
-    cp437_text shown_name(set, chars == charset::guess), shown_desc(set, chars == charset::guess);
+    cp437_converter shown_name(set, chars == charset::guess), shown_desc(set, chars == charset::guess);
     desc.assign(shown_desc(desc).substr(0, keep));
     ffblk found;
     if (lookup_file(search, &path, dir_path.size(), name, &found)) {

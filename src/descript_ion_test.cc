@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/captured_stream.h"
-#include "support/test_dir.h"
+#include "support/memory_volume.h"
 
 namespace {
 
@@ -66,19 +66,18 @@ class string_source : public byte_source {
 // Files are looked up as FILES.BBS entries are: ignoring case, the
 // disc's spelling shown, a missing one off-line; a directory is no entry.
 TEST(convert_descript_ion, entries_of_a_list) {
-  test_dir t;
-  t.write("FOO.ZIP", std::string(1234, 'z'));
-  t.touch("FOO.ZIP", 1993, 1, 15);
-  t.write("Long Name.txt", "1234567");
-  t.touch("Long Name.txt", 2001, 3, 2);
-  t.mkdir("utils");
+  auto disc = std::make_unique<memory_volume>();
+  disc->add_file("FOO.ZIP", std::string(1234, 'z'), packed_date(1993, 1, 15));
+  disc->add_file("Long Name.txt", "1234567", packed_date(2001, 3, 2));
+  disc->add_dir("utils");
   text_in in(std::make_unique<string_source>(
       "foo.zip Test archive\r\n\"long name.TXT\" Quoted\r\nUTILS A directory\r\n"
       "GONE.ZIP Not here\x04\xc2\r\n"));
   captured screen, file;
   listing_out out{screen.out(), file.out(), 3};
   search_context search;
-  convert_descript_ion(search, in, out, t.path() + "/", false);
+  search.mount("/disc", std::move(disc));
+  convert_descript_ion(search, in, out, "/disc/", false);
   EXPECT_EQ(file.bytes(),
             "\r\nFOO.ZIP          1234  01-15-93  Test archive"
             "\r\nLong Name.txt        7  03-02-01  Quoted"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "desc_join.h"
 #include "list_dialect.h"
@@ -45,7 +46,12 @@ struct pending_entry {
 // the list is in, the bytes it was not sure of kept.
 struct entry_names {
   dir_files& files;
-  cp437_text disc;  // the disc's names, which are in the list's set
+  cp437_converter disc;  // the disc's names, which are in the list's set
+  // The directory's subdirectories by folded name, searched once, when
+  // the first name the directory lacks as a file is met: a list of
+  // thousands of files gone from the disc costs one search, not one each.
+  std::vector<std::string> subdirs = {};
+  bool subdirs_read = false;
 };
 
 void write_file_entry(search_context& search, listing_out& out, entry_names& names,
@@ -109,7 +115,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   pending_entry e;
   e.desc.reserve(std::min(keep, size_t{1024}));  // once, not again as descriptions grow
   dir_files files(search, dir_path);
-  entry_names names{files, cp437_text(from, true)};
+  entry_names names{files, cp437_converter(from, true)};
   auto close_entry = [&] {
     if (e.open) write_file_entry(search, out, names, dir_path, e, diz);
     e.open = false;
@@ -161,9 +167,17 @@ namespace {
 
 // True when the directory at `dir_path` holds `name` (a DOS name, so no
 // pattern) as a directory.
-bool is_subdir(search_context& search, const std::string& dir_path, std::string_view name) {
-  ffblk found;
-  return findfirst(search, dir_path + std::string(name), &found, FA_DIREC | FA_HIDDEN, FA_DIREC) == 0;
+bool is_subdir(search_context& search, const std::string& dir_path, entry_names& names,
+               std::string_view name) {
+  if (!names.subdirs_read) {
+    ffblk found;
+    for (int done = findfirst(search, dir_path + "*.*", &found, FA_DIREC | FA_HIDDEN, FA_DIREC); done == 0;
+         done = findnext(&found))
+      names.subdirs.push_back(folded(found.ff_name));
+    std::sort(names.subdirs.begin(), names.subdirs.end());
+    names.subdirs_read = true;
+  }
+  return std::binary_search(names.subdirs.begin(), names.subdirs.end(), folded(name));
 }
 
 // Writes the entry `e`, looked up in the directory at `dir_path`; a file
@@ -176,7 +190,7 @@ void write_file_entry(search_context& search, listing_out& out, entry_names& nam
                       const std::string& dir_path, const pending_entry& e, bool diz) {
   found_file found;
   if (!names.files.find(e.source, &found)) {
-    if (!is_subdir(search, dir_path, e.source)) write_offline_entry(out, e.name, e.desc);
+    if (!is_subdir(search, dir_path, names, e.source)) write_offline_entry(out, e.name, e.desc);
     return;
   }
   std::string path = diz ? dir_path + std::string(found.name) : std::string();

@@ -10,7 +10,6 @@
 
 #include "platform/dos_rules.h"
 #include "support/list_conversion.h"
-#include "support/test_dir.h"
 
 namespace {
 
@@ -62,12 +61,10 @@ TEST(name_field, cut_at_a_blank_and_checked_as_a_dos_name) {
 // (1234 bytes, 15 January 1993) and bar.txt (7 bytes, 2 March 2001) on the
 // disc.
 std::string entries_of(const std::string& bbs, int desc_col = 13, size_t rows = max_rows) {
-  test_dir t;
-  t.write("FOO.ZIP", std::string(1234, 'z'));
-  t.touch("FOO.ZIP", 1993, 1, 15);
-  t.write("bar.txt", "bar bar");
-  t.touch("bar.txt", 2001, 3, 2);
-  list_conversion written = convert_list(t, bbs, desc_col, rows);
+  auto disc = std::make_unique<memory_volume>();
+  disc->add_file("FOO.ZIP", std::string(1234, 'z'), packed_date(1993, 1, 15));
+  disc->add_file("bar.txt", "bar bar", packed_date(2001, 3, 2));
+  list_conversion written = convert_list(std::move(disc), bbs, desc_col, rows);
   EXPECT_EQ(written.screen, written.file) << bbs;
   return written.file;
 }

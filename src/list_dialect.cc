@@ -165,7 +165,7 @@ void list_lines::hold(size_t hold_bytes) {
 // A converter of its own, so that the one next() uses keeps its buffer.
 list_layout list_lines::held_layout() {
   layout_finder finder;
-  cp437_text convert = convert_;
+  cp437_converter convert = convert_;
   for (size_t i = 0, begin = 0; i < held_end_.size(); begin = held_end_[i++])
     finder.add_line(convert(std::string_view(held_).substr(begin, held_end_[i] - begin)));
   return finder.layout();

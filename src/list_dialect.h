@@ -96,8 +96,8 @@ class list_lines {
   // valid UTF-8 behind a byte-order mark.
   bool held_utf8() const { return guess_.is_utf8() || (bom_ && guess_.valid()); }
   // From here on every line, the held ones too, comes out in CP437 from
-  // the set `from` (cp437_text).
-  void convert_from(charset from, bool keep_invalid) { convert_ = cp437_text(from, keep_invalid); }
+  // the set `from` (cp437_converter).
+  void convert_from(charset from, bool keep_invalid) { convert_ = cp437_converter(from, keep_invalid); }
   // The layout the lines held show, as they come out.
   list_layout held_layout();
 
@@ -116,7 +116,7 @@ class list_lines {
   bool first_ = true;
   bool bom_ = false;
   utf8_guess guess_;              // of the lines held
-  cp437_text convert_{charset::cp437};
+  cp437_converter convert_{charset::cp437};
   std::string_view raw_;          // the line next() gave last, as the list holds it
   std::string held_;              // lines read ahead, end to end
   std::vector<size_t> held_end_;  // where each of them ends in held_

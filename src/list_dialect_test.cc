@@ -13,7 +13,6 @@
 #include "listing.h"
 #include "support/list_conversion.h"
 #include "support/memory_source.h"
-#include "support/test_dir.h"
 
 namespace {
 
@@ -160,16 +159,12 @@ TEST(list_lines, held_lines_then_the_rest) {
 // bytes, 2 March 2001), LONGNAME.ZIP (5 bytes, 4 July 1996) and $$$.$$$
 // (3 bytes, 1 May 1995) on the disc.
 std::string listing_of(const std::string& bbs, int desc_col) {
-  test_dir t;
-  t.write("FOO.ZIP", std::string(1234, 'z'));
-  t.touch("FOO.ZIP", 1993, 1, 15);
-  t.write("BAR.ZIP", "bar bar");
-  t.touch("BAR.ZIP", 2001, 3, 2);
-  t.write("LONGNAME.ZIP", "long!");
-  t.touch("LONGNAME.ZIP", 1996, 7, 4);
-  t.write("$$$.$$$", "$$$");
-  t.touch("$$$.$$$", 1995, 5, 1);
-  return convert_list(t, bbs, desc_col).file;
+  auto disc = std::make_unique<memory_volume>();
+  disc->add_file("FOO.ZIP", std::string(1234, 'z'), packed_date(1993, 1, 15));
+  disc->add_file("BAR.ZIP", "bar bar", packed_date(2001, 3, 2));
+  disc->add_file("LONGNAME.ZIP", "long!", packed_date(1996, 7, 4));
+  disc->add_file("$$$.$$$", "$$$", packed_date(1995, 5, 1));
+  return convert_list(std::move(disc), bbs, desc_col).file;
 }
 
 const std::string foo = "\r\nFOO.ZIP          1234  01-15-93  ";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "boards/area_codes.h"
 
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -40,11 +41,14 @@ std::string base_code(std::string_view rel, size_t width) {
 std::vector<std::string> area_codes(const std::vector<std::string>& rels, size_t width) {
   std::vector<std::string> codes;
   std::set<std::string> taken;  // every code is upper case already
+  std::map<std::string, unsigned long> next_number;  // for each base, the number to try next
   for (const std::string& rel : rels) {
     std::string base = base_code(rel, width);
     std::string code = base;
-    for (unsigned long n = 2; taken.count(code); ++n) {
-      std::string tail = "_" + std::to_string(n);
+    // A base goes on from the number it reached: many paths of one base
+    // cost no more than as many bases.
+    for (unsigned long& n = next_number.try_emplace(base, 2).first->second; taken.count(code);) {
+      std::string tail = "_" + std::to_string(n++);
       code = base.substr(0, width - tail.size()) + tail;
     }
     taken.insert(code);

@@ -2,6 +2,7 @@
 // ENiGMA's areas: a FILEBONE.NA that its oputil imports, a line for each
 // listing naming the disc's directory and the area's title, and for each
 // the scan that reads the files with the listing's descriptions.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ bool holds_blank(std::string_view path) {
 void titles_and_tags(const std::vector<board_area>& areas, std::vector<std::string>* titles,
                      std::vector<std::string>* tags) {
   std::set<std::string> taken;
+  std::map<std::string, unsigned long> next_number;  // for each base title, the number to try next
   for (size_t i = 0; i < areas.size(); ++i) {
     std::string title = cp437_to_ascii(shown_title(areas[i]));
     if (enigma_tag(title).empty()) {
@@ -50,8 +52,10 @@ void titles_and_tags(const std::vector<board_area>& areas, std::vector<std::stri
     if (enigma_tag(title).empty()) title = "Area " + std::to_string(i + 1);
     std::string base = title;
     std::string tag = enigma_tag(title);
-    for (unsigned long n = 2; taken.count(tag); ++n) {
-      title = base + " " + std::to_string(n);
+    // Each base title goes on from the number it reached, so that a disc
+    // of many areas of one title costs no more than one of as many titles.
+    for (unsigned long& n = next_number.try_emplace(base, 2).first->second; taken.count(tag);) {
+      title = base + " " + std::to_string(n++);
       tag = enigma_tag(title);
     }
     taken.insert(tag);

@@ -41,6 +41,18 @@ TEST(enigma_areas, a_disc) {
       << script;
 }
 
+// Areas of one title are numbered on, each number once.
+TEST(enigma_areas, many_areas_of_one_title) {
+  std::vector<board_area> areas;
+  for (const char* rel : {"A", "B", "C", "D"}) areas.push_back({std::string("/l/") + rel, rel, rel, "Files"});
+  areas.push_back({"/l/E", "E", "E", "Files 2"});
+  board_setup setup;
+  ASSERT_EQ(area_writer_named("enigma")(areas, disc_places(), &setup), std::vector<std::string>{});
+  EXPECT_EQ(file_of(setup, "FILEBONE.NA"),
+            "Area /media/cdrom/A 0 ! Files\r\nArea /media/cdrom/B 0 ! Files 2\r\nArea /media/cdrom/C 0 ! Files 3\r\n"
+            "Area /media/cdrom/D 0 ! Files 4\r\nArea /media/cdrom/E 0 ! Files 2 2\r\n");
+}
+
 // The import takes a directory for one word: a blank in it is named.
 TEST(enigma_areas, a_directory_with_a_blank) {
   std::vector<board_area> areas = disc_areas();

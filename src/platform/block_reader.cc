@@ -132,12 +132,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The directory part of `path` with its "/", "" for a bare name.
-std::string dir_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // The extension of `path`, folded: "cue" for "GAME.CUE".
 std::string extension(const std::string& path) {
   size_t dot = path.rfind('.');

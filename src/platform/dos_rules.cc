@@ -7,6 +7,11 @@
 #include <array>
 #include <climits>
 
+std::string dir_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 std::string folded(std::string_view name) {
   std::string out(name);
   for (char& c : out) c = folded_char(c);

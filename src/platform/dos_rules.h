@@ -31,6 +31,9 @@ bool is_dos_name(std::string_view name);
 // disc passes this before it is joined into a path or a listing's name.
 bool plain_name(std::string_view name);
 
+// The directory part of `path` with its "/", "" for a bare name.
+std::string dir_of(const std::string& path);
+
 // True when `name` matches the DOS wildcard `pattern` ignoring ASCII case:
 // "*" any run of characters, "?" exactly one, "*.*" every name.
 bool dos_match(std::string_view pattern, std::string_view name);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS naming and date rules: ASCII case folding, wildcard matching and
-// the packing of dates and times.
+// the packing of dates and times; the directory part of a path.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -29,6 +29,38 @@ TEST(dos_rules, folds_ascii_letters_only) {
   for (const auto& c : cases) {
     EXPECT_EQ(folded(c.name), c.want) << c.name;
   }
+}
+
+TEST(dos_rules, names_equal_once_folded) {
+  struct {
+    const char* a;
+    const char* b;
+    bool want;
+  } cases[] = {
+      {"FILES.BBS", "files.bbs", true},
+      {"FILE_ID.DIZ", "File_Id.Diz", true},
+      {"", "", true},
+      {"FILES.BBS", "FILES.BB", false},    // a prefix is another name
+      {"FILES.BB", "FILES.BBS", false},
+      {"@", "`", false},                   // the neighbours of A-Z and a-z
+      {"[", "{", false},
+      {"Ä", "ä", false},             // bytes past ASCII do not fold
+  };
+  for (const auto& c : cases) EXPECT_EQ(folded_equal(c.a, c.b), c.want) << c.a << " " << c.b;
+}
+
+TEST(dos_rules, directory_part_of_a_path) {
+  struct {
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {"disc.cue", ""},
+      {"/disc.cue", "/"},
+      {"cd/disc.cue", "cd/"},
+      {"/srv/cd/", "/srv/cd/"},
+      {"/srv/cd/disc.cue", "/srv/cd/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dir_of(c.path), c.want) << c.path;
 }
 
 TEST(dos_rules, wildcards_match_ignoring_case) {

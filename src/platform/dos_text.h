@@ -32,12 +32,12 @@ class text_in {
   text_in(const text_in&) = delete;
   text_in& operator=(const text_in&) = delete;
 
-  // Opens `path` for reading.  The last component is matched ignoring ASCII
-  // case when the exact name does not exist, by a search of its directory
-  // in `ctx`.  Only an ordinary file opens: a pipe or device must not leave
-  // the program waiting.  A symbolic link is followed only to a file inside
-  // the directory that holds it.  Null on failure, the reason in `why`: kind absent
-  // for no such file, damaged for a damaged directory in an image.
+  // Opens `path` for reading, found on its volume by search_context::open:
+  // the last component matched ignoring ASCII case when the exact name
+  // does not exist, only an ordinary file, a symbolic link followed only
+  // to a file inside the directory that holds it.  Null on failure, the
+  // reason in `why`: kind absent for no such file, damaged for a damaged
+  // directory in an image.
   static std::unique_ptr<text_in> open(search_context& ctx, const std::string& path,
                                        failure* why, text_buffers* spare = nullptr);
 

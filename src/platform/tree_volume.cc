@@ -276,7 +276,7 @@ class dir_index {
     }
   }
 
-  // FNV-1a of the folded spelling, from a start drawn once per context,
+  // FNV-1a of the folded spelling, from a start drawn once per volume,
   // so that no directory's names can be chosen to fall on one slot.
   uint64_t hash(std::string_view name) const {
     uint64_t h = basis_;
@@ -378,9 +378,11 @@ class tree_dir : public volume_dir {
   const std::string& path() const { return path_; }
 
   // Reads the directory; 0 or the errno telling why it cannot be read.
+  // One that could not be read is looked at again by the next search.
   int read() {
-    checked_ = true;
-    return index_.build(path_);
+    int err = index_.build(path_);
+    checked_ = err == 0;
+    return err;
   }
 
   bool find_file(std::string_view name, file_facts* f) override;
