@@ -512,7 +512,9 @@ bool tree_dir::find_file(std::string_view name, file_facts* f) {
   return true;
 }
 
-// As the volume opens it, the directory already read.
+// The exact name first; a name that differs only in case is looked up in
+// the index, as a CD-ROM mounted on Linux reports files.bbs where DOS
+// would have found FILES.BBS.
 std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why) {
   *why = failure();
   std::string path = path_in(path_, name);
@@ -546,20 +548,16 @@ std::shared_ptr<volume_dir> tree_volume::dir(std::string_view path, failure* why
   return at(path, why);
 }
 
-// The directory is read only when the exact name is not there.
+// The directory is read only when the exact name is not there; then it
+// opens the file as it opens any of its own.
 std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::string_view name,
                                                failure* why) {
   *why = failure();
   std::string path = path_in(dir_path, name);
   int fd = open_ordinary(root_, path, why);
-  if (fd < 0 && why->sys_errno() == ENOENT) {
-    failure dir_why;
-    std::shared_ptr<tree_dir> d = at(dir_path, &dir_why);
-    file_facts f;
-    if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said
-    path = path_in(dir_path, f.name);
-    fd = open_ordinary(root_, path, why);
-  }
-  if (fd < 0) return nullptr;
-  return std::make_unique<fd_source>(fd, std::move(path));
+  if (fd >= 0) return std::make_unique<fd_source>(fd, std::move(path));
+  if (why->sys_errno() != ENOENT) return nullptr;
+  failure dir_why;
+  std::shared_ptr<tree_dir> d = at(dir_path, &dir_why);
+  return d ? d->open(name, why) : nullptr;  // no directory: absent, as the open said
 }
