@@ -161,8 +161,9 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why) 
 // The names of one tree directory as getdents gave them, for the searches
 // of that directory: every name once, in directory order, and an open
 // addressed hash over them by folded spelling, so that a literal lookup
-// costs no scan.  Beside each name it keeps two bytes (its d_type with a
-// flag, and its length) and its hash slots: under 16 bytes a name in all.
+// costs no scan.  Beside each name it keeps three bytes (its d_type with a
+// flag, its length, and a NUL after it, so that it is stat'ed where it
+// stands) and its hash slots: under 17 bytes a name in all.
 // Names are folded while hashed and compared; no folded copy is kept.
 // The directory stays open, so that its entries are stat'ed relative to it.
 class dir_index {
@@ -222,13 +223,28 @@ class dir_index {
     }
   }
 
+  // The one name that folds like `exact`, NUL-terminated where it stands
+  // in the index; null when there is none or there are several, whose
+  // order lookup() gives.
+  const char* only_alike(std::string_view exact) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
+      uint32_t rec = slots_[at];
+      std::string_view name = name_at(rec);
+      if (!folded_equal(name, exact)) continue;
+      return (text_[rec] & more_alike) ? nullptr : name.data();
+    }
+    return nullptr;
+  }
+
   // Calls `f` with every name and its d_type, in directory order.
   template <typename F>
   void each_name(F f) const {
     for (size_t at = 0; at < text_.size();) {
       std::string_view name = name_at(static_cast<uint32_t>(at));
       f(name, static_cast<unsigned char>(text_[at] & ~more_alike));
-      at += name.size() + 2;
+      at += name.size() + 3;
     }
   }
 
@@ -240,7 +256,7 @@ class dir_index {
   static constexpr char more_alike = '\x80';
 
   // The name whose record starts at `at`: its d_type byte, its length
-  // byte (a Linux name has at most 255 bytes), then the name.
+  // byte (a Linux name has at most 255 bytes), then the name and a NUL.
   std::string_view name_at(uint32_t at) const {
     return {text_.data() + at + 2, static_cast<unsigned char>(text_[at + 1])};
   }
@@ -254,8 +270,8 @@ class dir_index {
     fd_ = -1;
   }
 
-  // Every name in directory order, each as its d_type, its length and the
-  // name.
+  // Every name in directory order, each as its d_type, its length, the
+  // name and a NUL.
   int read_names() {
     alignas(struct dirent64) char buf[32768];
     for (;;) {
@@ -268,10 +284,11 @@ class dir_index {
         pos += ent->d_reclen;
         std::string_view name = ent->d_name;
         if (name.size() > UINT8_MAX) return ENAMETOOLONG;
-        if (text_.size() + name.size() + 2 >= none) return ENOMEM;
+        if (text_.size() + name.size() + 3 >= none) return ENOMEM;
         text_ += static_cast<char>(ent->d_type & 0x7f);
         text_ += static_cast<char>(name.size());
         text_.append(name);
+        text_ += '\0';
         ++count_;
       }
     }
@@ -290,7 +307,7 @@ class dir_index {
   // fold alike hash alike, so they lie along one probe run in the order
   // they were put there: directory order; each but the last of them is
   // flagged more_alike.  Fewer than 3 n + 2 slots for n names: with the
-  // two bytes of the record, under 16 bytes a name.
+  // three bytes of the record, under 17 bytes a name.
   void hash_names() {
     size_t want = 1;
     while (want < count_ + count_ / 2 + 1) want *= 2;
@@ -349,6 +366,17 @@ bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const 
     e->attrib = FA_SYSTEM;
   if (name[0] == '.') e->attrib |= FA_HIDDEN;
   return true;
+}
+
+// The entry `name` as the search reports it, from what stat_entry() found.
+void take_entry(std::string_view name, const entry_info& e, volume_entry* out) {
+  out->attrib = e.attrib;
+  out->link = e.link;
+  out->size = static_cast<int64_t>(e.st.st_size);
+  out->name.assign(name);
+  out->dev = static_cast<uint64_t>(e.st.st_dev);
+  out->ino = static_cast<uint64_t>(e.st.st_ino);
+  pack_dos_time(e.st.st_mtime, &out->fdate, &out->ftime);
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
@@ -486,13 +514,7 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
     }
     ++c->next;
     if (!c->query.reportable(e.attrib)) continue;
-    out->attrib = e.attrib;
-    out->link = e.link;
-    out->size = static_cast<int64_t>(e.st.st_size);
-    out->name.assign(name);
-    out->dev = static_cast<uint64_t>(e.st.st_dev);
-    out->ino = static_cast<uint64_t>(e.st.st_ino);
-    pack_dos_time(e.st.st_mtime, &out->fdate, &out->ftime);
+    take_entry(name, e, out);
     return true;
   }
   if (c->unreachable) *why = std::move(c->unreachable);
@@ -500,11 +522,24 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
 }
 
 // The search for the literal name with attribute 0, its entry kept here.
+// Every list line comes here: when the index holds one name that folds
+// like it, that name is stat'ed where it stands and nothing else is done.
+// Several such names, or a stat that fails (the name gone, the directory
+// changed), take the whole search, which orders them, reads the directory
+// again or says why.
 bool tree_dir::find_file(std::string_view name, file_facts* f) {
-  probe_.reset();
-  probe_.query.pattern.assign(name);
-  failure why;
-  if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
+  const char* only = index_.dir().empty() ? nullptr : index_.only_alike(name);
+  entry_info e;
+  if (only && stat_entry(root_, path_, index_.fd(), only, &e)) {
+    checked_ = false;  // as after a search that found candidates
+    if (!entry_query().reportable(e.attrib)) return false;
+    take_entry(only, e, &found_);
+  } else {
+    probe_.reset();
+    probe_.query.pattern.assign(name);
+    failure why;
+    if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
+  }
   *f = {found_.name, found_.attrib, found_.link, found_.size,
         found_.fdate, found_.ftime, found_.dev, found_.ino};
   return true;
