@@ -36,12 +36,18 @@ namespace {
 // A file descriptor as a byte source; it closes the descriptor.
 class fd_source : public byte_source {
  public:
-  fd_source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `size` is the file's as the open found it.
+  fd_source(int fd, std::string path, int64_t size)
+      : fd_(fd), path_(std::move(path)), size_(size) {}
   ~fd_source() override { close(fd_); }
   fd_source(const fd_source&) = delete;
   fd_source& operator=(const fd_source&) = delete;
 
+  // Once a file of a known size is read to that size, its end is taken
+  // as read: a disc's file does not grow, and the read that would return
+  // 0 is spared.
   long read(char* buf, size_t size, failure* why) override {
+    if (size_ > 0 && at_ == size_) return 0;
     for (;;) {
       ssize_t n = ::read(fd_, buf, size);
       if (n > 0) at_ += n;
@@ -70,15 +76,10 @@ class fd_source : public byte_source {
   }
 
   // A file read as a stream never goes past its end: a place beyond it
-  // is refused, as an image file refuses one.  The size is taken once, and
+  // is refused, as an image file refuses one.  The size is the open's, and
   // the place is kept here, so that asking where the reading stands costs
   // no system call.
   int64_t seek(int64_t offset, int whence) override {
-    if (size_ < 0) {
-      struct stat st;
-      if (fstat(fd_, &st) != 0) return -1;
-      size_ = st.st_size;
-    }
     int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size_ : at_;
     if (offset < -base || offset > size_ - base) return -1;
     if (base + offset != at_ && lseek(fd_, base + offset, SEEK_SET) < 0) return -1;
@@ -89,8 +90,8 @@ class fd_source : public byte_source {
  private:
   int fd_;
   std::string path_;
-  int64_t at_ = 0;     // the place the next read starts at
-  int64_t size_ = -1;  // not taken yet
+  int64_t at_ = 0;  // the place the next read starts at
+  int64_t size_;    // as the open found it
 };
 
 // Opens the file a symbolic link `path` leads to, if it lies inside the
@@ -121,14 +122,15 @@ int open_link_inside(const std::string& path, failure* why) {
   return fd;
 }
 
-// Opens an ordinary file for reading, or returns -1 with the reason in
-// `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
+// Opens an ordinary file for reading, its size in `size`, or returns -1
+// with the reason in `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
 // it is cleared again once the file is known to be ordinary (the open set
 // no other status flag).  ENOTDIR (a component is no directory) is kind
 // other here: the caller tries the path as one into an image first.  A
 // symbolic link is followed only to a file inside its own directory, and
 // nothing is read that lies off the disc `root`, whatever led there.
-int open_ordinary(const disc_root& root, const std::string& path, failure* why) {
+int open_ordinary(const disc_root& root, const std::string& path, failure* why,
+                  int64_t* size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     fd = open_link_inside(path, why);
@@ -155,6 +157,7 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why) 
     close(fd);
     return -1;
   }
+  *size = static_cast<int64_t>(st.st_size);
   return fd;
 }
 
@@ -412,6 +415,12 @@ class tree_dir : public volume_dir {
     return index_.build(path_);
   }
 
+  // The one name here folding like `name`, as the index holds it; null
+  // when there is none or there are several, or the index is not read.
+  const char* only_alike(std::string_view name) const {
+    return index_.dir().empty() ? nullptr : index_.only_alike(name);
+  }
+
   bool find_file(std::string_view name, file_facts* f) override;
   bool search(dir_cursor* c, failure* why) override;
   bool next(dir_cursor* c, volume_entry* e, failure* why) override;
@@ -528,7 +537,7 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
 // changed), take the whole search, which orders them, reads the directory
 // again or says why.
 bool tree_dir::find_file(std::string_view name, file_facts* f) {
-  const char* only = index_.dir().empty() ? nullptr : index_.only_alike(name);
+  const char* only = only_alike(name);
   entry_info e;
   if (only && stat_entry(root_, path_, index_.fd(), only, &e)) {
     checked_ = false;  // as after a search that found candidates
@@ -549,15 +558,16 @@ bool tree_dir::find_file(std::string_view name, file_facts* f) {
 std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why) {
   *why = failure();
   std::string path = path_in(path_, name);
-  int fd = open_ordinary(root_, path, why);
+  int64_t size = 0;
+  int fd = open_ordinary(root_, path, why, &size);
   if (fd < 0 && why->sys_errno() == ENOENT) {
     file_facts f;
     if (!find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(path_, f.name);
-    fd = open_ordinary(root_, path, why);
+    fd = open_ordinary(root_, path, why, &size);
   }
   if (fd < 0) return nullptr;
-  return std::make_unique<fd_source>(fd, std::move(path));
+  return std::make_unique<fd_source>(fd, std::move(path), size);
 }
 
 tree_volume::tree_volume() : basis_(0xcbf29ce484222325u ^ std::random_device{}()) {}
@@ -579,20 +589,34 @@ std::shared_ptr<volume_dir> tree_volume::dir(std::string_view path, failure* why
   return at(path, why);
 }
 
-// The directory is read only when the exact name is not there.
+// The directory is read first: its lines' lookups read it anyway, and
+// when it holds one name folding like `name`, that spelling is opened,
+// which on a disc mounted with lower-case names spares the open that
+// fails.  Failing that (a directory that cannot be read, several names
+// alike, an open that fails), the exact name is tried, and only when it
+// does not exist is a name differing in case looked for.
 std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::string_view name,
                                                failure* why) {
   *why = failure();
+  int64_t size = 0;
+  failure dir_why;
+  if (std::shared_ptr<tree_dir> d = at(dir_path, &dir_why)) {
+    if (const char* only = d->only_alike(name)) {
+      std::string path = path_in(dir_path, only);
+      int fd = open_ordinary(root_, path, why, &size);
+      if (fd >= 0) return std::make_unique<fd_source>(fd, std::move(path), size);
+      *why = failure();
+    }
+  }
   std::string path = path_in(dir_path, name);
-  int fd = open_ordinary(root_, path, why);
+  int fd = open_ordinary(root_, path, why, &size);
   if (fd < 0 && why->sys_errno() == ENOENT) {
-    failure dir_why;
     std::shared_ptr<tree_dir> d = at(dir_path, &dir_why);
     file_facts f;
     if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(dir_path, f.name);
-    fd = open_ordinary(root_, path, why);
+    fd = open_ordinary(root_, path, why, &size);
   }
   if (fd < 0) return nullptr;
-  return std::make_unique<fd_source>(fd, std::move(path));
+  return std::make_unique<fd_source>(fd, std::move(path), size);
 }
