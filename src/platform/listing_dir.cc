@@ -92,6 +92,28 @@ failure read_in_pieces(const listing_dir* dir, const std::string& path,
   return why;
 }
 
+failure remove_file_and_dir(const listing_dir* dir, const std::string& path, const std::string& file) {
+  at_path a = at(dir, path);
+  struct stat st;
+  if (fstatat(a.fd, a.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return failure::system("stat", path, errno);
+  if (!S_ISDIR(st.st_mode)) return not_ordinary("remove", path);
+  // Opened without following a link, so that the file removed is the one
+  // in this directory whatever comes to its name meanwhile.
+  int fd = openat(a.fd, a.name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return failure::system("open", path, errno);
+  std::string inner = path + "/" + file;
+  failure why;
+  if (fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    why = failure::system("stat", inner, errno);
+  else if (!S_ISREG(st.st_mode))
+    why = not_ordinary("remove", inner);
+  else if (unlinkat(fd, file.c_str(), 0) != 0)
+    why = failure::system("remove", inner, errno);
+  close(fd);
+  if (!why) unlinkat(a.fd, a.name, AT_REMOVEDIR);  // fails, as it should, when other files are there
+  return why;
+}
+
 failure remove_plain_file(const listing_dir* dir, const std::string& path) {
   at_path a = at(dir, path);
   struct stat st;

@@ -60,6 +60,29 @@ TEST(listing_dir, only_a_regular_file_is_removed) {
   EXPECT_EQ(td.read("target"), "keep");
 }
 
+// A listing that is a list in a directory of its own goes with its
+// directory, unless something else is in there; a link or a file of the
+// directory's name, or a list that is no regular file, stays.
+TEST(listing_dir, list_in_a_directory_of_its_own_is_removed_with_it) {
+  test_dir td;
+  td.write("ALONE/DESCRIPT.ION", "list");
+  td.write("SHARED/DESCRIPT.ION", "list");
+  td.write("SHARED/NOTES.TXT", "the sysop's");
+  td.write("elsewhere/DESCRIPT.ION", "keep");
+  td.symlink("elsewhere", "LINKED");
+  td.mkdir("ODD/DESCRIPT.ION");
+  td.write("PLAIN", "a file");
+  EXPECT_FALSE(remove_file_and_dir(nullptr, td.at("ALONE"), "DESCRIPT.ION"));
+  EXPECT_FALSE(remove_file_and_dir(nullptr, td.at("SHARED"), "DESCRIPT.ION"));
+  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("LINKED"), "DESCRIPT.ION").why(), "not an ordinary file");
+  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("ODD"), "DESCRIPT.ION").why(), "not an ordinary file");
+  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("PLAIN"), "DESCRIPT.ION").why(), "not an ordinary file");
+  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("MISSING"), "DESCRIPT.ION").what(), failure::kind::absent);
+  EXPECT_EQ(td.list(), "LINKED ODD PLAIN SHARED elsewhere");
+  EXPECT_EQ(td.list("SHARED"), "NOTES.TXT");
+  EXPECT_EQ(td.read("elsewhere/DESCRIPT.ION"), "keep");
+}
+
 // A listing is read back through its link, in pieces that add up to it.
 TEST(listing_dir, read_in_pieces_follows_links) {
   test_dir td;

@@ -22,10 +22,11 @@ struct find_state_free {
 };
 
 // What the searches of one run share: the tree, the volume mounted on it
-// (the image a path led into last, kept open: a walk reads one disc at a
-// time), and the state of the search finished last, reused by the next
-// one so that a search allocates nothing once it has grown.  Each volume
-// keeps the directory it gave out last.  The context must outlive every
+// (the image the run's disc lies in, mounted when the run opens its disc
+// or when a path first leads into it, and kept open: a walk reads one
+// disc at a time), and the state of the search finished last, reused by
+// the next one so that a search allocates nothing once it has grown.
+// Each volume keeps the directory it gave out last.  The context must outlive every
 // search made with it.  Not thread-safe: a run searches from one thread.
 class search_context {
  public:

@@ -410,9 +410,11 @@ class tree_dir : public volume_dir {
   const std::string& path() const { return path_; }
 
   // Reads the directory; 0 or the errno telling why it cannot be read.
+  // One that could not be read is looked at again by the next search.
   int read() {
-    checked_ = true;
-    return index_.build(path_);
+    int err = index_.build(path_);
+    checked_ = err == 0;
+    return err;
   }
 
   // The one name here folding like `name`, as the index holds it; null
