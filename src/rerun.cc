@@ -62,7 +62,7 @@ std::vector<rerun_message> rerun::finish(bool whole_disc, replace_context& files
                                        : remove_file_and_dir(dir.get(), path, list_file_);
       if (!list_file_.empty()) path += "/" + list_file_;
       if (!why) {
-        said.push_back({false, "Removed " + path + ": its directory is no longer on the disc\n"});
+        said.push_back({false, "Removed " + path + ": the disc no longer gives this listing\n"});
       } else if (why.what() != failure::kind::absent && why.sys_errno() != 0) {
         said.push_back({true, "Error: cannot remove " + path + ": " + why.why() + "\n"});
         continue;

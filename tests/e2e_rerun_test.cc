@@ -82,7 +82,7 @@ TEST(rerun, a_renamed_directory_loses_its_old_listing_alone) {
   run_result r = run_on(td, "cd", {});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.ends_with("Removed " + td.at("out/GAMES") +
-                              ": its directory is no longer on the disc\r\n"))
+                              ": the disc no longer gives this listing\r\n"))
       << r.out;
   EXPECT_EQ(td.list("out"), ".zentraf-listings ARCADE NOTES.TXT OLDLIST UTILS");
   EXPECT_EQ(td.read("out/NOTES.TXT"), "the sysop's own");
