@@ -948,8 +948,12 @@ std::shared_ptr<const iso_dir> iso_image::read_partner(iso_extent where, uint64_
 // binary search per child.
 void iso_image::find_partner(iso_dir* joliet, uint64_t above, partner_search* s) {
   constexpr size_t max_named = 8, max_others = 4;
-  if (s->found) {
-    joliet->take_primary_names(*s->found);
+  if (s->root) {  // read once the Joliet root has its blocks, which come first
+    if ((s->found = read_partner(primary_root_, partner_root_owner, above))) {
+      joliet->take_primary_names(*s->found);
+      s->found_where = primary_root_;
+      s->blocks = blocks_of(primary_root_);
+    }
     return;
   }
   if (!s->parent) return;
@@ -1030,13 +1034,9 @@ std::string iso_image::path_of(std::string_view inner) const {
 std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
   if (chain_.empty()) {
     partner_search s{};
-    if (joliet_) {
-      s.found = read_partner(primary_root_, partner_root_owner, 0);
-      s.found_where = primary_root_;
-      s.blocks = s.found ? blocks_of(primary_root_) : 0;
-    }
+    s.root = true;
     std::shared_ptr<const iso_dir> root =
-        read_dir(root_, root_owner, 0, "", why, s.found ? &s : nullptr);
+        read_dir(root_, root_owner, 0, "", why, joliet_ ? &s : nullptr);
     if (!root) return nullptr;
     chain_.push_back(
         {"", root_, std::move(root), blocks_of(root_) + s.blocks, s.found, s.found_where});

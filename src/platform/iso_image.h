@@ -223,6 +223,7 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
     const iso_dir* parent;
     iso_extent parent_where;
     std::vector<partner_subdir>* listed;     // the parent's, listed once
+    bool root = false;                       // the Joliet root: the primary root
     std::string_view name;                   // the Joliet directory's
     std::shared_ptr<const iso_dir> found;    // set when one is
     iso_extent found_where = {};             // where it lies
