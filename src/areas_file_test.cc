@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/test_dir.h"
+#include "support/memory_volume.h"
 
 namespace {
 
@@ -52,55 +54,60 @@ TEST(areas_file, title_lines) {
 // turn; the first line naming a directory, in any case, wins.  Below the
 // root a DIRS.TXT says nothing.
 TEST(areas_file, titles_from_the_sources_in_turn) {
-  search_context ctx;
-  test_dir td;
-  td.write("cd/DIRS.TXT", "beehive   <DIR>   Beehive BBS Files\r\n"
-                          "BEEHIVE   <DIR>   A second line, not taken\r\n");
-  td.write("cd/files.bbs", "BEEHIVE   Not taken over DIRS.TXT\r\n"
-                           "UTILS     Utilities from the list\r\n");
-  td.write("cd/00_INDEX.TXT", "UTILS   Not taken over FILES.BBS\r\n"
-                              "GAMES   <DIR> Games from the index\r\n");
-  td.write("cd/00-INDEX.TXT", "Docs    Documents, the last source\r\n");
-  td.write("cd/SUB/DIRS.TXT", "INNER   Never read below the root\r\n");
+  auto disc = std::make_unique<memory_volume>();
+  disc->add_file("cd/DIRS.TXT", "beehive   <DIR>   Beehive BBS Files\r\n"
+                                "BEEHIVE   <DIR>   A second line, not taken\r\n");
+  disc->add_file("cd/files.bbs", "BEEHIVE   Not taken over DIRS.TXT\r\n"
+                                 "UTILS     Utilities from the list\r\n");
+  disc->add_file("cd/00_INDEX.TXT", "UTILS   Not taken over FILES.BBS\r\n"
+                                    "GAMES   <DIR> Games from the index\r\n");
+  disc->add_file("cd/00-INDEX.TXT", "Docs    Documents, the last source\r\n");
+  disc->add_file("cd/SUB/DIRS.TXT", "INNER   Never read below the root\r\n");
   std::vector<std::string> names = {"BEEHIVE", "utils", "GAMES", "DOCS", "NONE"};
-  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", names, true),
+  search_context ctx;
+  ctx.mount("/disc", std::move(disc));
+  EXPECT_EQ(dir_titles(ctx, "/disc/cd/", names, true),
             (std::vector<std::string>{"Beehive BBS Files", "Utilities from the list",
                                       "Games from the index", "Documents, the last source", ""}));
-  EXPECT_EQ(dir_titles(ctx, td.at("cd/SUB") + "/", {"INNER"}, false), std::vector<std::string>{""});
+  EXPECT_EQ(dir_titles(ctx, "/disc/cd/SUB/", {"INNER"}, false), std::vector<std::string>{""});
 }
 
 // The lists a run reads give titles too, after the known ones and each
 // only once, however the command line spells it.
 TEST(areas_file, titles_from_the_lists_the_run_reads) {
+  auto disc = std::make_unique<memory_volume>();
+  disc->add_file("cd/INDEX.LST",
+                 "UTILS   <DIR>  Utilities from the run's list\r\nGAMES  Not over FILES.BBS\r\n");
+  disc->add_file("cd/FILES.BBS", "GAMES  Games\r\n");
+  disc->add_file("cd/DESCRIPT.ION", "DOCS Documents\r\n");
   search_context ctx;
-  test_dir td;
-  td.write("cd/INDEX.LST", "UTILS   <DIR>  Utilities from the run's list\r\nGAMES  Not over FILES.BBS\r\n");
-  td.write("cd/FILES.BBS", "GAMES  Games\r\n");
-  td.write("cd/DESCRIPT.ION", "DOCS Documents\r\n");
-  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"UTILS", "GAMES", "DOCS"}, false,
+  ctx.mount("/disc", std::move(disc));
+  EXPECT_EQ(dir_titles(ctx, "/disc/cd/", {"UTILS", "GAMES", "DOCS"}, false,
                        {"files.bbs", "INDEX.LST", "DESCRIPT.ION"}),
             (std::vector<std::string>{"Utilities from the run's list", "Games", "Documents"}));
-  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"UTILS"}, false), std::vector<std::string>{""});
+  EXPECT_EQ(dir_titles(ctx, "/disc/cd/", {"UTILS"}, false), std::vector<std::string>{""});
 }
 
 // Two directories whose names differ only in case (a tree can hold them)
 // both take the line that names them.
 TEST(areas_file, one_line_titles_every_spelling) {
+  auto disc = std::make_unique<memory_volume>();
+  disc->add_file("cd/FILES.BBS", "UTILS  Utilities\r\n");
   search_context ctx;
-  test_dir td;
-  td.write("cd/FILES.BBS", "UTILS  Utilities\r\n");
-  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"Utils", "UTILS"}, false),
+  ctx.mount("/disc", std::move(disc));
+  EXPECT_EQ(dir_titles(ctx, "/disc/cd/", {"Utils", "UTILS"}, false),
             (std::vector<std::string>{"Utilities", "Utilities"}));
 }
 
 // A line past the first MiB of a source is never read.
 TEST(areas_file, title_source_read_up_to_its_limit) {
-  search_context ctx;
-  test_dir td;
+  auto disc = std::make_unique<memory_volume>();
   std::string filler;
   while (filler.size() < max_title_source) filler += "FILLER.ZIP   " + std::string(60, 'f') + "\r\n";
-  td.write("cd/FILES.BBS", "EARLY  Found\r\n" + filler + "LATE  Not found\r\n");
-  EXPECT_EQ(dir_titles(ctx, td.at("cd") + "/", {"EARLY", "LATE"}, false),
+  disc->add_file("cd/FILES.BBS", "EARLY  Found\r\n" + filler + "LATE  Not found\r\n");
+  search_context ctx;
+  ctx.mount("/disc", std::move(disc));
+  EXPECT_EQ(dir_titles(ctx, "/disc/cd/", {"EARLY", "LATE"}, false),
             (std::vector<std::string>{"Found", ""}));
 }
 

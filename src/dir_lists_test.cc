@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/test_dir.h"
+#include "support/memory_volume.h"
 
 namespace {
 
@@ -35,9 +37,9 @@ TEST(parse_list_names, names_and_refusals) {
 }
 
 TEST(open_dir_list, first_name_held_ignoring_case) {
-  test_dir t;
-  t.write("D/descript.ion", "x");
-  t.write("D/00-index.txt", "x");
+  auto disc = std::make_unique<memory_volume>();
+  disc->add_file("D/descript.ion", "x");
+  disc->add_file("D/00-index.txt", "x");
   const struct {
     std::vector<std::string> names;
     std::string path;
@@ -48,35 +50,38 @@ TEST(open_dir_list, first_name_held_ignoring_case) {
       {{"MINE.LST", "00-INDEX.TXT"}, "D/00-INDEX.TXT", "00-INDEX.TXT"},
   };
   search_context search;
+  search.mount("/disc", std::move(disc));
   for (const auto& c : cases) {
-    dir_list list = open_dir_list(search, t.at("D/"), c.names, nullptr);
+    dir_list list = open_dir_list(search, "/disc/D/", c.names, nullptr);
     EXPECT_TRUE(list.in) << c.path;
-    EXPECT_EQ(list.path, t.at(c.path)) << c.path;
+    EXPECT_EQ(list.path, "/disc/" + c.path) << c.path;
     ASSERT_NE(list.format, nullptr) << c.path;
     EXPECT_EQ(list.format->name, c.format) << c.path;
   }
-  dir_list none = open_dir_list(search, t.at("D/"), {"FILES.BBS", "00_INDEX.TXT"}, nullptr);
+  dir_list none = open_dir_list(search, "/disc/D/", {"FILES.BBS", "00_INDEX.TXT"}, nullptr);
   EXPECT_FALSE(none.in);
   EXPECT_EQ(none.why.what(), failure::kind::absent);
-  EXPECT_EQ(none.path, t.at("D/FILES.BBS"));
+  EXPECT_EQ(none.path, "/disc/D/FILES.BBS");
 }
 
 TEST(find_all_files, files_in_folded_order) {
-  test_dir t;
+  auto disc = std::make_unique<memory_volume>();
   for (const char* name : {"b.zip", "A.ZIP", "C.LZH", "a.zip", "files.bbs", "Descript.ion", "00-index.txt",
-                           "MINE.LST", ".hidden"})
-    t.write(std::string("D/") + name, "x");
-  t.mkdir("D/SUBDIR");
+                           "MINE.LST"})
+    disc->add_file(std::string("D/") + name, "x");
+  disc->add_file("D/.hidden", "x", packed_date(1995, 1, 1), FA_ARCH | FA_HIDDEN);
+  disc->add_dir("D/SUBDIR");
   std::vector<ffblk> files;
   search_context search;
+  search.mount("/disc", std::move(disc));
   failure why;
-  ASSERT_TRUE(find_all_files(search, t.at("D/"), {"FILES.BBS", "mine.lst"}, &files, &why));
+  ASSERT_TRUE(find_all_files(search, "/disc/D/", {"FILES.BBS", "mine.lst"}, &files, &why));
   std::vector<std::string> names;
   for (const ffblk& f : files) names.push_back(f.ff_name);
   EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "a.zip", "b.zip", "C.LZH"}));
 
   files.clear();
-  EXPECT_FALSE(find_all_files(search, t.at("MISSING/"), {"FILES.BBS"}, &files, &why));
+  EXPECT_FALSE(find_all_files(search, "/disc/MISSING/", {"FILES.BBS"}, &files, &why));
   EXPECT_EQ(why.what(), failure::kind::absent);
 }
 

@@ -6,8 +6,9 @@
 
 namespace {
 
-const char head[] =
-    "Filename       Size      Date    Description of File Contents\r\n"
+constexpr std::string_view header_line =
+    "Filename       Size      Date    Description of File Contents\r\n";
+constexpr std::string_view rule_line =
     "============ ========  ========  ============================================\r\n";
 
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
@@ -26,29 +27,47 @@ std::string master_heading(std::string_view rel, std::string_view title) {
 std::unique_ptr<master_list> master_list::create(const std::string& path, failure* why) {
   std::unique_ptr<replace_file> file = replace_file::create(path, why);
   if (!file) return nullptr;
-  file->out().write_dos(head);
+  file->out().write_dos(header_line);
+  file->out().write_dos(rule_line);
   return std::unique_ptr<master_list>(new master_list(std::move(file)));
 }
 
-// A listing's first line is its header and its second the rule; each
-// entry line, and each row, comes after a line break of its own.  So what
-// follows the second line feed, with that line break in front, is the
-// entries as the listing has them, and a listing of no entries gives
-// nothing.
+// The DIR form's listing opens with its header and rule line, and each
+// entry line and row comes after a line break of its own; the other
+// boards' forms write their entries from the first line on, each with
+// its line end.  So the listing is taken from past its second line feed
+// when it opens with the header, else whole, and gets a line end after
+// its last line when it has none.  Its first bytes are held until they
+// tell which: a read may return fewer than the header's.
 failure master_list::add(std::string_view rel, std::string_view title, const listing_dir* dir,
                          const std::string& listing) {
   text_out& out = file_->out();
-  out.write_dos("\r\n" + master_heading(rel, title));
+  out.write_dos("\r\n" + master_heading(rel, title) + "\r\n");
+  std::string lead;  // the first bytes, until they show whether the header is there
+  bool decided = false, skipping = false;
   int line_feeds = 0;
-  failure why = read_in_pieces(dir, listing, [&](std::string_view piece) {
-    while (line_feeds < 2 && !piece.empty()) {
+  char last = '\n';
+  auto take = [&](std::string_view piece) {
+    while (skipping && !piece.empty()) {
       size_t lf = piece.find('\n');
       if (lf == std::string_view::npos) return;
       piece.remove_prefix(lf + 1);
-      if (++line_feeds == 2) out.write_dos("\r\n");
+      skipping = ++line_feeds < 2;
     }
+    if (piece.empty()) return;
     out.write_dos(piece);
+    last = piece.back();
+  };
+  failure why = read_in_pieces(dir, listing, [&](std::string_view piece) {
+    if (decided) return take(piece);
+    lead.append(piece);
+    if (lead.size() < header_line.size() && header_line.starts_with(lead)) return;
+    decided = true;
+    skipping = lead.starts_with(header_line);
+    line_feeds = skipping ? 1 : 0;
+    take(std::string_view(lead).substr(skipping ? header_line.size() : 0));
   });
-  out.write_dos("\r\n");
+  if (!decided && !lead.starts_with(header_line)) take(lead);  // shorter than the header
+  if (last != '\n') out.write_dos("\r\n");
   return why;
 }

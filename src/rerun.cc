@@ -3,9 +3,10 @@
 
 #include "platform/dos_rules.h"
 
-failure rerun::load(const std::string& root, const std::string& prefix, replace_context& files,
-                    bool replace_other) {
+failure rerun::load(const std::string& root, const std::string& prefix, std::string_view list_file,
+                    replace_context& files, bool replace_other) {
   replace_other_ = replace_other;
+  list_file_ = list_file;
   dir_ = dir_of(prefix);
   record_path_ = dir_ + std::string(record_name);
   failure why;
@@ -37,7 +38,7 @@ bool rerun::may_write(const std::string& path, std::string* other) const {
 void rerun::wrote(const std::string& path) {
   if (!active_) return;
   std::string name = name_of(path);
-  if (!record_name_ok(name)) return;  // the record's own name: never a listing's
+  if (!record_name_ok(name)) return;  // the record's own name, or none: never a listing's
   record_.set(name, disc_);
   claimed_.insert(std::move(name));
 }
@@ -57,10 +58,12 @@ std::vector<rerun_message> rerun::finish(bool whole_disc, replace_context& files
     for (const std::string& name : record_.names_of(disc_)) {
       if (claimed_.count(name)) continue;
       std::string path = dir_ + name;
-      failure why = remove_plain_file(dir.get(), path);
+      failure why = list_file_.empty() ? remove_plain_file(dir.get(), path)
+                                       : remove_file_and_dir(dir.get(), path, list_file_);
+      if (!list_file_.empty()) path += "/" + list_file_;
       if (!why) {
-        said.push_back({false, "Removed " + path + ": its directory is no longer on the disc\n"});
-      } else if (why.what() != failure::kind::absent && why.sys_errno() != 0) {
+        said.push_back({false, "Removed " + path + ": the disc no longer gives this listing\n"});
+      } else if (why.what() != failure::kind::absent && why.what() != failure::kind::bad_name) {
         said.push_back({true, "Error: cannot remove " + path + ": " + why.why() + "\n"});
         continue;
       }

@@ -29,8 +29,11 @@ class rerun {
   // may be written and none is removed.  The failure, for a record that
   // cannot be read or is no record, stops the run before it converts
   // anything: guessing could cost another disc its listings.
-  failure load(const std::string& root, const std::string& prefix, replace_context& files,
-               bool replace_other);
+  // `list_file` is the form's: empty when a listing is the file of its
+  // name, else the name of the list a listing is in a directory of its
+  // name; the record names that directory.
+  failure load(const std::string& root, const std::string& prefix, std::string_view list_file,
+               replace_context& files, bool replace_other);
 
   // Whether the listing at `path` (the prefix and its name) may be
   // written; when the record says another disc wrote it, false with that
@@ -52,11 +55,17 @@ class rerun {
   const std::string& record_path() const { return record_path_; }
 
  private:
-  std::string name_of(const std::string& path) const { return path.substr(dir_.size()); }
+  // The name in the listing directory of the listing at `path`: the
+  // listing's own, or that of the directory it is in.
+  std::string name_of(const std::string& path) const {
+    std::string name = path.substr(dir_.size());
+    return name.substr(0, name.find('/'));
+  }
 
   bool active_ = false;
   bool replace_other_ = false;
   disc_identity disc_;
+  std::string list_file_;    // as load() took it
   std::string dir_;          // the listing directory, "" or ending in "/"
   std::string record_path_;  // dir_ and the record's name
   std::string old_text_;     // the record as read

@@ -264,7 +264,7 @@ int zentraf_main(int argc, char** argv) {
   }
   if (r.set.iso_names) r.search.show_names(image_names::primary);
   install_cleanup_handlers();
-  r.search.root().set(r.set.cd_drv);  // no link leads the run off the disc
+  r.search.open_disc(r.set.cd_drv);  // no link leads the run off the disc
   if (!areas_ready(r) || !board_ready(r) || !record_ready(r) || !master_ready(r))
     return finish(r);
   if (r.set.recursive) mark_root(r);
@@ -431,6 +431,11 @@ parsed parse_args(int argc, char** argv, settings* set) {
                            "or 'auto', not '" + std::string(col) + "'"};
   if (std::string why = board_choice_complaint(set->board); !why.empty()) return {parsed::usage, why};
   set->form = listing_form_named(set->board.name);
+  // The master list gathers listings of entry lines; a form whose
+  // listings are lists of another kind, each in a directory, has none.
+  if (!set->master.empty() && !set->form->list_file().empty())
+    return {parsed::usage, "--master is not for --board " + set->board.name + ", whose listings are " +
+                               std::string(set->form->list_file()) + " files"};
   set->cd_drv = std::string(argv[optind]) + "/";
   set->pcbdir = argv[optind + 1];
   std::string_view lead = listing_lead(set->pcbdir);
@@ -848,7 +853,8 @@ void write_board(run& r) {
 // one that is there but cannot be read leaves the run undone, since
 // without it a listing of another disc could be replaced.
 bool record_ready(run& r) {
-  failure why = r.record.load(r.set.cd_drv, r.set.pcbdir, r.listing_files, r.set.replace_other);
+  failure why = r.record.load(r.set.cd_drv, r.set.pcbdir, r.set.form->list_file(), r.listing_files,
+                              r.set.replace_other);
   if (!why) return true;
   report(r, severity::error, because("Error: cannot read input file " + r.record.record_path(), why));
   return false;

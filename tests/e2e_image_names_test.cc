@@ -177,28 +177,40 @@ TEST(image_names, primary_names_without_them_or_with_iso_names) {
   }
 }
 
-// A list finds its file by either name of a record: the primary spelling
-// on a Rock Ridge disc finds the file, which the listing shows as the
-// disc's mount spells it; the list file itself is found by its primary
-// name too.
+// A list finds its file by either of its names: the primary spelling on a
+// Rock Ridge or a Joliet disc finds the file, which the listing shows as
+// the disc's mount spells it; the list file itself is found by its primary
+// name too.  On a Joliet disc the primary name is that of the primary
+// tree's record of the same data.
 TEST(image_names, a_list_finds_a_file_by_its_primary_name) {
-  if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
+  const authored forms[] = {
+      {"genisoimage, Rock Ridge", false, {"-R"}},
+      {"genisoimage, Joliet", false, {"-J"}},
+      {"xorriso, Joliet", true, {"--norock", "-J"}},
+  };
   test_dir td;
-  td.write("tree/aztec-c/00-index.txt",
+  td.write("tree/cpm/aztec-c/00-index.txt",
            "AZTEC_C.ZIP      By its primary name\r\n"
-           "aztec-c.zip      By its Rock Ridge name\r\n");
-  td.write("tree/aztec-c/aztec-c.zip", std::string(1234, 'z'));
-  td.touch_utc("tree/aztec-c/aztec-c.zip", 1995, 6, 15, 12, 0, 0);
-  author_image(td.at("tree"), td.at("cd.iso"), {"-R"});
-  td.mkdir("out");
-  run_result r =
-      zentraf({"-q", "--lists", "00_INDEX.TXT", td.at("cd.iso"), td.at("out") + "/", "17"});
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(td.list("out"), ".zentraf-listings aztec-c");  // without -r, named as the disc spells it
-  EXPECT_EQ(td.read("out/aztec-c"),
-            listing_head +
-                "\r\naztec-c.zip      1234  06-15-95  By its primary name"
-                "\r\naztec-c.zip      1234  06-15-95  By its Rock Ridge name");
+           "aztec-c.zip      By its own name\r\n");
+  td.write("tree/cpm/aztec-c/aztec-c.zip", std::string(1234, 'z'));
+  td.touch_utc("tree/cpm/aztec-c/aztec-c.zip", 1995, 6, 15, 12, 0, 0);
+  for (const authored& a : forms) {
+    std::string iso = td.at("cd.iso");
+    if (!author(td, a, iso)) {
+      ADD_FAILURE() << a.name << ": " << (a.xorriso ? no_xorriso : no_genisoimage);
+      continue;
+    }
+    std::filesystem::remove_all(td.at("out"));
+    td.mkdir("out");
+    run_result r = zentraf({"-q", "-r", "--lists", "00_INDEX.TXT", iso, td.at("out") + "/", "17"});
+    EXPECT_EQ(r.status, 0) << a.name << ": " << r.out;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings AZTEC-C") << a.name;
+    EXPECT_EQ(td.exists("out/AZTEC-C") ? td.read("out/AZTEC-C") : "",
+              listing_head +
+                  "\r\naztec-c.zip      1234  06-15-95  By its primary name"
+                  "\r\naztec-c.zip      1234  06-15-95  By its own name")
+        << a.name;
+  }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(rerun, a_renamed_directory_loses_its_old_listing_alone) {
   run_result r = run_on(td, "cd", {});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.ends_with("Removed " + td.at("out/GAMES") +
-                              ": its directory is no longer on the disc\r\n"))
+                              ": the disc no longer gives this listing\r\n"))
       << r.out;
   EXPECT_EQ(td.list("out"), ".zentraf-listings ARCADE NOTES.TXT OLDLIST UTILS");
   EXPECT_EQ(td.read("out/NOTES.TXT"), "the sysop's own");
@@ -91,6 +91,29 @@ TEST(rerun, a_renamed_directory_loses_its_old_listing_alone) {
   EXPECT_EQ(state_of(td, "out/UTILS"), utils);
   EXPECT_EQ(td.read("out/.zentraf-listings"),
             record_head + tree_line("ARCADE", td, "cd") + tree_line("UTILS", td, "cd"));
+}
+
+// A listing the sysop has since made a link or a directory of is theirs:
+// it stays, with what it leads to, and the record lets go of it.
+TEST(rerun, what_took_a_listings_name_stays) {
+  for (const char* kind : {"link", "directory"}) {
+    test_dir td;
+    make_foo_dir(td, "cd/UTILS", "Utilities");
+    make_foo_dir(td, "cd/GAMES", "Games");
+    td.mkdir("out");
+    ASSERT_EQ(run_on(td, "cd").status, 0) << kind;
+    std::filesystem::remove(td.at("out/GAMES"));
+    td.write("mine/GAMES.TXT", "the sysop's own");
+    if (std::string(kind) == "link")
+      td.symlink("../mine/GAMES.TXT", "out/GAMES");
+    else
+      td.mkdir("out/GAMES");
+    std::filesystem::remove_all(td.at("cd/GAMES"));
+    EXPECT_EQ(run_on(td, "cd").status, 0) << kind;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings GAMES UTILS") << kind;
+    EXPECT_EQ(td.read("mine/GAMES.TXT"), "the sysop's own") << kind;
+    EXPECT_EQ(td.read("out/.zentraf-listings"), record_head + tree_line("UTILS", td, "cd")) << kind;
+  }
 }
 
 // Nothing changed on the disc: no file of the run is written again, the
@@ -163,6 +186,31 @@ TEST(rerun, a_second_disc_leaves_the_first_discs_listing) {
             record_head + tree_line("KAYPRO", td, "cd2") + tree_line("ZEN", td, "cd2"));
   EXPECT_EQ(run_on(td, "cd1").status, 2);  // now the second disc's
   EXPECT_EQ(td.read("out/KAYPRO"), second);
+}
+
+// A board whose listings are lists in directories of their own: the
+// record names the directories, a renamed one's list goes with its
+// directory, and another disc's list is left alone.
+TEST(rerun, listings_in_directories_of_their_own) {
+  test_dir td;
+  make_foo_dir(td, "cd1/UTILS", "Utilities");
+  make_foo_dir(td, "cd1/GAMES", "Games");
+  make_foo_dir(td, "cd2/UTILS", "Others");
+  td.mkdir("out");
+  const std::vector<std::string> enigma = {"-q", "--board", "enigma"};
+  ASSERT_EQ(run_on(td, "cd1", enigma).status, 0);
+  EXPECT_EQ(td.read("out/.zentraf-listings"),
+            record_head + tree_line("GAMES", td, "cd1") + tree_line("UTILS", td, "cd1"));
+  const std::string utils = td.read("out/UTILS/DESCRIPT.ION");
+  std::filesystem::rename(td.at("cd1/GAMES"), td.at("cd1/ARCADE"));
+  EXPECT_EQ(run_on(td, "cd1", enigma).status, 0);
+  EXPECT_EQ(td.list("out"), ".zentraf-listings ARCADE UTILS");
+
+  run_result r = run_on(td, "cd2", enigma);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.starts_with("Error: " + td.at("out/UTILS/DESCRIPT.ION") + " is the listing of another disc"))
+      << r.out;
+  EXPECT_EQ(td.read("out/UTILS/DESCRIPT.ION"), utils);
 }
 
 // An image is one disc wherever its file lies; another volume is another
@@ -275,7 +323,9 @@ TEST(rerun, a_record_not_of_ours_stops_the_run) {
 
 // The master list of a small disc: the header once, then each area in
 // walk order under its heading, its entries as its listing has them, and
-// every line ended.
+// every line ended.  The boards whose listings are entry lines give the
+// same master list, with the header or without it in their listings, and
+// their last line ended or not.
 TEST(rerun, master_list_of_a_small_disc) {
   test_dir td;
   make_foo_dir(td, "cd/CPM", "CP/M programs for the Kaypro and the Osborne, with their sources");
@@ -283,19 +333,28 @@ TEST(rerun, master_list_of_a_small_disc) {
   td.mkdir("cd/EMPTY");
   td.write("cd/EMPTY/FILES.BBS", "");
   td.write("cd/DIRS.TXT", "CPM   <DIR>   CP/M\tsoftware\r\n");
-  td.mkdir("out");
-  run_result r = run_on(td, "cd", {"-q", "-r", "--master", td.at("ALLFILES.TXT")});
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(td.read("ALLFILES.TXT"),
-            "Filename       Size      Date    Description of File Contents\r\n"
-            "============ ========  ========  ============================================\r\n"
-            "\r\n\\CPM  CP/M software\r\n"
-            "FOO.ZIP          1234  01-15-93  CP/M programs for the Kaypro and the Osborne,\r\n"
-            "                               | with their sources\r\n"
-            "\r\n\\CPM\\UTILS\r\n"
-            "FOO.ZIP          1234  01-15-93  Utilities\r\n"
-            "\r\n\\EMPTY\r\n");
-  EXPECT_EQ(td.list(), "ALLFILES.TXT cd out");
+  const std::string want =
+      "Filename       Size      Date    Description of File Contents\r\n"
+      "============ ========  ========  ============================================\r\n"
+      "\r\n\\CPM  CP/M software\r\n"
+      "FOO.ZIP          1234  01-15-93  CP/M programs for the Kaypro and the Osborne,\r\n"
+      "                               | with their sources\r\n"
+      "\r\n\\CPM\\UTILS\r\n"
+      "FOO.ZIP          1234  01-15-93  Utilities\r\n"
+      "\r\n\\EMPTY\r\n";
+  for (const char* board : {"pcboard", "icyboard", "synchronet", "maximus"}) {
+    std::filesystem::remove_all(td.at("out"));
+    td.mkdir("out");
+    run_result r = run_on(td, "cd", {"-q", "-r", "--board", board, "--master", td.at("ALLFILES.TXT")});
+    ASSERT_EQ(r.status, 0) << board << ": " << r.out;
+    EXPECT_EQ(td.read("ALLFILES.TXT"), want) << board;
+    EXPECT_EQ(td.list(), "ALLFILES.TXT cd out") << board;
+  }
+  run_result r = run_on(td, "cd", {"-q", "--board", "enigma", "--master", td.at("ALLFILES.TXT")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.starts_with("zentraf: --master is not for --board enigma, whose listings are "
+                                "DESCRIPT.ION files\n"))
+      << r.out;
 }
 
 }  // namespace

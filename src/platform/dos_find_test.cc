@@ -239,6 +239,22 @@ TEST(dos_find, literal_lookup_sees_the_directory_change) {
   EXPECT_EQ(blk.ff_fsize, 2);
 }
 
+// A directory that could not be read again when a search found it
+// changed is read once more by the next search, once it is back.
+TEST(dos_find, directory_that_failed_to_read_is_read_again) {
+  search_context ctx;
+  test_dir t;
+  t.write("cd/A.TXT", "");
+  int end = 0;
+  EXPECT_EQ(search(ctx, t.at("cd/A.TXT"), 0, &end), "A.TXT=20");
+  std::filesystem::remove_all(t.at("cd"));
+  EXPECT_EQ(search(ctx, t.at("cd/A.TXT"), 0, &end), "");
+  EXPECT_EQ(end, ENOENT);
+  t.write("cd/A.TXT", "");
+  EXPECT_EQ(search(ctx, t.at("cd/A.TXT"), 0, &end), "A.TXT=20");
+  EXPECT_EQ(search(ctx, t.at("cd/*.*"), 0, &end), "A.TXT=20");
+}
+
 // A wildcard search right after lookups in the same directory takes its
 // names from the lookups' index, and must report what a fresh read would:
 // the same entries in readdir order, and the directory as it is after a

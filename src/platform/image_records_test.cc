@@ -669,6 +669,22 @@ TEST(image_records, joliet_names_from_their_own_tree) {
   std::string iso = td.at("cd0.iso");
   EXPECT_EQ(text_of(iso + "/SUB-DIR/X-FILE.TXT"), "x|");
   EXPECT_EQ(text_of(iso + "/read-me.txt"), "hello|");
+  // A file is found by the name the primary tree gives it too, the record
+  // of the same data there, when that name is no longer than the Joliet
+  // one's bytes; a directory by its Joliet name alone.
+  search_context ctx;
+  struct {
+    const char* path;
+    const char* found;
+  } lookups[] = {
+      {"/README.TXT", "read-me.txt=01"},
+      {"/sub-dir/X.TXT", "x-file.txt=01"},
+      {"/SUB-DIR/x.txt", "x-file.txt=01"},
+      {"/SUB_DIR/X.TXT", ""},
+      {"/sub-dir/README.TXT", ""},
+  };
+  for (const auto& l : lookups) EXPECT_EQ(search(ctx, iso + l.path, 0), l.found) << l.path;
+  EXPECT_EQ(search(ctx, iso + "/README.*", 0), "read-me.txt=01") << "a wildcard by either name";
 }
 
 }  // namespace

@@ -366,9 +366,9 @@ template <bool by_primary>
 // is not indexed, and no search reports it.  Entries whose primary name
 // folds otherwise than their shown one go into the second table once the
 // first is built, so that it is sized by what it holds.
-void iso_dir::index(record_names* names) {
+void iso_dir::index(record_names* names, bool lookups) {
   size_t want = 16;
-  while (want < 2 * entries_) want *= 2;
+  while (lookups && want < 2 * entries_) want *= 2;
   slots_.assign(want, 0);
   seed_ = run_seed();
   names_.assign(name_slack, '\0');
@@ -400,7 +400,7 @@ void iso_dir::index(record_names* names) {
       }
       rec[rec_shown_len] = static_cast<char>(name.size());
       uint32_t place = static_cast<uint32_t>(at);
-      if (indexed(place)) {  // else out of place or no plain entry: dropped
+      if (lookups && indexed(place)) {  // else out of place or no plain entry: dropped
         folded_name f;
         fold<true>(shown(place), seed_, &f);  // no shown name is too long
         insert<false>(place, f);
@@ -411,15 +411,86 @@ void iso_dir::index(record_names* names) {
     ++position;
     at += len;
   }
-  if (by_primary.empty()) return;
-  want = 16;
-  while (want < 2 * by_primary.size()) want *= 2;
+  index_by_primary(by_primary);
+}
+
+// The table by primary name, of the entries at `places`, sized by them.
+void iso_dir::index_by_primary(const std::vector<uint32_t>& places) {
+  if (places.empty()) return;
+  size_t want = 16;
+  while (want < 2 * places.size()) want *= 2;
   primary_slots_.assign(want, 0);
-  for (uint32_t place : by_primary) {
+  for (uint32_t place : places) {
     folded_name f;
     fold<true>(primary(place), seed_, &f);
     insert<true>(place, f);
   }
+}
+
+namespace {
+
+// A file of a directory known by its data: its first block and size.
+struct file_key {
+  uint32_t lsn, size, place;
+  bool operator<(const file_key& o) const { return lsn != o.lsn ? lsn < o.lsn : size < o.size; }
+};
+
+// Whether the indexed record `rec` is a file with data: not a directory,
+// not "." or "..", of a size that gives it blocks of its own.
+bool file_with_data(const char* rec) {
+  return !(u8(rec + rec_flags) & flag_directory) &&
+         !(u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1) && le32(rec + rec_size) != 0;
+}
+
+}  // namespace
+
+void iso_dir::subdirs(std::vector<subdir>* out) const {
+  out->clear();
+  each_entry([&](uint32_t place, size_t, const char* rec) {
+    if (u8(rec + rec_shown_len) != 0 && (u8(rec + rec_flags) & flag_directory) &&
+        !(u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1))
+      out->push_back({place, primary(place), extent_of(rec)});
+  });
+}
+
+size_t iso_dir::files() const {
+  size_t n = 0;
+  each_entry([&](uint32_t place, size_t, const char* rec) {
+    if (indexed(place) && file_with_data(rec)) ++n;
+  });
+  return n;
+}
+
+// A file without data has no block of its own to be known by, and one
+// whose block and size the partner records twice is not known either.  The
+// primary name goes where the recorded one stood, which a Joliet record
+// does not need once its name is read: a name of at most its length.
+size_t iso_dir::take_primary_names(const iso_dir& partner) {
+  std::vector<file_key> keys;
+  partner.each_entry([&](uint32_t place, size_t, const char* rec) {
+    if (u8(rec + rec_shown_len) != 0 && file_with_data(rec))
+      keys.push_back({le32(rec + rec_extent), le32(rec + rec_size), place});
+  });
+  std::sort(keys.begin(), keys.end());
+  size_t taken = 0;
+  std::vector<uint32_t> by_primary;
+  each_entry([&](uint32_t place, size_t, const char*) {
+    char* rec = &records_[place];
+    if (!indexed(place) || u8(rec + rec_shown_len) != 0 || !file_with_data(rec)) return;
+    file_key want{le32(rec + rec_extent), le32(rec + rec_size), 0};
+    auto [from, to] = std::equal_range(keys.begin(), keys.end(), want);
+    if (to - from != 1) return;
+    std::string_view name = partner.primary(from->place);
+    if (name.size() > u8(rec + rec_name_len)) return;
+    ++taken;
+    memcpy(rec + rec_name, name.data(), name.size());
+    rec[rec_shown_len] = static_cast<char>(name.size());
+    folded_name f;
+    fold<true>(name, seed_, &f);
+    if (!folds_as(shown(place), f)) by_primary.push_back(place);
+  });
+  index_by_primary(by_primary);
+  return taken;
 }
 
 // Keeps `name` as the other name of the record `rec`: its length and its
@@ -438,7 +509,7 @@ void iso_dir::add_other_name(char* rec, std::string_view name) {
 }
 
 std::unique_ptr<iso_dir> iso_dir::build(record_bytes records, iso_extent self,
-                                        record_names* names, size_t* bad_block) {
+                                        record_names* names, size_t* bad_block, bool lookups) {
   std::unique_ptr<iso_dir> d(new iso_dir(std::move(records), self));
   d->bytes_ = d->records_.size();
   d->records_.resize(d->bytes_ + name_slack);
@@ -452,7 +523,7 @@ std::unique_ptr<iso_dir> iso_dir::build(record_bytes records, iso_extent self,
     *bad_block = bad_at / block_size;
     return nullptr;
   }
-  d->index(names);
+  d->index(names, lookups);
   return d;
 }
 
@@ -696,7 +767,7 @@ bool next_component(std::string_view* path, std::string_view* part) {
   return false;
 }
 
-constexpr uint64_t root_owner = UINT64_MAX;
+constexpr uint64_t root_owner = UINT64_MAX, partner_root_owner = UINT64_MAX - 1;
 
 }  // namespace
 
@@ -749,7 +820,9 @@ void iso_image::choose_names(image_names names) {
   for (uint32_t lsn = first; lsn < first + max_descriptors && blocks_->holds(lsn, 1); ++lsn) {
     if (!read_blocks(lsn, 1, block_size, block) || u8(block) == vd_terminator) break;
     if (is_joliet_descriptor(block)) {
+      primary_root_ = root_;
       root_ = extent_of(block + vd_root_record);
+      joliet_ = true;
       other_names_ = std::make_unique<joliet_names>();
       return;
     }
@@ -822,7 +895,7 @@ bool iso_image::marked(uint32_t lsn, uint32_t end, bool mark) {
 // `depth` in the chain are let go first: the new one replaces them.
 std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t owner,
                                                    size_t depth, std::string_view inner,
-                                                   failure* why) {
+                                                   failure* why, partner_search* partner) {
   uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
   uint64_t above = depth == 0 ? 0 : chain_[depth - 1].path_blocks;
   if (blocks == 0 || !blocks_->holds(where.lsn, blocks))
@@ -842,7 +915,92 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
   std::unique_ptr<iso_dir> d =
       iso_dir::build(std::move(records), where, other_names_.get(), &bad_block);
   if (!d) return damaged(why, path_of(inner), where.lsn + bad_block, "damaged directory record");
+  if (partner) find_partner(d.get(), above + blocks, partner);
   return std::shared_ptr<const iso_dir>(d.release(), recycler{spare_});
+}
+
+// A primary directory read for a Joliet one's primary names, as read_dir
+// reads one; null when it cannot be, which leaves the Joliet one without
+// them.
+std::shared_ptr<const iso_dir> iso_image::read_partner(iso_extent where, uint64_t owner,
+                                                       uint64_t above) {
+  uint64_t blocks = (uint64_t{where.size} + block_size - 1) / block_size;
+  if (blocks == 0 || !blocks_->holds(where.lsn, blocks) || above + blocks > max_path_blocks ||
+      !claim(where, owner))
+    return nullptr;
+  record_bytes records;
+  records.reserve(static_cast<size_t>(blocks) * block_size + name_slack);
+  records.resize(static_cast<size_t>(blocks) * block_size);
+  if (!read_blocks(where.lsn, static_cast<size_t>(blocks), records.size(), records.data()))
+    return nullptr;
+  size_t bad_block = 0;
+  return iso_dir::build(std::move(records), where, nullptr, &bad_block, false);
+}
+
+// The primary directory of a Joliet one's files is one of the
+// subdirectories of its parent's: those whose primary name the Joliet name
+// begins with once spelt as ISO 9660 spells names ("_" for any byte but a
+// letter or a digit), the longest first, else any, a few; the first that
+// holds one of its files is taken.  Files are known by their data, which
+// both trees share; a directory without files takes the one subdirectory
+// whose name matches, when only one does.  The parent's subdirectories are
+// listed once, sorted by folded name, so that a parent of many costs a
+// binary search per child.
+void iso_image::find_partner(iso_dir* joliet, uint64_t above, partner_search* s) {
+  constexpr size_t max_named = 8, max_others = 4;
+  if (s->root) {  // read once the Joliet root has its blocks, which come first
+    if ((s->found = read_partner(primary_root_, partner_root_owner, above))) {
+      joliet->take_primary_names(*s->found);
+      s->found_where = primary_root_;
+      s->blocks = blocks_of(primary_root_);
+    }
+    return;
+  }
+  if (!s->parent) return;
+  std::vector<partner_subdir>& listed = *s->listed;
+  if (listed.empty()) {
+    std::vector<iso_dir::subdir> subdirs;
+    s->parent->subdirs(&subdirs);
+    for (const iso_dir::subdir& d : subdirs) listed.push_back({folded(d.name), d.place, d.where});
+    std::sort(listed.begin(), listed.end(),
+              [](const partner_subdir& x, const partner_subdir& y) { return x.name < y.name; });
+  }
+  std::string spelt;  // folded, as the primary names are compared
+  for (char c : s->name) {
+    char f = folded_char(c);
+    spelt += (f >= '0' && f <= '9') || (f >= 'a' && f <= 'z') ? f : '_';
+  }
+  std::vector<const partner_subdir*> tries;
+  for (size_t len = std::min(spelt.size(), folded_name::max); len > 0 && tries.size() < max_named;
+       --len) {
+    std::string_view prefix(spelt.data(), len);
+    auto at = std::lower_bound(
+        listed.begin(), listed.end(), prefix,
+        [](const partner_subdir& x, std::string_view p) { return std::string_view(x.name) < p; });
+    for (; at != listed.end() && at->name == prefix && tries.size() < max_named; ++at)
+      tries.push_back(&*at);
+  }
+  size_t named = tries.size();
+  uint64_t owner_of = uint64_t{s->parent_where.lsn} << 32;
+  auto take = [&](const partner_subdir& c, std::shared_ptr<const iso_dir> d) {
+    s->found = std::move(d);
+    s->found_where = c.where;
+    s->blocks = blocks_of(c.where);
+  };
+  if (joliet->files() == 0) {
+    if (named != 1) return;
+    if (auto d = read_partner(tries[0]->where, owner_of | tries[0]->place, above))
+      take(*tries[0], std::move(d));
+    return;
+  }
+  for (size_t i = 0; named == 0 && i < listed.size() && i < max_others; ++i)
+    tries.push_back(&listed[i]);
+  for (const partner_subdir* c : tries) {
+    auto d = read_partner(c->where, owner_of | c->place, above);
+    if (!d || joliet->take_primary_names(*d) == 0) continue;
+    take(*c, std::move(d));
+    return;
+  }
 }
 
 // A directory let go gives its records' room to the next one read, unless
@@ -875,9 +1033,13 @@ std::string iso_image::path_of(std::string_view inner) const {
 
 std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
   if (chain_.empty()) {
-    std::shared_ptr<const iso_dir> root = read_dir(root_, root_owner, 0, "", why);
+    partner_search s{};
+    s.root = true;
+    std::shared_ptr<const iso_dir> root =
+        read_dir(root_, root_owner, 0, "", why, joliet_ ? &s : nullptr);
     if (!root) return nullptr;
-    chain_.push_back({"", root_, std::move(root), blocks_of(root_)});
+    chain_.push_back(
+        {"", root_, std::move(root), blocks_of(root_) + s.blocks, s.found, s.found_where});
   }
   size_t depth = 0;
   std::string_view rest = path, part;
@@ -907,17 +1069,30 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
       continue;
     }
     std::shared_ptr<const iso_dir> d;
-    for (size_t i = 0; i < depth && !d; ++i)
-      if (chain_[i].where.lsn == where.lsn && chain_[i].where.size == where.size) d = chain_[i].dir;
+    partner_search s{};
+    for (size_t i = 0; i < depth && !d; ++i) {
+      if (chain_[i].where.lsn == where.lsn && chain_[i].where.size == where.size) {
+        d = chain_[i].dir;
+        s.found = chain_[i].partner;
+        s.found_where = chain_[i].partner_where;
+      }
+    }
     uint64_t path_blocks = chain_[depth - 1].path_blocks;  // a loop adds nothing
     if (!d) {
       uint64_t owner = uint64_t{chain_[depth - 1].where.lsn} << 32 | place;
-      d = read_dir(where, owner, depth, path, why);
+      s.parent = chain_[depth - 1].partner.get();
+      s.parent_where = chain_[depth - 1].partner_where;
+      s.listed = &chain_[depth - 1].partner_subdirs;
+      s.name = part;
+      // The parent's partner stays in the chain while read_dir cuts it below
+      // the parent.
+      d = read_dir(where, owner, depth, path, why, s.parent ? &s : nullptr);
       if (!d) return nullptr;
-      path_blocks += blocks_of(where);
+      path_blocks += blocks_of(where) + s.blocks;
     }
     chain_.resize(depth);
-    chain_.push_back({std::string(part), where, std::move(d), path_blocks});
+    chain_.push_back(
+        {std::string(part), where, std::move(d), path_blocks, s.found, s.found_where});
   }
   return chain_[depth].dir;
 }

@@ -85,8 +85,12 @@ class iso_dir {
   // sections broken apart, repeated or overlapping, or no record at all.
   // Then `bad_block` is the block of the directory where the damage lies.
   // `self` is where the directory lies, which its "." entry reports.
+  // Without `lookups` its names are noted but no table is made: a
+  // directory read only for the names take_primary_names takes from it,
+  // which is never searched.
   static std::unique_ptr<iso_dir> build(record_bytes records, iso_extent self,
-                                        record_names* names, size_t* bad_block);
+                                        record_names* names, size_t* bad_block,
+                                        bool lookups = true);
 
   // Sets `hits` to the places of the entries matching the DOS wildcard
   // `pattern` ignoring ASCII case by either name, in disc order; for a
@@ -108,6 +112,23 @@ class iso_dir {
   // line comes this way.
   bool find_file(std::string_view name, iso_file_facts* f) const;
 
+  // Gives each file of this Joliet directory that `partner`, a primary
+  // directory, holds too (the same first block and size, recorded there
+  // once) the primary name it has there, so that a list finds it by
+  // either; the count of files that got one, none changed when it is 0.
+  // A name longer than the record's own is not taken.
+  size_t take_primary_names(const iso_dir& partner);
+  // The files that take_primary_names could match: those with data.
+  size_t files() const;
+  // The subdirectories but "." and "..", in disc order: each one's place,
+  // its primary name and its extent.
+  struct subdir {
+    uint32_t place;
+    std::string_view name;
+    iso_extent where;
+  };
+  void subdirs(std::vector<subdir>* out) const;
+
   // The bytes this directory holds in memory.
   size_t footprint() const {
     return records_.size() + names_.size() +
@@ -117,7 +138,8 @@ class iso_dir {
  private:
   iso_dir(record_bytes records, iso_extent self) : records_(std::move(records)), self_(self) {}
   bool check(size_t* bad_at);
-  void index(record_names* names);
+  void index(record_names* names, bool lookups);
+  void index_by_primary(const std::vector<uint32_t>& places);
   void add_other_name(char* rec, std::string_view name);
   bool indexed(uint32_t place) const;
   std::string_view shown(uint32_t place) const;
@@ -189,8 +211,29 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
  private:
   iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
   void choose_names(image_names names);
+  // A subdirectory of a Joliet directory's primary one, by folded name.
+  struct partner_subdir {
+    std::string name;
+    uint32_t place;
+    iso_extent where;
+  };
+  // How a Joliet directory finds the primary directory of the same files:
+  // among the subdirectories of its parent's, `parent`.
+  struct partner_search {
+    const iso_dir* parent;
+    iso_extent parent_where;
+    std::vector<partner_subdir>* listed;     // the parent's, listed once
+    bool root = false;                       // the Joliet root: the primary root
+    std::string_view name;                   // the Joliet directory's
+    std::shared_ptr<const iso_dir> found;    // set when one is
+    iso_extent found_where = {};             // where it lies
+    uint64_t blocks = 0;                     // and the blocks it stands on
+  };
   std::shared_ptr<const iso_dir> read_dir(iso_extent where, uint64_t owner, size_t depth,
-                                          std::string_view inner, failure* why);
+                                          std::string_view inner, failure* why,
+                                          partner_search* partner = nullptr);
+  std::shared_ptr<const iso_dir> read_partner(iso_extent where, uint64_t owner, uint64_t above);
+  void find_partner(iso_dir* joliet, uint64_t above, partner_search* s);
   // The image's path joined with `inner`, as a failure names it.
   std::string path_of(std::string_view inner) const;
   bool claim(iso_extent where, uint64_t owner);
@@ -204,6 +247,9 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
     iso_extent where;
     std::shared_ptr<const iso_dir> dir;
     uint64_t path_blocks;  // of the distinct directories from the root to here
+    std::shared_ptr<const iso_dir> partner = {};  // a Joliet one's primary one, or null
+    iso_extent partner_where = {};
+    std::vector<partner_subdir> partner_subdirs = {};  // its subdirectories, once asked for
   };
 
   // The blocks a directory read so far stands on, and the record that led
@@ -222,6 +268,8 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::string file_;
   uint64_t device_;
   iso_extent root_;
+  iso_extent primary_root_;  // when root_ is Joliet's
+  bool joliet_ = false;
   std::unique_ptr<record_names> other_names_;  // null: the recorded names alone
   std::vector<step> chain_;         // [0] is the root, once read
   std::vector<claimed> claimed_;    // sorted by block, none overlapping

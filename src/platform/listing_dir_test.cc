@@ -53,11 +53,39 @@ TEST(listing_dir, only_a_regular_file_is_removed) {
   td.symlink("target", "LINK");
   td.mkdir("DIR");
   EXPECT_FALSE(remove_plain_file(nullptr, td.at("OLD")));
-  EXPECT_EQ(remove_plain_file(nullptr, td.at("LINK")).why(), "not an ordinary file");
-  EXPECT_EQ(remove_plain_file(nullptr, td.at("DIR")).why(), "not an ordinary file");
+  for (const char* name : {"LINK", "DIR"}) {
+    failure why = remove_plain_file(nullptr, td.at(name));
+    EXPECT_EQ(why.what(), failure::kind::bad_name) << name;
+    EXPECT_EQ(why.why(), "not an ordinary file") << name;
+  }
   EXPECT_EQ(remove_plain_file(nullptr, td.at("OLD")).what(), failure::kind::absent);
   EXPECT_EQ(td.list(), "DIR LINK target");
   EXPECT_EQ(td.read("target"), "keep");
+}
+
+// A listing that is a list in a directory of its own goes with its
+// directory, unless something else is in there; a link or a file of the
+// directory's name, or a list that is no regular file, stays.
+TEST(listing_dir, list_in_a_directory_of_its_own_is_removed_with_it) {
+  test_dir td;
+  td.write("ALONE/DESCRIPT.ION", "list");
+  td.write("SHARED/DESCRIPT.ION", "list");
+  td.write("SHARED/NOTES.TXT", "the sysop's");
+  td.write("elsewhere/DESCRIPT.ION", "keep");
+  td.symlink("elsewhere", "LINKED");
+  td.mkdir("ODD/DESCRIPT.ION");
+  td.write("PLAIN", "a file");
+  EXPECT_FALSE(remove_file_and_dir(nullptr, td.at("ALONE"), "DESCRIPT.ION"));
+  EXPECT_FALSE(remove_file_and_dir(nullptr, td.at("SHARED"), "DESCRIPT.ION"));
+  for (const char* name : {"LINKED", "ODD", "PLAIN"}) {
+    failure why = remove_file_and_dir(nullptr, td.at(name), "DESCRIPT.ION");
+    EXPECT_EQ(why.what(), failure::kind::bad_name) << name;
+    EXPECT_EQ(why.why(), "not an ordinary file") << name;
+  }
+  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("MISSING"), "DESCRIPT.ION").what(), failure::kind::absent);
+  EXPECT_EQ(td.list(), "LINKED ODD PLAIN SHARED elsewhere");
+  EXPECT_EQ(td.list("SHARED"), "NOTES.TXT");
+  EXPECT_EQ(td.read("elsewhere/DESCRIPT.ION"), "keep");
 }
 
 // A listing is read back through its link, in pieces that add up to it.

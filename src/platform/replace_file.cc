@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -179,15 +178,19 @@ int create_noted(int slot, const std::string& temp, const listing_dir* dir, mode
 constexpr int max_name_tries = 100;
 
 // Whether the files open as `a` and `b` both begin with the same `size`
-// bytes.
+// bytes.  Read a piece at a time: a listing is mostly a few pages, which
+// two reads bring cheaper than mapping both files.
 bool same_bytes(int a, int b, size_t size) {
-  void* pa = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, a, 0);
-  if (pa == MAP_FAILED) return false;
-  void* pb = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, b, 0);
-  bool same = pb != MAP_FAILED && memcmp(pa, pb, size) == 0;
-  if (pb != MAP_FAILED) munmap(pb, size);
-  munmap(pa, size);
-  return same;
+  constexpr size_t piece = 16384;
+  char pa[piece], pb[piece];
+  for (size_t at = 0; at < size;) {
+    size_t want = std::min(piece, size - at);
+    ssize_t na = pread(a, pa, want, static_cast<off_t>(at));
+    ssize_t nb = pread(b, pb, want, static_cast<off_t>(at));
+    if (na <= 0 || na != nb || memcmp(pa, pb, static_cast<size_t>(na)) != 0) return false;
+    at += static_cast<size_t>(na);
+  }
+  return true;
 }
 
 
@@ -472,7 +475,7 @@ bool replace_file::commit(failure* why) {
 // Whether the new file holds just the bytes of the old one, which then
 // stays as it is.  The sizes are compared first, the old one's from the
 // status create() took, so that a listing that grew or shrank costs one
-// status more; only files of one size are read, mapped whole.  Anything
+// status more; only files of one size are read.  Anything
 // that cannot be compared counts as a change.
 bool replace_file::same_as_old() const {
   if (old_size_ < 0) return false;

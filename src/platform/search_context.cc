@@ -48,6 +48,14 @@ bool search_context::mount_image(std::string_view path, failure* why) {
   return true;
 }
 
+void search_context::open_disc(const std::string& root) {
+  tree_.root().set(root);
+  std::string at = root;
+  while (at.size() > 1 && at.back() == '/') at.pop_back();
+  failure why;  // the first search of the disc reports it
+  if (!mounted_for(at)) mount_image(at, &why);
+}
+
 std::shared_ptr<volume_dir> search_context::dir(std::string_view path, failure* why) {
   if (volume* v = mounted_for(path)) return v->dir(inner_, why);
   std::shared_ptr<volume_dir> d = tree_.dir(path, why);

@@ -22,10 +22,11 @@ struct find_state_free {
 };
 
 // What the searches of one run share: the tree, the volume mounted on it
-// (the image a path led into last, kept open: a walk reads one disc at a
-// time), and the state of the search finished last, reused by the next
-// one so that a search allocates nothing once it has grown.  Each volume
-// keeps the directory it gave out last.  The context must outlive every
+// (the image the run's disc lies in, mounted when the run opens its disc
+// or when a path first leads into it, and kept open: a walk reads one
+// disc at a time), and the state of the search finished last, reused by
+// the next one so that a search allocates nothing once it has grown.
+// Each volume keeps the directory it gave out last.  The context must outlive every
 // search made with it.  Not thread-safe: a run searches from one thread.
 class search_context {
  public:
@@ -57,6 +58,12 @@ class search_context {
 
   // Which names the images mounted from now on show: a mount's unless set.
   void show_names(image_names names) { names_ = names; }
+
+  // Opens the disc at `root` for the run: sets where it begins on the
+  // tree, and when `root` lies inside an image file, mounts that image
+  // once, here.  An image that cannot be opened is left for the first
+  // search of the disc to report.
+  void open_disc(const std::string& root);
 
   // Where the disc begins on the tree (tree_volume::root).
   disc_root& root() { return tree_.root(); }

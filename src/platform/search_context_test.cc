@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/dos_find.h"
+#include "support/image_authoring.h"
 #include "support/memory_volume.h"
 #include "support/search_report.h"
 #include "support/test_dir.h"
@@ -121,6 +123,23 @@ TEST(search_context, a_list_keeps_its_directory_for_every_line) {
   EXPECT_FALSE(files.find("SUB", &f)) << "a directory is no file";
   EXPECT_FALSE(files.find("GONE.ZIP", &f));
   EXPECT_EQ(seen.dirs_found(), 2) << "the list's directory once, SUB once";
+}
+
+// The image a run is given is opened once, at the start: put another
+// image in its place while the run goes on, and the run still reads the
+// one it opened.
+TEST(search_context, the_disc_is_opened_once) {
+  if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
+  test_dir t;
+  t.write("first/FILES.BBS", "first disc");
+  t.write("second/FILES.BBS", "second disc");
+  author_image(t.at("first"), t.at("disc.iso"), {});
+  author_image(t.at("second"), t.at("other.iso"), {});
+  search_context ctx;
+  ctx.open_disc(t.at("disc.iso") + "/");
+  ASSERT_EQ(std::rename(t.at("other.iso").c_str(), t.at("disc.iso").c_str()), 0);
+  EXPECT_EQ(text_at(ctx, t.at("disc.iso/FILES.BBS")), "first disc");
+  EXPECT_EQ(search(ctx, t.at("disc.iso/*.*"), 0), "FILES.BBS=01");
 }
 
 }  // namespace

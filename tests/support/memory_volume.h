@@ -25,10 +25,10 @@ class memory_volume : public volume {
   ~memory_volume() override;
 
   // Adds the file `path` ("NAME" in the root, "DIR/NAME" below it) with
-  // `bytes` and the DOS attributes `attrib`; its directories are added
-  // as needed.
-  void add_file(const std::string& path, std::string bytes, uint16_t fdate,
-                uint8_t attrib = 0x20 /* FA_ARCH */);
+  // `bytes`, the packed date `fdate` and the DOS attributes `attrib`; its
+  // directories are added as needed.
+  void add_file(const std::string& path, std::string bytes,
+                uint16_t fdate = packed_date(1995, 1, 1), uint8_t attrib = 0x20 /* FA_ARCH */);
   // Adds the directory `path`, and those above it.
   void add_dir(const std::string& path);
 
