@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/dos_rules.h"
@@ -97,8 +99,18 @@ bool charset_named(std::string_view name, charset* set) {
   return false;
 }
 
+// Most lists are plain ASCII: eight such bytes are passed over at once.
 void utf8_guess::add(std::string_view line) {
+  constexpr uint64_t high_bits = 0x8080808080808080u;
   for (size_t at = 0; valid_ && at < line.size();) {
+    uint64_t word;
+    if (line.size() - at >= sizeof word) {
+      std::memcpy(&word, line.data() + at, sizeof word);
+      if ((word & high_bits) == 0) {
+        at += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(line[at]) < 0x80) {
       ++at;
       continue;

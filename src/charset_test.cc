@@ -105,6 +105,14 @@ TEST(charset, guess) {
       {"CP437 rules", {"\xC4\xC4\xC4\xC4 Games \xC4\xC4\xC4\xC4"}, false},
       {"UTF-8, then a byte it cannot hold", {"Caf\xC3\xA9", "na\xEFve"}, false},
       {"a lone continuation byte", {"\x80"}, false},
+      // Past eight plain bytes, at each place within the next eight.
+      {"a sequence after eight plain bytes", {"ABCDEFGH\xC3\xA9"}, true},
+      {"a sequence across eight bytes", {"ABCDEFG\xC3\xA9XYZ"}, true},
+      {"a byte UTF-8 cannot hold, last of sixteen", {"ABCDEFGHIJKLMNO\xFF"}, false},
+      {"a byte UTF-8 cannot hold after a long plain run",
+       {"FOO.ZIP          A plain description of some length, then\xE9"}, false},
+      {"a sequence cut at the line's end", {"ABCDEFGHIJKLMN\xC3"}, false},
+      {"sixteen plain bytes", {"ABCDEFGHIJKLMNOP"}, false},
   };
   for (const auto& c : cases) {
     utf8_guess guess;

@@ -17,6 +17,8 @@ using namespace dir_columns;
 
 class icyboard_listing_form final : public listing_form {
  public:
+  icyboard_listing_form() : listing_form(true) {}
+
   void header(listing_out& out) const override { ::dir_form().header(out); }
 
   void entry(listing_out& out, const file_line& file, std::string_view desc) const override {

@@ -81,12 +81,12 @@ inline bool form_takes(listing_out& out, std::string_view name, const file_line*
   }
   const listing_form& form = form_of(out);
   std::string_view why = form.refusal(name);
-  if (why.empty() && file) why = form.entry_refusal(*file);
+  if (why.empty() && file && form.checks_entries()) why = form.entry_refusal(*file);
   if (!why.empty()) {
     note_refused(out, name, why);
     return false;
   }
-  if (out.lookup_warning.empty())
+  if (form.checks_entries() && out.lookup_warning.empty())
     if (std::string_view warn = form.lookup_warning(name); !warn.empty()) note_lookup(out, name, warn);
   return true;
 }

@@ -41,10 +41,19 @@ class listing_form {
   // Why the board, taking `name`, may still not find the file of that
   // name (empty when it will): a warning the run gives once.
   virtual std::string_view lookup_warning(std::string_view) const { return {}; }
+  // Whether the two above can say anything: every entry of a form whose
+  // checks end with its names is spared their calls.
+  bool checks_entries() const { return checks_entries_; }
   // The name the board wants the listing to have: empty when the listing
   // is the file of the listing's own name; else the listing is this file
   // in a directory of the listing's name.
   virtual std::string_view list_file() const { return {}; }
+
+ protected:
+  explicit listing_form(bool checks_entries = false) : checks_entries_(checks_entries) {}
+
+ private:
+  bool checks_entries_;
 };
 
 // The form a listing takes unless the run names another: the board's DIR

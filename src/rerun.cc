@@ -63,7 +63,7 @@ std::vector<rerun_message> rerun::finish(bool whole_disc, replace_context& files
       if (!list_file_.empty()) path += "/" + list_file_;
       if (!why) {
         said.push_back({false, "Removed " + path + ": the disc no longer gives this listing\n"});
-      } else if (why.what() != failure::kind::absent && why.sys_errno() != 0) {
+      } else if (why.what() != failure::kind::absent && why.what() != failure::kind::bad_name) {
         said.push_back({true, "Error: cannot remove " + path + ": " + why.why() + "\n"});
         continue;
       }

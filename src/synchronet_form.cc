@@ -20,6 +20,8 @@ bool is_word(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') |
 
 class synchronet_listing_form final : public listing_form {
  public:
+  synchronet_listing_form() : listing_form(true) {}
+
   void header(listing_out&) const override {}  // the first entry opens the file
 
   void entry(listing_out& out, const file_line& file, std::string_view desc) const override {

@@ -93,6 +93,29 @@ TEST(rerun, a_renamed_directory_loses_its_old_listing_alone) {
             record_head + tree_line("ARCADE", td, "cd") + tree_line("UTILS", td, "cd"));
 }
 
+// A listing the sysop has since made a link or a directory of is theirs:
+// it stays, with what it leads to, and the record lets go of it.
+TEST(rerun, what_took_a_listings_name_stays) {
+  for (const char* kind : {"link", "directory"}) {
+    test_dir td;
+    make_foo_dir(td, "cd/UTILS", "Utilities");
+    make_foo_dir(td, "cd/GAMES", "Games");
+    td.mkdir("out");
+    ASSERT_EQ(run_on(td, "cd").status, 0) << kind;
+    std::filesystem::remove(td.at("out/GAMES"));
+    td.write("mine/GAMES.TXT", "the sysop's own");
+    if (std::string(kind) == "link")
+      td.symlink("../mine/GAMES.TXT", "out/GAMES");
+    else
+      td.mkdir("out/GAMES");
+    std::filesystem::remove_all(td.at("cd/GAMES"));
+    EXPECT_EQ(run_on(td, "cd").status, 0) << kind;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings GAMES UTILS") << kind;
+    EXPECT_EQ(td.read("mine/GAMES.TXT"), "the sysop's own") << kind;
+    EXPECT_EQ(td.read("out/.zentraf-listings"), record_head + tree_line("UTILS", td, "cd")) << kind;
+  }
+}
+
 // Nothing changed on the disc: no file of the run is written again, the
 // listings, the record, the areas file and the master list keep their
 // inodes and times, and the screen still shows every listing.  Then one

@@ -13,6 +13,12 @@ failure not_ordinary(const char* op, const std::string& path) {
   return failure::image(failure::kind::other, op, path, "not an ordinary file");
 }
 
+// Something other than a listing has the name now: the name is no
+// listing's, as a directory's name is none for a listing to be created.
+failure not_a_listing(const std::string& path) {
+  return failure::image(failure::kind::bad_name, "remove", path, "not an ordinary file");
+}
+
 // Opens `path` for reading as a regular file: O_NONBLOCK, so that a FIFO
 // put there cannot hang the run before its status refuses it.
 int open_regular_file(const listing_dir* dir, const std::string& path, bool follow,
@@ -96,7 +102,7 @@ failure remove_file_and_dir(const listing_dir* dir, const std::string& path, con
   at_path a = at(dir, path);
   struct stat st;
   if (fstatat(a.fd, a.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return failure::system("stat", path, errno);
-  if (!S_ISDIR(st.st_mode)) return not_ordinary("remove", path);
+  if (!S_ISDIR(st.st_mode)) return not_a_listing(path);
   // Opened without following a link, so that the file removed is the one
   // in this directory whatever comes to its name meanwhile.
   int fd = openat(a.fd, a.name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -106,7 +112,7 @@ failure remove_file_and_dir(const listing_dir* dir, const std::string& path, con
   if (fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     why = failure::system("stat", inner, errno);
   else if (!S_ISREG(st.st_mode))
-    why = not_ordinary("remove", inner);
+    why = not_a_listing(inner);
   else if (unlinkat(fd, file.c_str(), 0) != 0)
     why = failure::system("remove", inner, errno);
   close(fd);
@@ -118,7 +124,7 @@ failure remove_plain_file(const listing_dir* dir, const std::string& path) {
   at_path a = at(dir, path);
   struct stat st;
   if (fstatat(a.fd, a.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return failure::system("stat", path, errno);
-  if (!S_ISREG(st.st_mode)) return not_ordinary("remove", path);
+  if (!S_ISREG(st.st_mode)) return not_a_listing(path);
   if (unlinkat(a.fd, a.name, 0) != 0) return failure::system("remove", path, errno);
   return {};
 }

@@ -46,7 +46,7 @@ failure read_in_pieces(const listing_dir* dir, const std::string& path,
                        const std::function<void(std::string_view)>& chunk);
 
 // Removes `path` (of `dir` when given) when it is a regular file.  A link,
-// a directory or anything else of that name is left alone, kind other;
+// a directory or anything else of that name is left alone, kind bad_name;
 // kind absent when there is nothing of that name.
 failure remove_plain_file(const listing_dir* dir, const std::string& path);
 
@@ -54,5 +54,5 @@ failure remove_plain_file(const listing_dir* dir, const std::string& path);
 // given), then that directory if nothing else is left in it: a listing
 // that is a list in a directory of its own.  A `path` that is a link or
 // no directory, and a `file` that is no regular file, are left alone,
-// kind other; kind absent when either is missing.
+// kind bad_name; kind absent when either is missing.
 failure remove_file_and_dir(const listing_dir* dir, const std::string& path, const std::string& file);

@@ -53,8 +53,11 @@ TEST(listing_dir, only_a_regular_file_is_removed) {
   td.symlink("target", "LINK");
   td.mkdir("DIR");
   EXPECT_FALSE(remove_plain_file(nullptr, td.at("OLD")));
-  EXPECT_EQ(remove_plain_file(nullptr, td.at("LINK")).why(), "not an ordinary file");
-  EXPECT_EQ(remove_plain_file(nullptr, td.at("DIR")).why(), "not an ordinary file");
+  for (const char* name : {"LINK", "DIR"}) {
+    failure why = remove_plain_file(nullptr, td.at(name));
+    EXPECT_EQ(why.what(), failure::kind::bad_name) << name;
+    EXPECT_EQ(why.why(), "not an ordinary file") << name;
+  }
   EXPECT_EQ(remove_plain_file(nullptr, td.at("OLD")).what(), failure::kind::absent);
   EXPECT_EQ(td.list(), "DIR LINK target");
   EXPECT_EQ(td.read("target"), "keep");
@@ -74,9 +77,11 @@ TEST(listing_dir, list_in_a_directory_of_its_own_is_removed_with_it) {
   td.write("PLAIN", "a file");
   EXPECT_FALSE(remove_file_and_dir(nullptr, td.at("ALONE"), "DESCRIPT.ION"));
   EXPECT_FALSE(remove_file_and_dir(nullptr, td.at("SHARED"), "DESCRIPT.ION"));
-  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("LINKED"), "DESCRIPT.ION").why(), "not an ordinary file");
-  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("ODD"), "DESCRIPT.ION").why(), "not an ordinary file");
-  EXPECT_EQ(remove_file_and_dir(nullptr, td.at("PLAIN"), "DESCRIPT.ION").why(), "not an ordinary file");
+  for (const char* name : {"LINKED", "ODD", "PLAIN"}) {
+    failure why = remove_file_and_dir(nullptr, td.at(name), "DESCRIPT.ION");
+    EXPECT_EQ(why.what(), failure::kind::bad_name) << name;
+    EXPECT_EQ(why.why(), "not an ordinary file") << name;
+  }
   EXPECT_EQ(remove_file_and_dir(nullptr, td.at("MISSING"), "DESCRIPT.ION").what(), failure::kind::absent);
   EXPECT_EQ(td.list(), "LINKED ODD PLAIN SHARED elsewhere");
   EXPECT_EQ(td.list("SHARED"), "NOTES.TXT");

@@ -36,12 +36,18 @@ namespace {
 // A file descriptor as a byte source; it closes the descriptor.
 class fd_source : public byte_source {
  public:
-  fd_source(int fd, std::string path, int64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
+  // `size` is the file's as the open found it.
+  fd_source(int fd, std::string path, int64_t size)
+      : fd_(fd), path_(std::move(path)), size_(size) {}
   ~fd_source() override { close(fd_); }
   fd_source(const fd_source&) = delete;
   fd_source& operator=(const fd_source&) = delete;
 
+  // Once a file of a known size is read to that size, its end is taken
+  // as read: a disc's file does not grow, and the read that would return
+  // 0 is spared.
   long read(char* buf, size_t size, failure* why) override {
+    if (size_ > 0 && at_ == size_) return 0;
     for (;;) {
       ssize_t n = ::read(fd_, buf, size);
       if (n > 0) at_ += n;
@@ -72,9 +78,9 @@ class fd_source : public byte_source {
   }
 
   // A file read as a stream never goes past its end: a place beyond it
-  // is refused, as an image file refuses one.  The size is the one the
-  // open found, and the place is kept here, so that asking where the
-  // reading stands costs no system call.
+  // is refused, as an image file refuses one.  The size is the open's, and
+  // the place is kept here, so that asking where the reading stands costs
+  // no system call.
   int64_t seek(int64_t offset, int whence) override {
     int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? size_ : at_;
     if (offset < -base || offset > size_ - base) return -1;
@@ -86,8 +92,8 @@ class fd_source : public byte_source {
  private:
   int fd_;
   std::string path_;
-  int64_t at_ = 0;     // the place the next read starts at
-  int64_t size_;  // as the open found it
+  int64_t at_ = 0;  // the place the next read starts at
+  int64_t size_;    // as the open found it
 };
 
 // Opens the file a symbolic link `path` leads to, if it lies inside the
@@ -118,15 +124,15 @@ int open_link_inside(const std::string& path, failure* why) {
   return fd;
 }
 
-// Opens an ordinary file for reading, or returns -1 with the reason in
-// `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
+// Opens an ordinary file for reading, its size in `size`, or returns -1
+// with the reason in `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
 // it is cleared again once the file is known to be ordinary (the open set
 // no other status flag).  ENOTDIR (a component is no directory) is kind
 // other here: the caller tries the path as one into an image first.  A
 // symbolic link is followed only to a file inside its own directory, and
-// nothing is read that lies off the disc `root`, whatever led there.  The
-// file's size goes to `size`.
-int open_ordinary(const disc_root& root, const std::string& path, failure* why, int64_t* size) {
+// nothing is read that lies off the disc `root`, whatever led there.
+int open_ordinary(const disc_root& root, const std::string& path, failure* why,
+                  int64_t* size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     fd = open_link_inside(path, why);
@@ -153,15 +159,16 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why, 
     close(fd);
     return -1;
   }
-  *size = st.st_size;
+  *size = static_cast<int64_t>(st.st_size);
   return fd;
 }
 
 // The names of one tree directory as getdents gave them, for the searches
 // of that directory: every name once, in directory order, and an open
 // addressed hash over them by folded spelling, so that a literal lookup
-// costs no scan.  Beside each name it keeps two bytes (its d_type with a
-// flag, and its length) and its hash slots: under 16 bytes a name in all.
+// costs no scan.  Beside each name it keeps three bytes (its d_type with a
+// flag, its length, and a NUL after it, so that it is stat'ed where it
+// stands) and its hash slots: under 17 bytes a name in all.
 // Names are folded while hashed and compared; no folded copy is kept.
 // The directory stays open, so that its entries are stat'ed relative to it.
 class dir_index {
@@ -221,13 +228,28 @@ class dir_index {
     }
   }
 
+  // The one name that folds like `exact`, NUL-terminated where it stands
+  // in the index; null when there is none or there are several, whose
+  // order lookup() gives.
+  const char* only_alike(std::string_view exact) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
+      uint32_t rec = slots_[at];
+      std::string_view name = name_at(rec);
+      if (!folded_equal(name, exact)) continue;
+      return (text_[rec] & more_alike) ? nullptr : name.data();
+    }
+    return nullptr;
+  }
+
   // Calls `f` with every name and its d_type, in directory order.
   template <typename F>
   void each_name(F f) const {
     for (size_t at = 0; at < text_.size();) {
       std::string_view name = name_at(static_cast<uint32_t>(at));
       f(name, static_cast<unsigned char>(text_[at] & ~more_alike));
-      at += name.size() + 2;
+      at += name.size() + 3;
     }
   }
 
@@ -239,7 +261,7 @@ class dir_index {
   static constexpr char more_alike = '\x80';
 
   // The name whose record starts at `at`: its d_type byte, its length
-  // byte (a Linux name has at most 255 bytes), then the name.
+  // byte (a Linux name has at most 255 bytes), then the name and a NUL.
   std::string_view name_at(uint32_t at) const {
     return {text_.data() + at + 2, static_cast<unsigned char>(text_[at + 1])};
   }
@@ -253,8 +275,8 @@ class dir_index {
     fd_ = -1;
   }
 
-  // Every name in directory order, each as its d_type, its length and the
-  // name.
+  // Every name in directory order, each as its d_type, its length, the
+  // name and a NUL.
   int read_names() {
     alignas(struct dirent64) char buf[32768];
     for (;;) {
@@ -267,10 +289,11 @@ class dir_index {
         pos += ent->d_reclen;
         std::string_view name = ent->d_name;
         if (name.size() > UINT8_MAX) return ENAMETOOLONG;
-        if (text_.size() + name.size() + 2 >= none) return ENOMEM;
+        if (text_.size() + name.size() + 3 >= none) return ENOMEM;
         text_ += static_cast<char>(ent->d_type & 0x7f);
         text_ += static_cast<char>(name.size());
         text_.append(name);
+        text_ += '\0';
         ++count_;
       }
     }
@@ -289,7 +312,7 @@ class dir_index {
   // fold alike hash alike, so they lie along one probe run in the order
   // they were put there: directory order; each but the last of them is
   // flagged more_alike.  Fewer than 3 n + 2 slots for n names: with the
-  // two bytes of the record, under 16 bytes a name.
+  // three bytes of the record, under 17 bytes a name.
   void hash_names() {
     size_t want = 1;
     while (want < count_ + count_ / 2 + 1) want *= 2;
@@ -350,6 +373,17 @@ bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const 
   return true;
 }
 
+// The entry `name` as the search reports it, from what stat_entry() found.
+void take_entry(std::string_view name, const entry_info& e, volume_entry* out) {
+  out->attrib = e.attrib;
+  out->link = e.link;
+  out->size = static_cast<int64_t>(e.st.st_size);
+  out->name.assign(name);
+  out->dev = static_cast<uint64_t>(e.st.st_dev);
+  out->ino = static_cast<uint64_t>(e.st.st_ino);
+  pack_dos_time(e.st.st_mtime, &out->fdate, &out->ftime);
+}
+
 // True when the directory itself says (in `type`, a d_type) that an entry
 // is neither a directory nor a link that might lead to one.  A file system
 // that does not say (DT_UNKNOWN) proves nothing.
@@ -383,6 +417,12 @@ class tree_dir : public volume_dir {
     int err = index_.build(path_);
     checked_ = err == 0;
     return err;
+  }
+
+  // The one name here folding like `name`, as the index holds it; null
+  // when there is none or there are several, or the index is not read.
+  const char* only_alike(std::string_view name) const {
+    return index_.dir().empty() ? nullptr : index_.only_alike(name);
   }
 
   bool find_file(std::string_view name, file_facts* f) override;
@@ -487,13 +527,7 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
     }
     ++c->next;
     if (!c->query.reportable(e.attrib)) continue;
-    out->attrib = e.attrib;
-    out->link = e.link;
-    out->size = static_cast<int64_t>(e.st.st_size);
-    out->name.assign(name);
-    out->dev = static_cast<uint64_t>(e.st.st_dev);
-    out->ino = static_cast<uint64_t>(e.st.st_ino);
-    pack_dos_time(e.st.st_mtime, &out->fdate, &out->ftime);
+    take_entry(name, e, out);
     return true;
   }
   if (c->unreachable) *why = std::move(c->unreachable);
@@ -501,17 +535,32 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
 }
 
 // The search for the literal name with attribute 0, its entry kept here.
+// Every list line comes here: when the index holds one name that folds
+// like it, that name is stat'ed where it stands and nothing else is done.
+// Several such names, or a stat that fails (the name gone, the directory
+// changed), take the whole search, which orders them, reads the directory
+// again or says why.
 bool tree_dir::find_file(std::string_view name, file_facts* f) {
-  probe_.reset();
-  probe_.query.pattern.assign(name);
-  failure why;
-  if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
+  const char* only = only_alike(name);
+  entry_info e;
+  if (only && stat_entry(root_, path_, index_.fd(), only, &e)) {
+    checked_ = false;  // as after a search that found candidates
+    if (!entry_query().reportable(e.attrib)) return false;
+    take_entry(only, e, &found_);
+  } else {
+    probe_.reset();
+    probe_.query.pattern.assign(name);
+    failure why;
+    if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
+  }
   *f = {found_.name, found_.attrib, found_.link, found_.size,
         found_.fdate, found_.ftime, found_.dev, found_.ino};
   return true;
 }
 
-// As the volume opens it, the directory already read.
+// The exact name first; a name that differs only in case is looked up in
+// the index, as a CD-ROM mounted on Linux reports files.bbs where DOS
+// would have found FILES.BBS.
 std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why) {
   *why = failure();
   std::string path = path_in(path_, name);
@@ -546,15 +595,28 @@ std::shared_ptr<volume_dir> tree_volume::dir(std::string_view path, failure* why
   return at(path, why);
 }
 
-// The directory is read only when the exact name is not there.
+// The directory is read first: its lines' lookups read it anyway, and
+// when it holds one name folding like `name`, that spelling is opened,
+// which on a disc mounted with lower-case names spares the open that
+// fails.  Failing that (a directory that cannot be read, several names
+// alike, an open that fails), the exact name is tried, and only when it
+// does not exist is a name differing in case looked for.
 std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::string_view name,
                                                failure* why) {
   *why = failure();
-  std::string path = path_in(dir_path, name);
   int64_t size = 0;
+  failure dir_why;
+  if (std::shared_ptr<tree_dir> d = at(dir_path, &dir_why)) {
+    if (const char* only = d->only_alike(name)) {
+      std::string path = path_in(dir_path, only);
+      int fd = open_ordinary(root_, path, why, &size);
+      if (fd >= 0) return std::make_unique<fd_source>(fd, std::move(path), size);
+      *why = failure();
+    }
+  }
+  std::string path = path_in(dir_path, name);
   int fd = open_ordinary(root_, path, why, &size);
   if (fd < 0 && why->sys_errno() == ENOENT) {
-    failure dir_why;
     std::shared_ptr<tree_dir> d = at(dir_path, &dir_why);
     file_facts f;
     if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said

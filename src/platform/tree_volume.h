@@ -25,11 +25,10 @@ class tree_volume : public volume {
   // Fails with the errno of the open: ENOENT, ENOTDIR, EACCES, ...
   std::shared_ptr<volume_dir> dir(std::string_view path, failure* why) override;
 
-  // The exact name is tried first, which costs one open; only when it
-  // does not exist is the directory read for a name that differs in case,
-  // as a CD-ROM mounted on Linux reports files.bbs where DOS would have
-  // found FILES.BBS.  Fails with ENOTDIR (kind other) when a component of
-  // the path is a file.
+  // The name as the directory's index spells it when the index holds one
+  // name folding like it; else the exact name, and when it does not
+  // exist a name that differs in case.  Fails with ENOTDIR (kind other)
+  // when a component of the path is a file.
   std::unique_ptr<byte_source> open(std::string_view dir_path, std::string_view name,
                                     failure* why) override;
 

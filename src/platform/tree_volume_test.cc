@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/tree_volume.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_rules.h"
+#include "support/test_dir.h"
+
+namespace {
+
+// The first of `names` in the order the directory `rel` reports them.
+std::string first_listed(const test_dir& td, const std::string& rel,
+                         const std::vector<std::string>& names) {
+  for (const std::string& n : td.readdir_order(rel))
+    for (const std::string& want : names)
+      if (n == want) return n;
+  return "";
+}
+
+// What a FILES.BBS line's lookup gets of a tree file: the one name folding
+// alike stat'ed where the directory lists it, or of several the own
+// spelling first, then the first in directory order that is a file and
+// not hidden; a link counts as what it leads to on the disc.
+TEST(tree_volume, find_file_gives_the_file_a_search_reports) {
+  test_dir td;
+  td.write("cd/D/README.TXT", "12345");
+  td.write("cd/D/notes.txt", "123456");
+  td.mkdir("cd/D/Two.Txt");  // its own spelling a directory
+  td.write("cd/D/two.txt", "1234567");
+  td.write("cd/D/TWO.TXT", "12345678");
+  td.write("cd/D/.hidden", "1");
+  td.mkdir("cd/D/SUB");
+  td.symlink("README.TXT", "cd/D/link.txt");
+  td.symlink("../../outside.txt", "cd/D/away.txt");
+  td.write("outside.txt", "far away");
+  td.touch("cd/D/README.TXT", 1994, 6, 15, 12, 30, 44);
+  const std::string some_two = first_listed(td, "cd/D", {"two.txt", "TWO.TXT"});
+
+  tree_volume vol;
+  vol.root().set(td.at("cd"));
+  failure why;
+  std::shared_ptr<volume_dir> dir = vol.dir(td.at("cd/D"), &why);
+  ASSERT_TRUE(dir);
+  const struct {
+    const char* look_for;
+    const char* name;  // "" for the one of two.txt and TWO.TXT listed first; nullptr: none
+    int64_t size;
+    bool link;
+  } cases[] = {
+      {"README.TXT", "README.TXT", 5, false},
+      {"readme.txt", "README.TXT", 5, false},
+      {"NOTES.TXT", "notes.txt", 6, false},
+      {"TWO.TXT", "TWO.TXT", 8, false},
+      {"two.txt", "two.txt", 7, false},
+      {"Two.Txt", "", 0, false},
+      {"LINK.TXT", "link.txt", 5, true},
+      {".HIDDEN", nullptr, 0, false},
+      {"SUB", nullptr, 0, false},
+      {"NOSUCH.TXT", nullptr, 0, false},
+      {"README.TX", nullptr, 0, false},
+  };
+  for (const auto& c : cases) {
+    file_facts f;
+    ASSERT_EQ(dir->find_file(c.look_for, &f), c.name != nullptr) << c.look_for;
+    if (!c.name) continue;
+    std::string want = *c.name ? c.name : some_two;
+    EXPECT_EQ(f.name, want) << c.look_for;
+    EXPECT_EQ(f.size, *c.name ? c.size : (want == "two.txt" ? 7 : 8)) << c.look_for;
+    EXPECT_EQ(f.link, c.link) << c.look_for;
+    EXPECT_EQ(f.attrib & FA_DIREC, 0) << c.look_for;
+  }
+  file_facts f;
+  ASSERT_TRUE(dir->find_file("README.TXT", &f));
+  EXPECT_EQ(f.fdate, (14 << 9) | (6 << 5) | 15);
+  EXPECT_EQ(f.ftime, (12 << 11) | (30 << 5) | 22);
+  // A link off the disc is a system entry, which a lookup never reports.
+  EXPECT_FALSE(dir->find_file("AWAY.TXT", &f));
+}
+
+// A name gone since the directory was read, or spelt anew, is looked for
+// in the directory as it is now.
+TEST(tree_volume, find_file_follows_a_changed_directory) {
+  test_dir td;
+  td.write("cd/D/moved.txt", "1");
+  td.write("cd/D/gone.txt", "22");
+  tree_volume vol;
+  vol.root().set(td.at("cd"));
+  failure why;
+  std::shared_ptr<volume_dir> dir = vol.dir(td.at("cd/D"), &why);
+  ASSERT_TRUE(dir);
+  file_facts f;
+  ASSERT_TRUE(dir->find_file("MOVED.TXT", &f));
+  ASSERT_TRUE(dir->find_file("GONE.TXT", &f));
+  ASSERT_EQ(unlink(td.at("cd/D/moved.txt").c_str()), 0);
+  ASSERT_EQ(unlink(td.at("cd/D/gone.txt").c_str()), 0);
+  td.write("cd/D/MOVED.TXT", "333");
+  ASSERT_TRUE(dir->find_file("moved.txt", &f));
+  EXPECT_EQ(f.name, "MOVED.TXT");
+  EXPECT_EQ(f.size, 3);
+  EXPECT_FALSE(dir->find_file("GONE.TXT", &f));
+}
+
+}  // namespace
