@@ -13,6 +13,7 @@
 #include "support/image_authoring.h"
 #include "support/board_importers.h"
 #include "support/listing_text.h"
+#include "support/run_program.h"
 #include "support/run_zentraf.h"
 #include "support/test_dir.h"
 
@@ -309,6 +310,50 @@ TEST(boards, an_image_and_its_mount) {
   r = zentraf({"-q", "--board-dir", board, "--dos-drive", "G:", "--dos-prefix", "C:\\PCB\\", "--lists=DESCRIPT.ION", iso, out, "17"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(td.exists("board/DIR.LST"));
+}
+
+}  // namespace
+
+namespace {
+
+// import.sh run by the shell, with the board's commands stood in for by
+// scripts that write out their arguments: each path arrives whole, and
+// nothing in a name runs.
+TEST(boards, import_sh_passes_each_path_whole) {
+  test_dir td;
+  make_disc(td, false);
+  const std::string odd = "it's $(touch RAN) `touch RAN` \"x\"";
+  td.mkdir("out/" + odd);
+  td.mkdir("board");
+  td.mkdir("bin");
+  for (const char* tool : {"icbfile", "jsexec"}) {
+    td.write(std::string("bin/") + tool, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$ARGS\"\n");
+    td.chmod(std::string("bin/") + tool, 0755);
+  }
+  const std::string prefix = td.at("out/" + odd) + "/";
+  struct {
+    const char* board;
+    std::vector<std::string> args;  // as the tool gets them
+  } cases[] = {
+      {"icyboard", {"import", td.at("board") + "/dir.toml", prefix + "CPM", "--area", "0"}},
+      {"synchronet", {"addfiles.js", "PRE_CPM", prefix + "CPM", "33"}},
+  };
+  for (const auto& c : cases) {
+    run_result r = zentraf({"-q", "--board", c.board, "--board-dir", td.at("board"), "--lists=DESCRIPT.ION",
+                            td.at("cd"), prefix, "17"});
+    ASSERT_EQ(r.status, 0) << c.board << r.out;
+    td.write("args", "");
+    run_options opt;
+    opt.argv0 = "sh";
+    opt.cwd = td.at("out");
+    std::string env = "PATH=" + td.at("bin") + ":/usr/bin:/bin ARGS=" + td.at("args");
+    r = run_program("/usr/bin/env", {"sh", "-c", env + " sh " + td.at("board") + "/import.sh PRE_"}, opt);
+    EXPECT_EQ(r.status, 0) << c.board << r.out << r.err;
+    std::string want;
+    for (const std::string& a : c.args) want += a + "\n";
+    EXPECT_EQ(td.read("args"), want) << c.board;
+    EXPECT_FALSE(td.exists("out/RAN")) << c.board;
+  }
 }
 
 }  // namespace
