@@ -374,6 +374,7 @@ void iso_dir::index(record_names* names, bool lookups) {
   names_.assign(name_slack, '\0');
   if (names) names->begin(bytes_ / block_size);
   bool recorded_too = !names || names->recorded_names_too();
+  bool roles = names && names->has_roles();
   std::vector<uint32_t> by_primary;  // places whose primary name differs
   std::string other;
   bool continued = false;
@@ -397,6 +398,7 @@ void iso_dir::index(record_names* names, bool lookups) {
       } else if (dot < 0) {
         if (recorded_too) name = shown_plain_name(recorded);
         if (names && names->name(rec, &other)) add_other_name(rec, other);
+        if (roles && names->role.what != record_role::plain) take_role(rec, names->role, &name);
       }
       rec[rec_shown_len] = static_cast<char>(name.size());
       uint32_t place = static_cast<uint32_t>(at);
@@ -412,6 +414,25 @@ void iso_dir::index(record_names* names, bool lookups) {
     at += len;
   }
   index_by_primary(by_primary);
+}
+
+// A record that stands for something else, as `role` says: one passed
+// over is indexed by neither name, and no search reports it; a directory
+// relocated elsewhere becomes the record of that directory, its extent and
+// time those of the directory's "." record, so that the tree shows it
+// where it was.  A file in sections is never one.
+void iso_dir::take_role(char* rec, const record_role& role, std::string_view* name) {
+  if (role.what == record_role::relocated && !(u8(rec + rec_flags) & flag_more_sections)) {
+    for (int i = 0; i < 4; ++i) {
+      rec[rec_extent + i] = static_cast<char>(role.lsn >> (8 * i));
+      rec[rec_size + i] = static_cast<char>(role.size >> (8 * i));
+    }
+    memcpy(rec + rec_time, role.time, sizeof role.time);
+    rec[rec_flags] = static_cast<char>(u8(rec + rec_flags) | flag_directory);
+    return;
+  }
+  *name = {};
+  rec[rec_other_len] = 0;
 }
 
 // The table by primary name, of the entries at `places`, sized by them.

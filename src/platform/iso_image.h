@@ -141,6 +141,7 @@ class iso_dir {
   void index(record_names* names, bool lookups);
   void index_by_primary(const std::vector<uint32_t>& places);
   void add_other_name(char* rec, std::string_view name);
+  void take_role(char* rec, const record_role& role, std::string_view* name);
   bool indexed(uint32_t place) const;
   std::string_view shown(uint32_t place) const;
   std::string_view primary(uint32_t place) const;

@@ -39,6 +39,17 @@ inline std::string_view system_use(const char* rec) {
 }
 }  // namespace iso_rec
 
+// What a record stands for besides its name, as a disc's extensions say:
+// itself, nothing a mount shows (a relocated directory's record in the
+// directory it was moved to, or a symbolic link, which zentraf does not
+// follow and takes as broken), or a directory moved elsewhere whose own
+// "." record gives its extent and recording time.
+struct record_role {
+  enum kind : uint8_t { plain, passed_over, relocated } what = plain;
+  uint32_t lsn = 0, size = 0;
+  char time[7] = {};
+};
+
 // The name a record carries beside its recorded one: a Rock Ridge name in
 // its System Use area (rock_ridge.h), or its recorded name read as Joliet
 // UCS-2 (joliet.h).
@@ -58,4 +69,10 @@ class record_names {
   // Whether the recorded names are names as well, which a list may use:
   // the primary names are, a Joliet directory's UCS-2 bytes are not.
   virtual bool recorded_names_too() const = 0;
+
+  // Whether name() sets `role` too: only Rock Ridge does, so that a disc
+  // without it costs nothing more a record.
+  virtual bool has_roles() const { return false; }
+  // What the record given to name() last stands for.
+  record_role role;
 };

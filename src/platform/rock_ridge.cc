@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // System Use entries walked one by one, each checked to lie inside its
-// area before it is read; only SP, CE, NM and ST mean anything here.
+// area before it is read; only SP, CE, NM, ST, CL, RE and SL mean
+// anything here.
 #include "platform/rock_ridge.h"
+
+#include <cstring>
 
 #include "platform/block_reader.h"
 #include "platform/dos_rules.h"
@@ -37,28 +40,61 @@ void rock_ridge_names::begin(size_t dir_blocks) { reads_left_ = 4 * dir_blocks +
 // The name's parts, one NM entry each, are joined until one without the
 // continue flag; a name that ends nowhere, or that is "." or "..", is
 // none.  The areas are read in order: the record's own, then each one the
-// CE entry of the area before points to.
+// CE entry of the area before points to, all of them, as an entry that
+// says what the record stands for may follow its name.  RE and SL make
+// the record one a mount does not show as it stands (zentraf follows no
+// link in an image: each counts as broken); CL makes it the directory
+// whose "." record lies at the block it gives, when that block holds one.
 bool rock_ridge_names::name(const char* rec, std::string* out) {
   out->clear();
+  role = {};
   std::string_view su = iso_rec::system_use(rec);
   if (su.size() < skip_) return false;
   su.remove_prefix(skip_);
   next_.reset();
-  bool done = false;
-  if (!area(su, out, &done)) return false;
-  for (unsigned hops = 0; !done && next_ && hops < max_continuations; ++hops) {
+  found f;
+  area(su, out, &f);
+  for (unsigned hops = 0; next_ && hops < max_continuations; ++hops) {
     continuation c = *next_;
     next_.reset();
     const char* b = block(c.lsn);
-    if (!b || !area({b + c.offset, c.size}, out, &done)) return false;
+    if (!b) {
+      if (!f.done) f.bad_name = true;
+      break;
+    }
+    area({b + c.offset, c.size}, out, &f);
   }
-  return done && plain_name(*out);
+  if (f.moved_here || f.link)
+    role.what = record_role::passed_over;
+  else if (f.child)
+    relocated(f.child_lsn);
+  if (f.bad_name || !f.done) return false;
+  return plain_name(*out);
 }
 
-// Reads the entries of one area into `out`; false when an NM entry makes
-// the name no name.  An entry whose length does not fit ends the area:
-// what follows it cannot be found.
-bool rock_ridge_names::area(std::string_view su, std::string* out, bool* done) {
+// A relocated directory's first record is its ".": one byte 0 for a name,
+// the directory flag, and its own block as its extent.  A CL that leads
+// anywhere else leaves its record passed over.
+void rock_ridge_names::relocated(uint32_t lsn) {
+  role.what = record_role::passed_over;
+  const char* b = block(lsn);
+  if (!b) return;
+  size_t len = iso_rec::u8(b + iso_rec::length);
+  if (len <= iso_rec::name || iso_rec::u8(b + iso_rec::name_len) != 1 ||
+      b[iso_rec::name] != '\0' || !(iso_rec::u8(b + iso_rec::flags) & iso_rec::flag_directory) ||
+      iso_rec::le32(b + iso_rec::extent) != lsn)
+    return;
+  role.what = record_role::relocated;
+  role.lsn = lsn;
+  role.size = iso_rec::le32(b + iso_rec::size);
+  memcpy(role.time, b + iso_rec::time, sizeof role.time);
+}
+
+// Reads the entries of one area into `out` and `f`; an NM entry that
+// makes the name no name marks it bad, and NM entries after the name's
+// end or a bad part count no more.  An entry whose length does not fit
+// ends the area: what follows it cannot be found.
+void rock_ridge_names::area(std::string_view su, std::string* out, found* f) {
   while (su.size() >= 4) {
     size_t len = iso_rec::u8(&su[2]);
     if (len < 4 || len > su.size()) break;
@@ -72,18 +108,24 @@ bool rock_ridge_names::area(std::string_view su, std::string* out, bool* done) {
       else
         next_.reset();
     } else if (is(e, "NM") && len >= 5) {
+      if (f->done || f->bad_name) continue;
       uint8_t flags = iso_rec::u8(&e[4]);
-      if (flags & (nm_current | nm_parent)) return false;
       std::string_view part = e.substr(5);
-      if (out->size() + part.size() > max_name) return false;
-      out->append(part);
-      if (!(flags & nm_continue)) {
-        *done = true;
-        return true;
+      if ((flags & (nm_current | nm_parent)) || out->size() + part.size() > max_name) {
+        f->bad_name = true;
+        continue;
       }
+      out->append(part);
+      if (!(flags & nm_continue)) f->done = true;
+    } else if (is(e, "RE")) {
+      f->moved_here = true;
+    } else if (is(e, "SL")) {
+      f->link = true;
+    } else if (is(e, "CL") && len >= 12) {
+      f->child = true;
+      f->child_lsn = le32_at(e, 4);
     }
   }
-  return true;
 }
 
 const char* rock_ridge_names::block(uint32_t lsn) {

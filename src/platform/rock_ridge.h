@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rock Ridge names: the NM entries of a record's System Use area and of
-// the continuation areas it leads to, read with bounds on how far a chain
+// the continuation areas it leads to, and what the record stands for (a
+// directory relocated elsewhere, CL; the relocated one's own record, RE;
+// a symbolic link, SL), read with bounds on how far a chain
 // of continuations may go, so that a disc cannot make a record cost more
 // than a few blocks.
 #pragma once
@@ -37,9 +39,16 @@ class rock_ridge_names : public record_names {
   void begin(size_t dir_blocks) override;
   bool name(const char* rec, std::string* out) override;
   bool recorded_names_too() const override { return true; }
+  bool has_roles() const override { return true; }
 
  private:
-  bool area(std::string_view su, std::string* out, bool* done);
+  // What the areas of one record said, name aside.
+  struct found {
+    bool bad_name = false, done = false, moved_here = false, link = false, child = false;
+    uint32_t child_lsn = 0;
+  };
+  void area(std::string_view su, std::string* out, found* f);
+  void relocated(uint32_t lsn);
   const char* block(uint32_t lsn);
 
   uint8_t skip_;
