@@ -595,6 +595,73 @@ TEST(image_records, rock_ridge_names_and_the_ones_refused) {
   EXPECT_EQ(search(dos, iso + "/SUB/X.TXT", 0), "X.TXT=01");
 }
 
+// Directories relocated as a deep tree's are: the parent's record of
+// DEEP is a file carrying CL, the block of DEEP's "." record in MOVED,
+// where DEEP's own record carries RE.  The tree shows DEEP where it was,
+// and MOVED without it; a CL leading back to the root is a loop the walk
+// takes as any record that leads back; one past the image, or to a block
+// that starts with no "." record, is passed over, as is every record
+// carrying SL, a symbolic link, wherever it leads.  --iso-names shows the
+// records as they stand.
+TEST(image_records, relocated_directories_and_links) {
+  test_dir td;
+  crafted_image disc(24);
+  auto cl = [](uint32_t lsn) { return susp_entry("CL", both_endian(lsn)); };
+  auto sl = [](const std::string& parts) { return susp_entry("SL", '\0' + parts); };
+  using namespace std::string_literals;
+  disc.directory(crafted_image::root_lsn, crafted_image::root_lsn,
+                 {{"RR_MOVED", 19, block, is_dir, rr_nm(0, "rr_moved")},
+                  {"DEEP.;1", 0, 0, 0, rr_nm(0, "deep") + cl(20)},
+                  {"LOOP.;1", 0, 0, 0, rr_nm(0, "loop") + cl(crafted_image::root_lsn)},
+                  {"PAST.;1", 0, 0, 0, rr_nm(0, "past") + cl(900000)},
+                  {"DATA.;1", 0, 0, 0, rr_nm(0, "data") + cl(21)},
+                  {"LINK.TXT;1", 0, 0, 0, rr_nm(0, "link.txt") + sl("\0\x09readme.txt"s)},
+                  {"UP.TXT;1", 0, 0, 0, rr_nm(0, "up.txt") + sl("\x04\0\x04\0\0\x03" "etc"s)},
+                  {"SELF.TXT;1", 0, 0, 0, rr_nm(0, "self.txt") + sl("\0\x08self.txt"s)},
+                  {"README.TXT;1", 21, 7, 0, rr_nm(0, "readme.txt")}},
+                 susp_sp());
+  disc.directory(19, crafted_image::root_lsn,
+                 {{"DEEP", 20, block, is_dir, rr_nm(0, "deep") + susp_entry("RE", "")}});
+  disc.directory(20, 19, {{"FILES.BBS;1", 22, 12, 0, rr_nm(0, "FILES.BBS")}});
+  disc.data(21, "hello\r\n");
+  disc.data(22, "A.ZIP  Desc\n");
+  td.write("cd.iso", disc.bytes);
+  std::string iso = td.at("cd.iso");
+
+  search_context ctx;
+  struct {
+    const char* path;
+    int attrib;
+    const char* found;
+  } cases[] = {
+      {"/*.*", FA_DIREC, "rr_moved=10 deep=10 loop=10 readme.txt=01"},
+      {"/*.*", all_attribs, ".=12 ..=12 rr_moved=10 deep=10 loop=10 readme.txt=01"},
+      {"/rr_moved/*.*", all_attribs, ".=12 ..=12"},
+      {"/deep/*.*", all_attribs, ".=12 ..=12 FILES.BBS=01"},
+      {"/loop/loop/deep/*.*", FA_DIREC, "FILES.BBS=01"},
+      {"/loop/*.*", FA_DIREC, "rr_moved=10 deep=10 loop=10 readme.txt=01"},
+      {"/link.txt", 0, ""},
+      {"/up.txt", all_attribs, ""},
+      {"/self.txt", all_attribs, ""},
+      {"/past", all_attribs, ""},
+      {"/data", all_attribs, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search(ctx, iso + c.path, c.attrib), c.found) << c.path;
+  EXPECT_EQ(text_of(iso + "/deep/FILES.BBS"), "A.ZIP  Desc|");
+  EXPECT_EQ(text_of(iso + "/loop/loop/deep/files.bbs"), "A.ZIP  Desc|");
+  EXPECT_EQ(text_of(iso + "/link.txt"), "error 2");
+
+  search_context dos;
+  dos.show_names(image_names::primary);
+  EXPECT_EQ(search(dos, iso + "/*.*", FA_DIREC),
+            "RR_MOVED=10 DEEP=01 LOOP=01 PAST=01 DATA=01 LINK.TXT=01 UP.TXT=01 SELF.TXT=01 "
+            "README.TXT=01");
+  EXPECT_EQ(search(dos, iso + "/RR_MOVED/*.*", FA_DIREC), "DEEP=10");
+  EXPECT_EQ(search(dos, iso + "/RR_MOVED/DEEP/*.*", FA_DIREC), "FILES.BBS=01");
+  // A mount hides DEEP where it was moved to.
+  EXPECT_EQ(text_of(iso + "/RR_MOVED/DEEP/FILES.BBS"), "error 2");
+}
+
 }  // namespace
 
 namespace {

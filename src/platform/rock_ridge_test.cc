@@ -138,4 +138,65 @@ TEST(rock_ridge, continuation_chains_are_bounded) {
   EXPECT_EQ(got, "x-fine");
 }
 
+// A directory's "." record at block `lsn`, `size` bytes long.
+std::string dot_record(uint32_t lsn, uint32_t size, uint8_t flags = 0x02) {
+  std::string r = record(std::string(1, '\0'), "");
+  for (int i = 0; i < 4; ++i) {
+    r[2 + i] = static_cast<char>(lsn >> (8 * i));
+    r[10 + i] = static_cast<char>(size >> (8 * i));
+  }
+  r[18] = 95, r[19] = 6, r[20] = 15;
+  r[25] = static_cast<char>(flags);
+  return r;
+}
+
+std::string cl(uint32_t lsn) { return entry("CL", both_endian(lsn)); }
+std::string sl(const std::string& components) { return entry("SL", '\0' + components); }
+
+// What a record stands for: RE and SL pass it over, wherever they lie
+// among its areas, and CL makes it the directory at the block it gives
+// when that block starts with that directory's "." record; the name is
+// read as before all the same.
+TEST(rock_ridge, roles_of_records) {
+  struct {
+    const char* name;
+    std::string su;
+    record_role::kind want;
+    uint32_t lsn = 0, size = 0;  // of a relocated one
+    const char* got_name = "x-y";
+  } cases[] = {
+      {"plain", nm(0, "x-y") + px, record_role::plain},
+      {"relocated one's own record", nm(0, "x-y") + entry("RE", ""), record_role::passed_over},
+      {"symbolic link after the name", px + nm(0, "x-y") + sl("\x00\x03" "etc"s),
+       record_role::passed_over},
+      {"symbolic link in the continuation", nm(0, "x-y") + ce(30, 0, 64), record_role::passed_over},
+      {"child link", nm(0, "x-y") + cl(40), record_role::relocated, 40, 4096},
+      {"child link past the disc", nm(0, "x-y") + cl(900000), record_role::passed_over},
+      {"child link to a file's data", nm(0, "x-y") + cl(41), record_role::passed_over},
+      {"child link to a directory elsewhere", nm(0, "x-y") + cl(42), record_role::passed_over},
+      {"child link to no directory", nm(0, "x-y") + cl(43), record_role::passed_over},
+      {"child link cut short", nm(0, "x-y") + entry("CL", "\x28\0\0"s), record_role::plain},
+      {"no name, still a link", sl("\x00\x01" "a"s), record_role::passed_over, 0, 0, nullptr},
+  };
+  blocks disc;
+  disc.put(30, 0, sl("\x00\x01" "a"s));
+  disc.put(40, 0, dot_record(40, 4096));
+  disc.put(41, 0, "just data");
+  disc.put(42, 0, dot_record(7, 2048));   // "." of a directory at another block
+  disc.put(43, 0, dot_record(43, 2048, 0));
+  for (const auto& c : cases) {
+    rock_ridge_names names(0, disc.fetch());
+    names.begin(1);
+    std::string got;
+    bool named = names.name(record("X_Y.;1", c.su).data(), &got);
+    EXPECT_EQ(named, c.got_name != nullptr) << c.name;
+    if (c.got_name) {
+      EXPECT_EQ(got, c.got_name) << c.name;
+    }
+    EXPECT_EQ(names.role.what, c.want) << c.name;
+    EXPECT_EQ(names.role.lsn, c.lsn) << c.name;
+    EXPECT_EQ(names.role.size, c.size) << c.name;
+  }
+}
+
 }  // namespace
