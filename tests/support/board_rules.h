@@ -21,8 +21,10 @@ struct board_fault {
 // size moved it, and is a wide_size fault only when nothing else is wrong.
 //  - Lines end in CR LF; the last one has no line end.
 //  - The first two lines are the header and the rule line.
-//  - A file line: the name in columns 1-12 with no space inside it, the size
-//    flush right in column 21 and digits only, the date from column 24 as
+//  - A file line: the name in columns 1-12 with no space inside it and a
+//    space after it, the size flush right in column 21 and digits only (a
+//    size of more than 8 digits may begin in the blanks of the name field,
+//    after that space), the date from column 24 as
 //    MM-DD-YY with leading zeroes (or the OFF-LINE notice), the description
 //    from column 34, the line ending by column 78.
 //  - A secondary line: begins with a space, has its bar in column 32 and

@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 
 int wide_sizes = 0;
 
-// The options whose value, given as the next argument, is passed over.
+// The options whose value, given as the next argument, is passed over:
+// every option `zentraf --help` shows with a value.
 bool takes_value(const std::string& a) {
-  for (const char* o : {"--rows", "--areas", "--master", "--board", "--board-dir", "--dos-drive", "--dos-prefix",
-                        "--mount"})
+  for (const char* o : {"--rows", "--areas", "--lists", "--master", "--charset", "--board", "--board-dir",
+                        "--dos-drive", "--dos-prefix", "--mount"})
     if (a == o) return true;
   return false;
 }
