@@ -28,10 +28,10 @@ bool takes_value(const std::string& a) {
 }
 
 // What a run's arguments say of its listings: the listing prefix (the
-// second argument after the options), the master list it writes ("" for
-// none) and the board it serves.
+// second argument after the options), the master list and the areas file
+// it writes ("" for none) and the board it serves.
 struct run_args {
-  std::string prefix, master, board = "pcboard";
+  std::string prefix, master, areas, board = "pcboard";
 };
 
 bool read_args(const std::vector<std::string>& args, run_args* run) {
@@ -43,6 +43,9 @@ bool read_args(const std::vector<std::string>& args, run_args* run) {
       options = false;
     } else if (options && a.size() > 1 && a[0] == '-') {
       if (a == "--master" && i + 1 < args.size()) run->master = args[i + 1];
+      if (a.starts_with("--master=")) run->master = a.substr(9);
+      if (a == "--areas" && i + 1 < args.size()) run->areas = args[i + 1];
+      if (a.starts_with("--areas=")) run->areas = a.substr(8);
       if (a == "--board" && i + 1 < args.size()) run->board = args[i + 1];
       if (a.starts_with("--board=")) run->board = a.substr(8);
       if (takes_value(a)) ++i;
@@ -69,7 +72,8 @@ void report(const std::string& path, const std::vector<board_fault>& faults) {
 }
 
 // Every listing the run left under its prefix but the master list, which
-// has rules of its own, read by the importer of its board.  A DIR listing
+// has rules of its own, and the areas file, read by the importer of its
+// board.  A DIR listing
 // is known by its header; a form without one by its board; an ENiGMA list
 // is a DESCRIPT.ION in a directory of the listing's name.
 void check_listings(const run_args& run) {
@@ -85,6 +89,7 @@ void check_listings(const run_args& run) {
     if (run.board == "enigma") file /= "DESCRIPT.ION";
     if (!fs::is_regular_file(file, ec)) continue;
     if (!run.master.empty() && fs::equivalent(file, run.master, ec)) continue;
+    if (!run.areas.empty() && fs::equivalent(file, run.areas, ec)) continue;
     std::string bytes = read_all(file);
     if (headed && !bytes.starts_with("Filename       Size")) continue;
     for (const std::string& fault : listing_faults(run.board, bytes, wide_sizes != 0))
