@@ -29,9 +29,9 @@ bool is_date(std::string_view d) {
          digit(d[4]) && d[5] == '-' && digit(d[6]) && digit(d[7]);
 }
 
-// What is wrong with a file line, or "" when nothing is.  A size of more
-// than 8 digits moves the rest of the line right by as many columns as it
-// is wider; `*wide` then tells how many, and the rest is checked where it
+// What is wrong with a file line, or "" when nothing is.  A size that
+// runs past column 21 moves the rest of the line right by as many columns
+// as it runs past; `*wide` then tells how many, and the rest is checked where it
 // stands, so that a wide size hides no other fault.
 std::string file_line_fault(std::string_view line, size_t* wide) {
   *wide = 0;

@@ -7,9 +7,8 @@
 #include <vector>
 
 // One way a listing breaks the board's rules, with the line it names.  A
-// size wider than its 8 columns, which the listing writes whole and which
-// moves the rest of its line right, is a kind of its own: a test of such
-// sizes waives it, and only it.
+// size that runs past its column's end, moving the rest of its line
+// right, is a kind of its own, so that the fault says what moved the line.
 struct board_fault {
   enum class kind { wide_size, broken } what;
   std::string text;

@@ -45,8 +45,8 @@ TEST(board_rules, catch_each_broken_rule) {
   EXPECT_FALSE(board_rule_violations("no header").empty());
 }
 
-// A wide size is waived by its kind alone: a line that also breaks
-// another rule, where the size moved it, is a broken line.
+// A size past its column is a fault of its own kind: a line that also
+// breaks another rule, where the size moved it, is a broken line.
 TEST(board_rules, wide_size_is_its_own_kind_of_fault) {
   using kind = board_fault::kind;
   const struct {

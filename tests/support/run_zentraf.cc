@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int wide_sizes = 0;
-
 // The options whose value, given as the next argument, is passed over:
 // every option `zentraf --help` shows with a value.
 bool takes_value(const std::string& a) {
@@ -66,7 +64,6 @@ std::string read_all(const fs::path& path) {
 
 void report(const std::string& path, const std::vector<board_fault>& faults) {
   for (const board_fault& fault : faults) {
-    if (wide_sizes && fault.what == board_fault::kind::wide_size) continue;
     ADD_FAILURE() << path << " breaks the board's rules: " << fault.text;
   }
 }
@@ -92,7 +89,7 @@ void check_listings(const run_args& run) {
     if (!run.areas.empty() && fs::equivalent(file, run.areas, ec)) continue;
     std::string bytes = read_all(file);
     if (headed && !bytes.starts_with("Filename       Size")) continue;
-    for (const std::string& fault : listing_faults(run.board, bytes, wide_sizes != 0))
+    for (const std::string& fault : listing_faults(run.board, bytes))
       ADD_FAILURE() << file.string() << " is read wrong by " << run.board << ": " << fault;
   }
 }
@@ -108,6 +105,3 @@ run_result zentraf(const std::vector<std::string>& args, const run_options& opt)
     report(run.master, master_rule_violations(read_all(run.master)));
   return r;
 }
-
-wide_sizes_allowed::wide_sizes_allowed() { ++wide_sizes; }
-wide_sizes_allowed::~wide_sizes_allowed() { --wide_sizes; }
