@@ -13,25 +13,28 @@
 #include "zip_archive.h"
 
 // A DESC.SDI is read only when the archive has no FILE_ID.DIZ with text.
-std::string archive_desc(byte_source& source, size_t keep) {
+std::string archive_desc(byte_source& source, size_t keep, uint64_t* work) {
   int64_t size = source.size();
   if (size <= 0) return {};
   archive_bytes bytes(source, size);
+  uint64_t decoded = 0;
+  std::string text;
   desc_members found;
-  if (!zip_members(bytes, &found) && !lha_members(bytes, &found)) return {};
-  std::string raw;
-  if (found.diz && read_member(bytes, *found.diz, &raw)) {
-    std::string text = diz_text(raw, keep);
-    if (!text.empty()) return text;
+  if (zip_members(bytes, &found) || lha_members(bytes, &found)) {
+    std::string raw;
+    if (found.diz && read_member(bytes, *found.diz, &raw, &decoded)) text = diz_text(raw, keep);
+    if (text.empty() && found.sdi && read_member(bytes, *found.sdi, &raw, &decoded))
+      text = diz_text(raw, keep);
   }
-  if (found.sdi && read_member(bytes, *found.sdi, &raw)) return diz_text(raw, keep);
-  return {};
+  if (work) *work += bytes.bytes_read() + decoded;
+  return text;
 }
 
 std::string archive_desc(search_context& search, const std::string& path, size_t keep) {
+  if (search.archive_work() >= archive_work_max) return {};
   failure why;
   std::unique_ptr<byte_source> source = open_source(search, path, &why);
-  return source ? archive_desc(*source, keep) : std::string();
+  return source ? archive_desc(*source, keep, &search.archive_work()) : std::string();
 }
 
 namespace {

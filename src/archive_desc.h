@@ -18,11 +18,21 @@
 // cleaned by diz_text() and kept to `keep` characters.  Empty when the
 // file is no ZIP or LHA archive, holds neither member, or is damaged or
 // encrypted there, codes it by a method not read here, or is larger than
-// its reader's bounds.  Nothing of the archive is written anywhere.
+// its reader's bounds, and once the run's archives have cost
+// archive_work_max (counted in `search`).  Nothing of the archive is
+// written anywhere.
 std::string archive_desc(search_context& search, const std::string& path, size_t keep);
 
-// The same for the archive whose bytes `source` gives.
-std::string archive_desc(byte_source& source, size_t keep);
+// What the archives of one run may cost together, in bytes read from them
+// and decoded: far beyond a DVD of archives made for boards, which costs
+// some 20 KiB an archive, and the bound of an image whose records all
+// name one archive that costs the most each reader allows.  Once a run
+// has spent it, its archives give no description.
+constexpr uint64_t archive_work_max = uint64_t{4} << 30;
+
+// The same for the archive whose bytes `source` gives; `work`, when
+// given, grows by the bytes read from it and decoded.
+std::string archive_desc(byte_source& source, size_t keep, uint64_t* work = nullptr);
 
 // A member's text as one line of description: a SAUCE record at its end
 // and everything from a Ctrl-Z on dropped, ANSI escape sequences and

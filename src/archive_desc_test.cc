@@ -106,6 +106,20 @@ TEST(archive_desc, shapes_of_archives) {
   }
 }
 
+// A run's archives together cost at most 4 GiB of bytes read and decoded:
+// an image whose records all name one costly archive ends all the same.
+TEST(archive_desc, a_run_bounded_by_what_its_archives_cost) {
+  test_dir t;
+  const std::string zip = zip_archive({{"FILE_ID.DIZ", "Great Tool v1.0\r\n"}}, {.deflate = false});
+  t.write("TOOL.ZIP", zip);
+  search_context search;
+  EXPECT_EQ(archive_desc(search, t.at("TOOL.ZIP"), keep), "Great Tool v1.0");
+  EXPECT_EQ(search.archive_work(), zip.size() + 17);  // the file in one read, and the text
+  search.archive_work() = 4294967295;
+  EXPECT_EQ(archive_desc(search, t.at("TOOL.ZIP"), keep), "Great Tool v1.0");
+  EXPECT_EQ(archive_desc(search, t.at("TOOL.ZIP"), keep), "");
+}
+
 TEST(archive_desc, a_file_that_is_not_there) {
   test_dir t;
   search_context search;

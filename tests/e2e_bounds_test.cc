@@ -317,4 +317,36 @@ TEST(bounds, archives_within_the_runs_address_space) {
   EXPECT_EQ(td.read("out/AREA"), want);
 }
 
+// An image of 11.6 MB whose 100 records all name one ZIP of 65,535
+// FILE_ID.DIZ members inflating to NUL bytes, and one record a good ZIP:
+// each record costs the archive's bound, and the run ends at once.
+TEST(bounds, image_records_sharing_one_costly_archive) {
+  test_dir td;
+  td.mkdir("out");
+  const std::string nuls = deflated(std::string(65537, '\0'));
+  const std::string bomb =
+      zip_archive(std::vector<member>(65535, {.name = "FILE_ID.DIZ", .data = nuls, .raw_method = 8, .size = 65537}));
+  const std::string tool = zip_archive({{"FILE_ID.DIZ", "Great Tool v1.0"}});
+  const uint32_t tool_lsn = 30, bomb_lsn = 31;
+  crafted_image img(bomb_lsn + static_cast<uint32_t>(bomb.size() / block) + 2);
+  std::vector<record> records;
+  for (int i = 0; i < 100; ++i) {
+    std::string n = std::to_string(1000 + i).substr(1);
+    records.push_back({"F" + n + ".ZIP;1", bomb_lsn, static_cast<uint32_t>(bomb.size())});
+  }
+  records.push_back({"TOOL.ZIP;1", tool_lsn, static_cast<uint32_t>(tool.size())});
+  uint32_t area = img.directory(20, crafted_image::root_lsn, records);
+  img.directory(crafted_image::root_lsn, crafted_image::root_lsn, {{"AREA", 20, area, is_dir}});
+  img.data(tool_lsn, tool);
+  img.data(bomb_lsn, bomb);
+  td.write("cd.iso", img.bytes);
+
+  run_result r = bounded_run(td, {"-q", "-r", "--all-files", "--diz", td.at("cd.iso"), td.at("out") + "/", "0"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string listing = td.read("out/AREA");
+  EXPECT_EQ(count(listing, ".ZIP "), 101u);
+  EXPECT_NE(listing.find("TOOL.ZIP"), std::string::npos);
+  EXPECT_TRUE(listing.ends_with("  06-15-95  Great Tool v1.0")) << listing.substr(listing.size() - 80);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // opens finds its directory here, in one place.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,11 +69,16 @@ class search_context {
   // Where the disc begins on the tree (tree_volume::root).
   disc_root& root() { return tree_.root(); }
 
+  // What the archives the run has read cost so far, in bytes read from
+  // them and decoded: the reader of archives bounds the run by it.
+  uint64_t& archive_work() { return archive_work_; }
+
  private:
   friend struct find_state_free;
   friend std::unique_ptr<find_state, find_state_free> new_find_state(search_context& ctx);
 
   volume* mounted_for(std::string_view path);
+  uint64_t archive_work_ = 0;
   bool mount_image(std::string_view path, failure* why);
 
   tree_volume tree_;
