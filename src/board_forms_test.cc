@@ -29,8 +29,8 @@ TEST(board_forms, names_each_board_takes) {
       {"WDX_NL~1.ZIP", "yynyy"},
       {"PRICE$.TXT", "yynyy"},
       {"A-B!C#D.TXT", "yyyyy"},
-      {"LONGNAME.TEXT", "ynyny"},  // icyboard and FB cut a name at 12
-      {"TWO WORDS.TXT", "ynnny"},  // enigma quotes it
+      {"LONGNAME.TEXT", "nnyny"},  // the DIR forms hold 12, and FB cuts a name there
+      {"TWO WORDS.TXT", "nnnny"},  // enigma quotes it
       {"SAY\"HI\".TXT", "yynyn"},  // enigma cannot quote that
       {"A\\B.TXT", "yynny"},       // a path to FB
       {"WILD*.TXT", "yynny"},      // a pattern to FB
@@ -56,10 +56,10 @@ TEST(board_forms, sizes_that_would_move_the_date) {
   } cases[] = {
       {"FOO.ZIP", 99'999'999, "yyyyy"},
       {"NAMEOF11.ZI", 123'456'789, "yyyyy"},   // 11 + blank + 9 digits: 21 columns
-      {"NAMEOF12.ZIP", 123'456'789, "ynnyy"},
+      {"NAMEOF12.ZIP", 123'456'789, "nnnyy"},
       {"NAMEOF10.Z", 1'234'567'890, "yyyyy"},
-      {"NAMEOF11.ZI", 1'234'567'890, "ynnyy"},
-      {"LONGNAME.TEXT", 1'234'567, "ynyny"},  // synchronet: the size still fits before the date
+      {"NAMEOF11.ZI", 1'234'567'890, "nnnyy"},
+      {"LONGNAME.TEXT", 1'234'567, "nnyny"},  // synchronet: the size still fits before the date
   };
   const char* boards[] = {"pcboard", "icyboard", "synchronet", "maximus", "enigma"};
   for (const auto& c : cases)
@@ -69,6 +69,33 @@ TEST(board_forms, sizes_that_would_move_the_date) {
       bool takes = form->refusal(c.name).empty() && form->entry_refusal(file).empty();
       EXPECT_EQ(takes, c.takes[b] == 'y') << c.name << " " << c.size << " in " << boards[b];
     }
+}
+
+// The board's own DIR form: why it leaves a name out, in the words the
+// run's message gives.
+TEST(board_forms, names_the_dir_form_leaves_out) {
+  const std::string too_long =
+      "the board's DIR listing holds a name of at most 12 characters; --iso-names gives the disc's DOS names";
+  const std::string blank =
+      "the board's DIR listing holds a name without a blank; --iso-names gives the disc's DOS names";
+  struct {
+    const char* name;
+    std::string why;
+  } cases[] = {
+      {"NAMEOF12.ZIP", ""},
+      {"A", ""},
+      {"NAMEOF13.ZIPX", too_long},
+      {"a-long-file-name.txt", too_long},
+      {"MY FILE.ZIP", blank},
+      {"Caf\xC3\xA9 cr.txt", blank},
+      {"%INCLUDE", "a name beginning with '%' would be an include line to the board"},
+  };
+  const listing_form& form = default_listing_form();
+  for (const auto& c : cases) EXPECT_EQ(form.refusal(c.name), c.why) << c.name;
+  EXPECT_TRUE(form.checks_entries());
+  file_line wide{"NAMEOF12.ZIP", 123'456'789, 0};
+  EXPECT_EQ(form.entry_refusal(wide),
+            "the board reads the date and the description by their columns, and this size leaves them no room there");
 }
 
 }  // namespace

@@ -78,10 +78,14 @@ TEST(convert_descript_ion, entries_of_a_list) {
   search_context search;
   search.mount("/disc", std::move(disc));
   convert_descript_ion(search, in, out, "/disc/", false);
+  // The quoted name finds its file, which the DIR form cannot hold: the
+  // note spells it as the disc does.
   EXPECT_EQ(file.bytes(),
             "\r\nFOO.ZIP          1234  01-15-93  Test archive"
-            "\r\nLong Name.txt        7  03-02-01  Quoted"
             "\r\nGONE.ZIP            0  OFF-LINE  Not here");
+  EXPECT_EQ(out.notes, std::vector<std::string>{"zentraf: Long Name.txt: not listed: the board's DIR listing "
+                                                "holds a name of at most 12 characters; --iso-names gives the "
+                                                "disc's DOS names\n"});
 }
 
 }  // namespace

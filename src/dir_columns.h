@@ -19,8 +19,10 @@
 namespace dir_columns {
 
 // Columns of an entry line, counted from 0: the name, a space, the size
-// right-aligned, two spaces, the date, two spaces, the description.  A
-// wider name or number moves the rest of the line right; nothing is cut.
+// right-aligned, two spaces, the date, two spaces, the description.  In
+// put_line() a wider name or number moves the rest of the line right;
+// nothing is cut.  put_line_fixed() moves nothing, for the forms whose
+// boards read the columns where they stand.
 constexpr size_t name_width = 12;  // an 8.3 name
 constexpr size_t size_width = 8;
 constexpr size_t date_width = 8;  // MM-DD-YY

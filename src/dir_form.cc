@@ -2,7 +2,10 @@
 // The board's DIR listing: a header and a rule line, then per file an
 // entry line with its description in rows of 45, continued on lines of
 // their own behind a bar.  Every line break comes before the line it
-// opens, so a listing ends with the last character of its last line.
+// opens, so a listing ends with the last character of its last line.  The
+// board reads an entry line by its columns: a name must fit its 12, and a
+// size wider than its 8 reaches into the blanks in front of it rather
+// than move the date.
 #include <string>
 
 #include "dir_columns.h"
@@ -14,6 +17,8 @@ using namespace dir_columns;
 
 class dir_listing_form final : public listing_form {
  public:
+  dir_listing_form() : listing_form(true) {}
+
   // The screen copy has a line break in front: it ends the line an earlier
   // listing left open.
   void header(listing_out& out) const override {
@@ -28,7 +33,7 @@ class dir_listing_form final : public listing_form {
 
   void entry(listing_out& out, const file_line& file, std::string_view desc) const override {
     entry_writer w(out, first_room(file.name));
-    w.moved_to(put_line(w.at(), file));
+    w.moved_to(put_line_fixed(w.at(), file));
     put_rows(w, desc, out.rows);
     w.done();
   }
@@ -49,10 +54,22 @@ class dir_listing_form final : public listing_form {
   }
 
   // A line that opens with "%" is an include directive to the board: it
-  // shows the file the rest of the line names.
+  // shows the file the rest of the line names.  A name the name column
+  // cannot hold, longer than it or parted by a blank, would move the
+  // size and the date out of theirs.
   std::string_view refusal(std::string_view name) const override {
     if (!name.empty() && name.front() == '%')
       return "a name beginning with '%' would be an include line to the board";
+    if (name.size() > name_width)
+      return "the board's DIR listing holds a name of at most 12 characters; --iso-names gives the disc's DOS names";
+    if (name.find(' ') != std::string_view::npos)
+      return "the board's DIR listing holds a name without a blank; --iso-names gives the disc's DOS names";
+    return {};
+  }
+
+  std::string_view entry_refusal(const file_line& file) const override {
+    if (!date_stays(file))
+      return "the board reads the date and the description by their columns, and this size leaves them no room there";
     return {};
   }
 };

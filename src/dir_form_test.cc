@@ -37,7 +37,7 @@ TEST(dir_form, header_has_a_line_break_in_front_on_the_screen_only) {
   EXPECT_EQ(w.file.find("Description"), 33u);
 }
 
-TEST(dir_form, entry_lines_keep_their_columns_and_push_right_when_wide) {
+TEST(dir_form, entry_lines_keep_their_columns) {
   const struct {
     const char* what;
     const char* name;
@@ -48,15 +48,15 @@ TEST(dir_form, entry_lines_keep_their_columns_and_push_right_when_wide) {
       {"plain", "FOO.ZIP", 1234, 13, 1, 15, "\r\nFOO.ZIP          1234  01-15-93  "},
       {"from 2000 on", "FOO.ZIP", 1, 21, 3, 2, "\r\nFOO.ZIP             1  03-02-01  "},
       {"packed date 0", "FOO.ZIP", 0, 0, 0, 0, "\r\nFOO.ZIP             0  00-00-80  "},
-      {"nine-digit size", "BIG.ZIP", 123456789, 19, 12, 31,
-       "\r\nBIG.ZIP      123456789  12-31-99  "},
-      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 40, 6, 1,
-       "\r\nHUGE.ISO     5368709120  06-01-20  "},
+      {"eight-digit size", "BIG.ZIP", 99999999, 19, 12, 31, "\r\nBIG.ZIP      99999999  12-31-99  "},
+      {"nine-digit size in the blanks before its field", "BIG.ZIP", 123456789, 19, 12, 31,
+       "\r\nBIG.ZIP     123456789  12-31-99  "},
+      {"over 4 GiB", "HUGE.ISO", 5368709120ull, 40, 6, 1, "\r\nHUGE.ISO   5368709120  06-01-20  "},
+      {"a size up to the blank after the name", "NAMEOF11.ZI", 123456789, 0, 1, 1,
+       "\r\nNAMEOF11.ZI 123456789  01-01-80  "},
       {"full name field", "AAAAAAAA.ZIP", 7, 0, 1, 1, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
       {"fields beyond the calendar", "FOO.ZIP", 7, 127, 15, 31,
        "\r\nFOO.ZIP             7  15-31-07  "},
-      {"long name", "a-long-file-name.tar.gz", 7, 0, 1, 1,
-       "\r\na-long-file-name.tar.gz        7  01-01-80  "},
   };
   for (const auto& c : cases) {
     auto fdate = static_cast<uint16_t>(c.years_after_1980 << 9 | c.mo << 5 | c.dy);
@@ -66,6 +66,43 @@ TEST(dir_form, entry_lines_keep_their_columns_and_push_right_when_wide) {
     EXPECT_EQ(w.file, c.want) << c.what;
     EXPECT_EQ(w.screen, c.want) << c.what;
   }
+}
+
+// A name longer than the name column or parted by a blank, and a size
+// with no room before the date, are left out and noted; the entries
+// around them are written.
+TEST(dir_form, what_its_columns_cannot_hold_is_noted_not_written) {
+  const std::string too_long =
+      ": not listed: the board's DIR listing holds a name of at most 12 characters; --iso-names gives the "
+      "disc's DOS names\n";
+  const std::string blank =
+      ": not listed: the board's DIR listing holds a name without a blank; --iso-names gives the disc's DOS "
+      "names\n";
+  const std::string wide =
+      ": not listed: the board reads the date and the description by their columns, and this size leaves them "
+      "no room there\n";
+  captured screen, file;
+  listing_out out{screen.out(), file.out(), max_rows, dir};
+  out.dir = "/cd/D/";
+  const uint16_t fdate = 13 << 9 | 1 << 5 | 15;
+  write_entry(out, {"a-long-file-name.tar.gz", 7, fdate}, "Long");
+  write_entry(out, {"FOO.ZIP", 1234, fdate}, "Kept");
+  write_entry(out, {"MY FILE.ZIP", 7, fdate}, "Two words");
+  write_offline_entry(out, "LONGNAME.TEXT", "Not here");
+  write_entry(out, {"NAMEOF12.ZIP", 123456789, fdate}, "Wide");
+  write_entry(out, {"NAMEOF11.ZI", 1234567890, fdate}, "Wider");
+  write_offline_entry(out, "GONE.ZIP", "");
+  const std::string want = "\r\nFOO.ZIP          1234  01-15-93  Kept\r\nGONE.ZIP            0  OFF-LINE  ";
+  EXPECT_EQ(file.bytes(), want);
+  EXPECT_EQ(screen.bytes(), want);
+  EXPECT_EQ(out.entries, 2u);
+  EXPECT_EQ(out.notes, (std::vector<std::string>{
+                           "zentraf: /cd/D/a-long-file-name.tar.gz" + too_long,
+                           "zentraf: /cd/D/MY FILE.ZIP" + blank,
+                           "zentraf: /cd/D/LONGNAME.TEXT" + too_long,
+                           "zentraf: /cd/D/NAMEOF12.ZIP" + wide,
+                           "zentraf: /cd/D/NAMEOF11.ZI" + wide,
+                       }));
 }
 
 TEST(dir_form, offline_entry_with_its_rows) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The program: the run of zentraf.cc, and its end when memory runs out.
 #include <unistd.h>
 
 #include <new>

@@ -58,8 +58,10 @@ const char help_text[] =
     "                   the lists' character set: auto (UTF-8 where a list is,\n"
     "                   else CP437; the default), cp437, utf-8 or latin1\n"
     "      --iso-names  an image file shows its primary ISO 9660 names alone\n"
-    "      --board NAME the board the listings are for: pcboard (the default),\n"
-    "                   icyboard, synchronet, maximus or enigma\n"
+    ;
+
+// The options after --board's, whose text names every listing form.
+const char help_after_boards[] =
     "      --board-dir DIR\n"
     "                   also write the board's area definitions and import.sh\n"
     "                   into DIR\n"
@@ -75,6 +77,26 @@ const char help_text[] =
     "Example: zentraf /media/cdrom /var/bbs/files/cd1/ 17\n";
 
 const char try_help[] = "Try 'zentraf --help' for the options.\n";
+
+// The --board line, naming the boards of the table of listing forms, the
+// first the default, the words wrapped as the rest of the help is.
+std::string board_help() {
+  std::vector<std::string_view> names = listing_form_names();
+  std::string text = "      --board NAME the board the listings are for:";
+  size_t line_start = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string word(names[i]);
+    if (i == 0) word += " (the default)";
+    if (i + 2 < names.size() || (i == 0 && names.size() > 1)) word += ",";
+    if (i + 2 == names.size() && i != 0) word += " or";
+    if (text.size() - line_start + 1 + word.size() > 78) {
+      text += "\n                  ";
+      line_start = text.size() - 18;
+    }
+    text += " " + word;
+  }
+  return text + "\n";
+}
 
 // Longer paths cannot be opened on the machine's own trees either; an
 // image deeper than that is taken for damaged.
@@ -247,7 +269,7 @@ int zentraf_main(int argc, char** argv) {
   parsed p = parse_args(argc, argv, &set);
   // The help and the version are for scripts and go out before the screen
   // is set up: a reader that closed the pipe ends them as it ends any tool.
-  if (p.action == parsed::help) return print_plain(std::string(usage_text) + help_text);
+  if (p.action == parsed::help) return print_plain(std::string(usage_text) + help_text + board_help() + help_after_boards);
   if (p.action == parsed::version) return print_plain("zentraf " ZENTRAF_VERSION "\n");
   run r;
   r.set = std::move(set);
@@ -809,6 +831,10 @@ bool areas_ready(run& r) {
 bool board_ready(run& r) {
   const board_choice& b = r.set.board;
   if (b.dir.empty()) return true;
+  if (!area_writer_named(b.name)) {  // a listing form with no area definitions of its own
+    report(r, severity::error, "Error: the board " + b.name + " has no area definitions for --board-dir\n");
+    return false;
+  }
   failure why;
   r.places.dos_drive = b.dos_drive;
   r.places.dos_prefix = b.dos_prefix;

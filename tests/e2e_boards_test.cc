@@ -193,18 +193,24 @@ TEST(boards, each_board_gets_its_areas) {
 // The default writes what it always wrote, and no definitions; a tree's
 // own path is where a Linux board finds it unless --mount says otherwise.
 TEST(boards, the_default_and_the_mount) {
-  wide_sizes_allowed wide;
   test_dir td;
   make_disc(td);
-  // PCBoard's rules have no room for a name of 13 characters.
-  td.write("cd/CPM/DESCRIPT.ION", "FOO.ZIP Test\r\nBIG.ISO A big one\r\n");
   td.mkdir("out");
   td.mkdir("board");
-  run_result r = zentraf({"-q", "--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+  // A size wider than its field reaches into the blanks before it; a name
+  // of 13 characters is named, not written.
+  run_result r = zentraf({"--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0);
   const std::string plain = td.read("out/CPM");
-  EXPECT_EQ(plain.substr(0, dir_head.size()), dir_head);
-  EXPECT_NE(plain.find("\r\nBIG.ISO      123456789  03-02-05  A big one"), std::string::npos);
+  EXPECT_EQ(plain, dir_head +
+                       "\r\nFOO.ZIP          1234  01-15-93  Test archive with a description long enough"
+                       "\r\n                               | to wrap onto a second row"
+                       "\r\nBIG.ISO     123456789  03-02-05  A big one"
+                       "\r\nASM&DOS1.DOC       10  06-30-94  An ampersand"
+                       "\r\nGONE.ZIP            0  OFF-LINE  Not on the disc");
+  EXPECT_TRUE(r.out.ends_with("zentraf: " + td.at("cd") + "/CPM/LONGNAME.TEXT: not listed: the board's DIR listing "
+                              "holds a name of at most 12 characters; --iso-names gives the disc's DOS names\r\n"))
+      << r.out;
 
   r = zentraf({"-q", "--board", "pcboard", "--board-dir", td.at("board"), "--dos-drive", "G:", "--dos-prefix",
                "C:\\PCB\\", "--lists=DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});

@@ -79,14 +79,23 @@ TEST(charset, descript_ion_line_by_line) {
   test_dir td;
   td.write("cd/MUSIK/Caf\xC3\xA9 cr\xC3\xA8me.txt", std::string(12, 'c'));
   td.touch("cd/MUSIK/Caf\xC3\xA9 cr\xC3\xA8me.txt", 1996, 7, 8);
+  td.write("cd/MUSIK/Cr\xC3\xA8me.txt", std::string(9, 'c'));
+  td.touch("cd/MUSIK/Cr\xC3\xA8me.txt", 1996, 7, 9);
   td.write("cd/MUSIK/DESCRIPT.ION",
            "\xEF\xBB\xBF\"Caf\xC3\xA9 cr\xC3\xA8me.txt\" Caf\xC3\xA9 noir\\nm\xC3\xA9lange\x04\xC2\r\n"
+           "\"Cr\xC3\xA8me.txt\" Caf\xC3\xA9 noir\\nm\xC3\xA9lange\x04\xC2\r\n"
            "OLD.TXT Caf\x82 \xC4\xC4\r\n");
   td.mkdir("out");
-  run_result r = zentraf({"-q", "--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
+  run_result r = zentraf({"--lists", "DESCRIPT.ION", td.at("cd"), td.at("out") + "/", "17"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(td.read("out/MUSIK"), listing_head + "\r\nCaf\x82 cr\x8Ame.txt       12  07-08-96  Caf\x82 noir m\x82lange" +
-                                      "\r\nOLD.TXT             0  OFF-LINE  Caf\x82 \xC4\xC4");
+  const std::string entries = "\r\nCr\x8Ame.txt           9  07-09-96  Caf\x82 noir m\x82lange"
+                              "\r\nOLD.TXT             0  OFF-LINE  Caf\x82 \xC4\xC4";
+  EXPECT_EQ(td.read("out/MUSIK"), listing_head + entries);
+  // The DIR form holds no name with a blank: the quoted one, found on the
+  // disc, is named in the board's character set.
+  EXPECT_EQ(r.out, screen_head + entries + "zentraf: " + td.at("cd/MUSIK/") +
+                       "Caf\x82 cr\x8Ame.txt: not listed: the board's DIR listing holds a name of at most 12 "
+                       "characters; --iso-names gives the disc's DOS names\r\n");
 }
 
 TEST(charset, a_set_it_does_not_know_is_refused) {

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <optional>
 #include <random>
 #include <string>
 
@@ -64,7 +63,6 @@ struct entry_case {
   std::string files_bbs;
   std::string want;  // the listing after its header
   const char* desc_col = "17";
-  bool wide_sizes = false;  // sizes past their 8 columns, beyond the board's rules
   // What the screen shows after the listing: a warning, % for the list.
   std::string after = "";
 };
@@ -81,15 +79,15 @@ const entry_case cases[] = {
      "OLD.TXT          Before 1980\r\nY1980.TXT        First day\r\n",
      "\r\nOLD.TXT             7  01-01-80  Before 1980"
      "\r\nY1980.TXT           9  01-01-80  First day"},
-    {"sizes wider than their field push the line right",
+    {"sizes wider than their field reach into the blanks before it, the date stays",
      "BIG.DAT          Nine digits\r\nHUGE.DAT         Over 4 GiB\r\n",
-     "\r\nBIG.DAT      123456789  12-31-99  Nine digits"
-     "\r\nHUGE.DAT     5368709120  10-10-10  Over 4 GiB", "17", true},
+     "\r\nBIG.DAT     123456789  12-31-99  Nine digits"
+     "\r\nHUGE.DAT   5368709120  10-10-10  Over 4 GiB"},
     {"a full name field and the description right after it",
      "AAAAAAAA.ZIPRight after\r\n",
      "\r\nAAAAAAAA.ZIP       12  01-15-93  Right after", "12"},
     {"a space cuts the name", "MY FILE.ZIP      Two words\r\n",
-     "\r\nMY                  0  OFF-LINE  Two words", "17", false,
+     "\r\nMY                  0  OFF-LINE  Two words", "17",
      "zentraf: column 17 cuts into the descriptions of % (1 of 1 lines); 'auto' reads them from 3\r\n"},
     {"lines ending at or before the description column",
      "FOO.ZIP          \r\nNEW.TXT         \r\nBAR.ZIP          Next\r\n",
@@ -211,8 +209,6 @@ TEST(entries, listing_per_files_bbs) {
   make_disk(td);
   for (const auto& c : cases) {
     td.write("cd/FILES/FILES.BBS", c.files_bbs);
-    std::optional<wide_sizes_allowed> wide;
-    if (c.wide_sizes) wide.emplace();
     run_result r = zentraf({td.at("cd"), td.at("out") + "/", c.desc_col});
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.err, "") << c.name;

@@ -118,25 +118,48 @@ const std::string aztec_listing =
     "\r\nmissing.zip         0  OFF-LINE  Not on the disc";
 
 // With Rock Ridge or Joliet names an image gives the listings and areas
-// its tree gives, byte for byte.
+// its tree gives, byte for byte: in the DIR form, which holds no name
+// longer than 12 characters and so leaves out those of both alike, and
+// in Synchronet's form, which holds the longer names.
 TEST(image_names, mount_names_give_what_the_tree_gives) {
   test_dir td;
   make_tree(td);
-  converted tree = convert(td, td.at("tree"));
-  ASSERT_EQ(tree.status, 0);
-  ASSERT_EQ(tree.names, ".zentraf-listings AREAS AZTEC-C DOCS GAMES LONG-F~1");
-  ASSERT_EQ(tree.listings[0], "AZTEC-C:" + aztec_listing);
-  for (const authored& a : mount_forms) {
-    std::string iso = td.at(std::string("cd") + (a.xorriso ? "x" : "g") + ".iso");
-    if (!author(td, a, iso)) {
-      ADD_FAILURE() << a.name << ": " << (a.xorriso ? no_xorriso : no_genisoimage);
-      continue;
+  const struct {
+    const char* form;
+    std::vector<std::string> options;
+    std::string aztec, docs, long_names;  // the tree's listings
+  } forms[] = {
+      {"DIR", {}, "AZTEC-C:" + aztec_listing, "DOCS:" + listing_head + "\r\nread-me.1st         2  06-15-95  First",
+       "LONG-F~1:" + listing_head},
+      {"synchronet", {"--board", "synchronet"},
+       "AZTEC-C:aztec-c.zip      1234  06-15-95  The Aztec C compiler\r\n"
+       "readme.txt          3  06-15-95  Read this first\r\n"
+       "missing.zip         0  OFF-LINE  Not on the disc\r\n",
+       "DOCS:read-me.1st         2  06-15-95  First\r\n",
+       // a-long-file-name.txt leaves its size no room before the date.
+       "LONG-F~1:Mixed-Case.Zip      6  06-15-95  \r\n"},
+  };
+  for (const auto& f : forms) {
+    converted tree = convert(td, td.at("tree"), f.options);
+    ASSERT_EQ(tree.status, 0) << f.form;
+    ASSERT_EQ(tree.names, ".zentraf-listings AREAS AZTEC-C DOCS GAMES LONG-F~1") << f.form;
+    ASSERT_EQ(tree.listings.size(), 4u) << f.form;
+    EXPECT_EQ(tree.listings[0], f.aztec) << f.form;
+    EXPECT_EQ(tree.listings[1], f.docs) << f.form;
+    EXPECT_EQ(tree.listings[3], f.long_names) << f.form;
+    for (const authored& a : mount_forms) {
+      std::string name = std::string(a.name) + ", " + f.form;
+      std::string iso = td.at(std::string("cd") + (a.xorriso ? "x" : "g") + ".iso");
+      if (!author(td, a, iso)) {
+        ADD_FAILURE() << name << ": " << (a.xorriso ? no_xorriso : no_genisoimage);
+        continue;
+      }
+      converted image = convert(td, iso, f.options);
+      EXPECT_EQ(image.status, 0) << name;
+      EXPECT_EQ(image.names, tree.names) << name;
+      EXPECT_EQ(image.listings, tree.listings) << name;
+      EXPECT_EQ(image.areas, tree.areas) << name;
     }
-    converted image = convert(td, iso);
-    EXPECT_EQ(image.status, 0) << a.name;
-    EXPECT_EQ(image.names, tree.names) << a.name;
-    EXPECT_EQ(image.listings, tree.listings) << a.name;
-    EXPECT_EQ(image.areas, tree.areas) << a.name;
   }
 }
 
@@ -209,6 +232,56 @@ TEST(image_names, a_list_finds_a_file_by_its_primary_name) {
               listing_head +
                   "\r\naztec-c.zip      1234  06-15-95  By its primary name"
                   "\r\naztec-c.zip      1234  06-15-95  By its own name")
+        << a.name;
+  }
+}
+
+// A list line naming the primary name finds a file whose mount name the
+// DIR form cannot hold, longer than 12 characters or with a blank: the
+// run names the file and lists the rest; with --iso-names the listing
+// shows the primary names, which it holds.
+TEST(image_names, a_name_the_dir_form_cannot_hold_is_named_not_written) {
+  const authored forms[] = {
+      {"genisoimage, Rock Ridge", false, {"-R"}},
+      {"genisoimage, Joliet", false, {"-J"}},
+      {"xorriso, Rock Ridge", true, {}},
+  };
+  test_dir td;
+  td.write("tree/docs/00-index.txt",
+           "LONG_NAM.TEX     Longer than 12\r\n"
+           "MY_FILE.TXT      With a blank\r\n"
+           "READ_ME.1ST      Short\r\n");
+  td.write("tree/docs/long-name.text", "x\n");
+  td.write("tree/docs/my file.txt", "xy\n");
+  td.write("tree/docs/read-me.1st", "y\n");
+  for (const char* f : {"docs/long-name.text", "docs/my file.txt", "docs/read-me.1st"})
+    td.touch_utc(std::string("tree/") + f, 1995, 6, 15, 12, 0, 0);
+  const std::string why = ": not listed: the board's DIR listing holds a name ";
+  const std::string dos_names = "; --iso-names gives the disc's DOS names\r\n";
+  for (const authored& a : forms) {
+    std::string iso = td.at("cd.iso");
+    if (!author(td, a, iso)) {
+      ADD_FAILURE() << a.name << ": " << (a.xorriso ? no_xorriso : no_genisoimage);
+      continue;
+    }
+    std::filesystem::remove_all(td.at("out"));
+    td.mkdir("out");
+    run_result r = zentraf({"-r", "--lists", "00_INDEX.TXT", iso, td.at("out") + "/", "17"});
+    EXPECT_EQ(r.status, 0) << a.name << ": " << r.out;
+    const std::string shown = listing_head + "\r\nread-me.1st         2  06-15-95  Short";
+    EXPECT_EQ(td.exists("out/DOCS") ? td.read("out/DOCS") : "", shown) << a.name;
+    EXPECT_EQ(r.out, "\r\n" + shown + "zentraf: " + iso + "/docs/long-name.text" + why +
+                         "of at most 12 characters" + dos_names + "zentraf: " + iso + "/docs/my file.txt" + why +
+                         "without a blank" + dos_names)
+        << a.name;
+    r = zentraf({"-q", "-r", "--iso-names", "--lists", "00_INDEX.TXT", iso, td.at("out") + "/", "17"});
+    EXPECT_EQ(r.status, 0) << a.name << ": " << r.out;
+    EXPECT_EQ(r.out, "") << a.name;
+    EXPECT_EQ(td.exists("out/DOCS") ? td.read("out/DOCS") : "",
+              listing_head +
+                  "\r\nLONG_NAM.TEX        2  06-15-95  Longer than 12"
+                  "\r\nMY_FILE.TXT         3  06-15-95  With a blank"
+                  "\r\nREAD_ME.1ST         2  06-15-95  Short")
         << a.name;
   }
 }

@@ -37,7 +37,7 @@ std::string take_board_option(board_option option, const char* arg, board_choice
   std::string_view value(arg);
   switch (option) {
     case board_option::board:
-      if (!listing_form_named(value) || !area_writer_named(value))
+      if (!listing_form_named(value))
         return board_option_wanted(option) + ", not '" + std::string(value) + "'";
       choice->name = value;
       return "";

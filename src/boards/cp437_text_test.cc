@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "charset.h"
+
 namespace {
 
 TEST(cp437_text, to_utf8_and_ascii) {
@@ -22,6 +24,19 @@ TEST(cp437_text, to_utf8_and_ascii) {
   for (const auto& c : cases) {
     EXPECT_EQ(cp437_to_utf8(c.cp437), c.utf8) << c.cp437;
     EXPECT_EQ(cp437_to_ascii(c.cp437), c.ascii) << c.cp437;
+  }
+}
+
+// Each byte of the upper half, written in UTF-8, reads back as that byte
+// where a list in UTF-8 is read for the board.
+TEST(cp437_text, upper_half_round_trip) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string utf8 = cp437_to_utf8(byte);
+    EXPECT_TRUE(is_utf8(utf8)) << b;
+    EXPECT_GE(utf8.size(), 2u) << b;
+    cp437_converter to_board(charset::utf8);
+    EXPECT_EQ(std::string(to_board(utf8)), byte) << b;
   }
 }
 

@@ -200,7 +200,7 @@ std::vector<imported_entry> enigma_import(const std::string& listing, std::vecto
   return entries;
 }
 
-std::vector<std::string> listing_faults(const std::string& board, const std::string& listing, bool wide_sizes) {
+std::vector<std::string> listing_faults(const std::string& board, const std::string& listing) {
   std::vector<std::string> faults;
   if (board == "icyboard") {
     icbfile_import(listing, &faults);
@@ -211,8 +211,7 @@ std::vector<std::string> listing_faults(const std::string& board, const std::str
   } else if (board == "enigma") {
     enigma_import(listing, &faults);
   } else {
-    for (const board_fault& f : board_rule_violations(listing))
-      if (!(wide_sizes && f.what == board_fault::kind::wide_size)) faults.push_back(f.text);
+    for (const board_fault& f : board_rule_violations(listing)) faults.push_back(f.text);
   }
   return faults;
 }

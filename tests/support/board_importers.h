@@ -41,6 +41,5 @@ std::vector<imported_entry> fb_import(const std::string& listing, std::vector<st
 std::vector<imported_entry> enigma_import(const std::string& listing, std::vector<std::string>* faults);
 
 // The faults of `listing` for the board `board`, by the importers above;
-// for pcboard, by the board's own rules (board_rules.h), wide sizes as
-// `wide_sizes` says.
-std::vector<std::string> listing_faults(const std::string& board, const std::string& listing, bool wide_sizes);
+// for pcboard, by the board's own rules (board_rules.h).
+std::vector<std::string> listing_faults(const std::string& board, const std::string& listing);

@@ -29,9 +29,9 @@ bool is_date(std::string_view d) {
          digit(d[4]) && d[5] == '-' && digit(d[6]) && digit(d[7]);
 }
 
-// What is wrong with a file line, or "" when nothing is.  A size of more
-// than 8 digits moves the rest of the line right by as many columns as it
-// is wider; `*wide` then tells how many, and the rest is checked where it
+// What is wrong with a file line, or "" when nothing is.  A size that
+// runs past column 21 moves the rest of the line right by as many columns
+// as it runs past; `*wide` then tells how many, and the rest is checked where it
 // stands, so that a wide size hides no other fault.
 std::string file_line_fault(std::string_view line, size_t* wide) {
   *wide = 0;
@@ -39,16 +39,18 @@ std::string file_line_fault(std::string_view line, size_t* wide) {
   std::string_view name = cols(line, 1, 12);
   size_t end = name.find(' ');
   if (end == 0) return "file line without a name in column 1";
-  if (end != std::string_view::npos && !all_spaces(name.substr(end)))
-    return "space inside the file name";
-  if (line[12] != ' ') return "no space after the name field";
+  const size_t name_end = end == std::string_view::npos ? 12 : end;  // one past the name, from 0
+  if (line[name_end] != ' ') return "no space after the name field";
   size_t digits_end = 21;  // one past the size, counted from 0
   while (digits_end < line.size() && digit(line[digits_end])) ++digits_end;
   if (digit(line[20])) *wide = digits_end - 21;
   const size_t w = *wide;
-  std::string_view size = cols(line, 14, 21 + w);
+  // The size may reach left into the blanks of the name field, never up to
+  // the name itself.
+  std::string_view size = cols(line, name_end + 2, 21 + w);
   size_t first_digit = size.find_first_not_of(' ');
   if (first_digit == std::string_view::npos) return "no size";
+  if (name_end + 1 + first_digit < 12 && !digit(size[first_digit])) return "space inside the file name";
   for (char c : size.substr(first_digit))
     if (!digit(c)) return "size not flush right in column 21, digits only";
   if (!all_spaces(cols(line, 22 + w, 23 + w))) return "no two spaces after the size";

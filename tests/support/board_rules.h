@@ -7,9 +7,8 @@
 #include <vector>
 
 // One way a listing breaks the board's rules, with the line it names.  A
-// size wider than its 8 columns, which the listing writes whole and which
-// moves the rest of its line right, is a kind of its own: a test of such
-// sizes waives it, and only it.
+// size that runs past its column's end, moving the rest of its line
+// right, is a kind of its own, so that the fault says what moved the line.
 struct board_fault {
   enum class kind { wide_size, broken } what;
   std::string text;
@@ -21,8 +20,10 @@ struct board_fault {
 // size moved it, and is a wide_size fault only when nothing else is wrong.
 //  - Lines end in CR LF; the last one has no line end.
 //  - The first two lines are the header and the rule line.
-//  - A file line: the name in columns 1-12 with no space inside it, the size
-//    flush right in column 21 and digits only, the date from column 24 as
+//  - A file line: the name in columns 1-12 with no space inside it and a
+//    space after it, the size flush right in column 21 and digits only (a
+//    size of more than 8 digits may begin in the blanks of the name field,
+//    after that space), the date from column 24 as
 //    MM-DD-YY with leading zeroes (or the OFF-LINE notice), the description
 //    from column 34, the line ending by column 78.
 //  - A secondary line: begins with a space, has its bar in column 32 and

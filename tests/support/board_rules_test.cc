@@ -28,7 +28,10 @@ TEST(board_rules, catch_each_broken_rule) {
       {"past column 78", "\r\nFOO.ZIP             1  01-15-93  " + std::string(46, 'x'), false},
       {"three-digit year", "\r\nFOO.ZIP             1  03-02-101  x", false},
       {"old off-line form", "\r\nGONE.ZIP      OFFLINE            x", false},
-      {"nine-digit size", "\r\nBIG.DAT     123456789  12-31-99  x", false},
+      {"nine-digit size in the blanks of the name field", "\r\nBIG.DAT     123456789  12-31-99  x", true},
+      {"ten digits from the space after the name", "\r\nNAMEOF9.ZI 1234567890  12-31-99  x", true},
+      {"a size that meets the name", "\r\nNAMEOF11.ZI1234567890  12-31-99  x", false},
+      {"a size in the space after a full name field", "\r\nNAMEOF12.ZIP123456789  12-31-99  x", false},
       {"space inside the name", "\r\nMY FILE.ZIP         1  01-15-93  x", false},
       {"secondary line first", "\r\n" + bar + "orphan", false},
       {"secondary line past column 78", "\r\nFOO.ZIP             1  01-15-93  x\r\n" + bar + std::string(46, 'y'),
@@ -42,8 +45,8 @@ TEST(board_rules, catch_each_broken_rule) {
   EXPECT_FALSE(board_rule_violations("no header").empty());
 }
 
-// A wide size is waived by its kind alone: a line that also breaks
-// another rule, where the size moved it, is a broken line.
+// A size past its column is a fault of its own kind: a line that also
+// breaks another rule, where the size moved it, is a broken line.
 TEST(board_rules, wide_size_is_its_own_kind_of_fault) {
   using kind = board_fault::kind;
   const struct {

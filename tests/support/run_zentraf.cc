@@ -16,21 +16,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int wide_sizes = 0;
-
-// The options whose value, given as the next argument, is passed over.
+// The options whose value, given as the next argument, is passed over:
+// every option `zentraf --help` shows with a value.
 bool takes_value(const std::string& a) {
-  for (const char* o : {"--rows", "--areas", "--master", "--board", "--board-dir", "--dos-drive", "--dos-prefix",
-                        "--mount"})
+  for (const char* o : {"--rows", "--areas", "--lists", "--master", "--charset", "--board", "--board-dir",
+                        "--dos-drive", "--dos-prefix", "--mount"})
     if (a == o) return true;
   return false;
 }
 
 // What a run's arguments say of its listings: the listing prefix (the
-// second argument after the options), the master list it writes ("" for
-// none) and the board it serves.
+// second argument after the options), the master list and the areas file
+// it writes ("" for none) and the board it serves.
 struct run_args {
-  std::string prefix, master, board = "pcboard";
+  std::string prefix, master, areas, board = "pcboard";
 };
 
 bool read_args(const std::vector<std::string>& args, run_args* run) {
@@ -42,6 +41,9 @@ bool read_args(const std::vector<std::string>& args, run_args* run) {
       options = false;
     } else if (options && a.size() > 1 && a[0] == '-') {
       if (a == "--master" && i + 1 < args.size()) run->master = args[i + 1];
+      if (a.starts_with("--master=")) run->master = a.substr(9);
+      if (a == "--areas" && i + 1 < args.size()) run->areas = args[i + 1];
+      if (a.starts_with("--areas=")) run->areas = a.substr(8);
       if (a == "--board" && i + 1 < args.size()) run->board = args[i + 1];
       if (a.starts_with("--board=")) run->board = a.substr(8);
       if (takes_value(a)) ++i;
@@ -62,13 +64,13 @@ std::string read_all(const fs::path& path) {
 
 void report(const std::string& path, const std::vector<board_fault>& faults) {
   for (const board_fault& fault : faults) {
-    if (wide_sizes && fault.what == board_fault::kind::wide_size) continue;
     ADD_FAILURE() << path << " breaks the board's rules: " << fault.text;
   }
 }
 
 // Every listing the run left under its prefix but the master list, which
-// has rules of its own, read by the importer of its board.  A DIR listing
+// has rules of its own, and the areas file, read by the importer of its
+// board.  A DIR listing
 // is known by its header; a form without one by its board; an ENiGMA list
 // is a DESCRIPT.ION in a directory of the listing's name.
 void check_listings(const run_args& run) {
@@ -84,9 +86,10 @@ void check_listings(const run_args& run) {
     if (run.board == "enigma") file /= "DESCRIPT.ION";
     if (!fs::is_regular_file(file, ec)) continue;
     if (!run.master.empty() && fs::equivalent(file, run.master, ec)) continue;
+    if (!run.areas.empty() && fs::equivalent(file, run.areas, ec)) continue;
     std::string bytes = read_all(file);
     if (headed && !bytes.starts_with("Filename       Size")) continue;
-    for (const std::string& fault : listing_faults(run.board, bytes, wide_sizes != 0))
+    for (const std::string& fault : listing_faults(run.board, bytes))
       ADD_FAILURE() << file.string() << " is read wrong by " << run.board << ": " << fault;
   }
 }
@@ -102,6 +105,3 @@ run_result zentraf(const std::vector<std::string>& args, const run_options& opt)
     report(run.master, master_rule_violations(read_all(run.master)));
   return r;
 }
-
-wide_sizes_allowed::wide_sizes_allowed() { ++wide_sizes; }
-wide_sizes_allowed::~wide_sizes_allowed() { --wide_sizes; }

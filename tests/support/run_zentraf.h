@@ -16,13 +16,3 @@ extern const char* const zentraf_bin;
 // board's rules (support/board_rules.h), and the master list of --master
 // against its own; a broken rule fails the test.
 run_result zentraf(const std::vector<std::string>& args, const run_options& opt = {});
-
-// While one exists, listings may hold sizes wider than their field, which
-// the board's rules do not provide for: for tests of such files.
-class wide_sizes_allowed {
- public:
-  wide_sizes_allowed();
-  ~wide_sizes_allowed();
-  wide_sizes_allowed(const wide_sizes_allowed&) = delete;
-  wide_sizes_allowed& operator=(const wide_sizes_allowed&) = delete;
-};
