@@ -2,7 +2,7 @@
 // End to end: what a Rock Ridge image holds beyond its names.  A tree
 // deeper than ISO 9660 allows, whose deepest directories the authoring
 // tool relocates, lists as the tree itself does; symbolic links in an
-// image are never followed, each listed as a broken link on a tree is.
+// image list as the same links on the tree do.
 
 #include <filesystem>
 #include <sstream>
@@ -118,67 +118,64 @@ TEST(rock_ridge_images, iso_names_show_the_relocated_directories_where_they_lie)
 
 const std::string real_line = "\r\nreal.txt            2  06-15-95  Real";
 
-// A list in a/ names link.txt, a symbolic link, and real.txt; the image
-// is authored from the tree, its links recorded as SL.  A link that leads
-// off the disc, nowhere or round in a loop is broken on the tree, and the
-// image lists it so; one to a file of the disc, or to a directory, the
-// image does not follow either, where the tree does.
-TEST(rock_ridge_images, symbolic_links_list_as_broken_ones) {
+// A list in a/ names link.txt, a symbolic link, and real.txt; tob, at the
+// root, links to the directory b, and a/sub does too from below; the image
+// is authored from the tree, its links recorded as SL.  Whatever link.txt
+// leads to, the image lists what the tree lists, byte for byte: a file of
+// the disc with its size and date, a link off the disc, to nothing, round
+// in a loop or above the root as missing, and a directory not at all.  tob is an area
+// of its own, as on the tree, and -r goes into neither link.
+TEST(rock_ridge_images, symbolic_links_list_as_the_tree_lists_them) {
   if (genisoimage_path().empty()) GTEST_SKIP() << no_genisoimage;
+  const std::string off_line = "\r\nlink.txt            0  OFF-LINE  A link";
+  const std::string on_disc = "\r\nlink.txt            7  06-15-95  A link";
+  const std::string no_line = "";  // a list line naming a directory is left out
   struct {
     const char* name;
-    const char* link;    // in the tree
-    const char* target;  // where it leads
-    bool as_tree;        // the image lists what the tree lists
-    const char* tree_link_line;
+    const char* target;  // of a/link.txt
+    const std::string& line;
   } cases[] = {
-      {"off the disc", "a/link.txt", "/etc/passwd", true, nullptr},
-      {"dangling", "a/link.txt", "nowhere.txt", true, nullptr},
-      {"a loop", "a/link.txt", "loop.txt", true, nullptr},
-      {"above the root", "a/link.txt", "../../../../etc/passwd", true, nullptr},
-      {"a file in another directory", "a/link.txt", "../b/target.txt", false,
-       "\r\nlink.txt            7  06-15-95  A link"},
-      {"a directory", "tob", "b", false, nullptr},
+      {"off the disc", "/etc/passwd", off_line},
+      {"dangling", "nowhere.txt", off_line},
+      {"a loop", "loop.txt", off_line},
+      {"above the root", "../../../../etc/passwd", off_line},
+      {"a directory", "../b", no_line},
+      {"a file in another directory", "../b/target.txt", on_disc},
+      {"a file through a linked directory", "../tob/target.txt", on_disc},
+      {"a file through a linked directory below", "sub/./target.txt", on_disc},
+      // sub/.. is the root, where sub leads: ../b is off the disc.
+      {"a parent through a link", "sub/../../b/target.txt", off_line},
   };
-  const std::string image_a = "A:" + listing_head + "\r\nlink.txt            0  OFF-LINE  A link" +
-                              real_line;
   for (const auto& c : cases) {
     test_dir td;
     td.write("tree/a/FILES.BBS", "link.txt   A link\r\nreal.txt   Real\r\n");
     td.write("tree/a/real.txt", "r\n");
     td.write("tree/b/target.txt", "target\n");
+    td.write("tree/b/FILES.BBS", "target.txt  The target\r\n");
     td.symlink("link.txt", "tree/a/loop.txt");
-    td.symlink(c.target, std::string("tree/") + c.link);
+    td.symlink("b", "tree/tob");
+    td.symlink("../b", "tree/a/sub");
+    td.symlink(c.target, "tree/a/link.txt");
     for (const char* f : {"a/real.txt", "b/target.txt"})
       td.touch_utc(std::string("tree/") + f, 1995, 6, 15, 12, 0, 0);
     author_image(td.at("tree"), td.at("cd.iso"), {"-R"});
-    for (const char* walk : {"-r", "--all-files"}) {
-      std::string what = std::string(c.name) + " " + walk;
-      converted tree = convert(td, td.at("tree"), {walk});
-      converted image = convert(td, td.at("cd.iso"), {walk});
+    const std::vector<std::string> walks[] = {{"-r"}, {"--all-files"}, {"-r", "--all-files"}};
+    for (const std::vector<std::string>& walk : walks) {
+      std::string what = std::string(c.name) + " " + walk.back() + " " + walk.front();
+      converted tree = convert(td, td.at("tree"), walk);
+      converted image = convert(td, td.at("cd.iso"), walk);
       EXPECT_EQ(image.status, 0) << what;
-      if (c.as_tree) {
-        EXPECT_EQ(image.names, tree.names) << what;
-        EXPECT_EQ(image.listings, tree.listings) << what;
-      }
-      if (std::string(walk) == "-r") {
-        EXPECT_EQ(image.listings[0], image_a) << what;
-      }
-      if (c.tree_link_line && std::string(walk) == "-r") {
-        EXPECT_EQ(tree.listings[0], "A:" + listing_head + c.tree_link_line + real_line) << what;
-      }
-      // tob, the link to b, is an area of the tree's root with
-      // --all-files (b holds no list for -r); the image has no such
-      // directory.
-      bool dir_link = std::string(c.link) == "tob";
-      bool recursive = std::string(walk) == "-r";
-      EXPECT_EQ(tree.names, recursive  ? ".zentraf-listings A AREAS"
-                            : dir_link ? ".zentraf-listings AREAS a b tob"
-                                       : ".zentraf-listings AREAS a b")
-          << what;
-      EXPECT_EQ(image.names, recursive ? ".zentraf-listings A AREAS" : ".zentraf-listings AREAS a b")
-          << what;
+      EXPECT_EQ(image.names, tree.names) << what;
+      EXPECT_EQ(image.listings, tree.listings) << what;
+      EXPECT_EQ(image.areas, tree.areas) << what;
     }
+    converted image = convert(td, td.at("cd.iso"), {"-r"});
+    EXPECT_EQ(image.names, ".zentraf-listings A AREAS B TOB") << c.name;
+    ASSERT_EQ(image.listings.size(), 3u) << c.name;
+    EXPECT_EQ(image.listings[0], "A:" + listing_head + c.line + real_line) << c.name;
+    EXPECT_EQ(image.listings[2], "TOB:" + listing_head +
+                                     "\r\ntarget.txt          7  06-15-95  The target")
+        << c.name;
   }
 }
 

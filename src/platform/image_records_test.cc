@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -600,64 +601,102 @@ TEST(image_records, rock_ridge_names_and_the_ones_refused) {
 // where DEEP's own record carries RE.  The tree shows DEEP where it was,
 // and MOVED without it; a CL leading back to the root is a loop the walk
 // takes as any record that leads back; one past the image, or to a block
-// that starts with no "." record, is passed over, as is every record
-// carrying SL, a symbolic link, wherever it leads.  --iso-names shows the
-// records as they stand.
+// that starts with no "." record, is passed over.  A symbolic link (SL)
+// counts as what it leads to inside the image, a file or a directory; one
+// that climbs above the root, goes round in a loop, leads to nothing or
+// through more than 8 links is a system entry, as a broken link is on a
+// tree.  --iso-names shows the records as they stand.
 TEST(image_records, relocated_directories_and_links) {
   test_dir td;
   crafted_image disc(24);
   auto cl = [](uint32_t lsn) { return susp_entry("CL", both_endian(lsn)); };
-  auto sl = [](const std::string& parts) { return susp_entry("SL", '\0' + parts); };
-  using namespace std::string_literals;
-  disc.directory(crafted_image::root_lsn, crafted_image::root_lsn,
-                 {{"RR_MOVED", 19, block, is_dir, rr_nm(0, "rr_moved")},
-                  {"DEEP.;1", 0, 0, 0, rr_nm(0, "deep") + cl(20)},
-                  {"LOOP.;1", 0, 0, 0, rr_nm(0, "loop") + cl(crafted_image::root_lsn)},
-                  {"PAST.;1", 0, 0, 0, rr_nm(0, "past") + cl(900000)},
-                  {"DATA.;1", 0, 0, 0, rr_nm(0, "data") + cl(21)},
-                  {"LINK.TXT;1", 0, 0, 0, rr_nm(0, "link.txt") + sl("\0\x09readme.txt"s)},
-                  {"UP.TXT;1", 0, 0, 0, rr_nm(0, "up.txt") + sl("\x04\0\x04\0\0\x03" "etc"s)},
-                  {"SELF.TXT;1", 0, 0, 0, rr_nm(0, "self.txt") + sl("\0\x08self.txt"s)},
-                  {"README.TXT;1", 21, 7, 0, rr_nm(0, "readme.txt")}},
-                 susp_sp());
+  auto sl = [](const std::string& to) {  // components of one byte's length each
+    std::string parts;
+    for (size_t at = 0; at <= to.size();) {
+      size_t slash = std::min(to.find('/', at), to.size());
+      std::string part = to.substr(at, slash - at);
+      parts += std::string(1, '\0') + static_cast<char>(part.size()) + part;
+      at = slash + 1;
+    }
+    return susp_entry("SL", '\0' + parts);
+  };
+  std::vector<record> root = {
+      {"RR_MOVED", 19, block, is_dir, rr_nm(0, "rr_moved")},
+      {"DEEP.;1", 0, 0, 0, rr_nm(0, "deep") + cl(20)},
+      {"LOOP.;1", 0, 0, 0, rr_nm(0, "loop") + cl(crafted_image::root_lsn)},
+      {"PAST.;1", 0, 0, 0, rr_nm(0, "past") + cl(900000)},
+      {"DATA.;1", 0, 0, 0, rr_nm(0, "data") + cl(21)},
+      {"LINK.TXT;1", 0, 0, 0, rr_nm(0, "link.txt") + sl("deep/../readme.txt")},
+      {"TODEEP.;1", 0, 0, 0, rr_nm(0, "todeep") + sl("./deep")},
+      {"UP.TXT;1", 0, 0, 0, rr_nm(0, "up.txt") + sl("../etc")},
+      {"SELF.TXT;1", 0, 0, 0, rr_nm(0, "self.txt") + sl("self.txt")},
+      {"PING.;1", 0, 0, 0, rr_nm(0, "ping") + sl("pong")},
+      {"PONG.;1", 0, 0, 0, rr_nm(0, "pong") + sl("ping")},
+      {"NONE.;1", 0, 0, 0, rr_nm(0, "none") + sl("todeep/none")},
+      {"README.TXT;1", 21, 7, 0, rr_nm(0, "readme.txt")}};
+  // l0 -> l1 -> ... -> l8 -> readme.txt: nine links, one too many; l1
+  // reaches it through eight.
+  for (int i = 0; i <= 8; ++i)
+    root.push_back({"L" + std::to_string(i) + ".;1", 0, 0, 0,
+                    rr_nm(0, "l" + std::to_string(i)) +
+                        sl(i == 8 ? "readme.txt" : "l" + std::to_string(i + 1))});
+  disc.directory(crafted_image::root_lsn, crafted_image::root_lsn, root, susp_sp());
   disc.directory(19, crafted_image::root_lsn,
                  {{"DEEP", 20, block, is_dir, rr_nm(0, "deep") + susp_entry("RE", "")}});
-  disc.directory(20, 19, {{"FILES.BBS;1", 22, 12, 0, rr_nm(0, "FILES.BBS")}});
+  disc.directory(20, 19,
+                 {{"FILES.BBS;1", 22, 12, 0, rr_nm(0, "FILES.BBS")},
+                  {"UP.;1", 0, 0, 0, rr_nm(0, "up") + sl("../readme.txt")}});
   disc.data(21, "hello\r\n");
   disc.data(22, "A.ZIP  Desc\n");
   td.write("cd.iso", disc.bytes);
   std::string iso = td.at("cd.iso");
 
+  const std::string shown =
+      "rr_moved=10 deep=10 loop=10 link.txt=01 todeep=10 readme.txt=01 l1=01 l2=01 l3=01 l4=01 "
+      "l5=01 l6=01 l7=01 l8=01";
   search_context ctx;
   struct {
     const char* path;
     int attrib;
-    const char* found;
+    std::string found;
   } cases[] = {
-      {"/*.*", FA_DIREC, "rr_moved=10 deep=10 loop=10 readme.txt=01"},
-      {"/*.*", all_attribs, ".=12 ..=12 rr_moved=10 deep=10 loop=10 readme.txt=01"},
+      {"/*.*", FA_DIREC, shown},
+      {"/*.*", all_attribs,
+       ".=12 ..=12 rr_moved=10 deep=10 loop=10 link.txt=01 todeep=10 up.txt=04 self.txt=04 "
+       "ping=04 pong=04 none=04 readme.txt=01 l0=04 l1=01 l2=01 l3=01 l4=01 l5=01 l6=01 l7=01 "
+       "l8=01"},
+      {"/*.*", 0, "link.txt=01 readme.txt=01 l1=01 l2=01 l3=01 l4=01 l5=01 l6=01 l7=01 l8=01"},
       {"/rr_moved/*.*", all_attribs, ".=12 ..=12"},
-      {"/deep/*.*", all_attribs, ".=12 ..=12 FILES.BBS=01"},
-      {"/loop/loop/deep/*.*", FA_DIREC, "FILES.BBS=01"},
-      {"/loop/*.*", FA_DIREC, "rr_moved=10 deep=10 loop=10 readme.txt=01"},
-      {"/link.txt", 0, ""},
-      {"/up.txt", all_attribs, ""},
-      {"/self.txt", all_attribs, ""},
+      {"/deep/*.*", all_attribs, ".=12 ..=12 FILES.BBS=01 up=01"},
+      {"/loop/loop/deep/*.*", FA_DIREC, "FILES.BBS=01 up=01"},
+      {"/loop/*.*", FA_DIREC, shown},
+      {"/todeep/*.*", FA_DIREC, "FILES.BBS=01 up=01"},
+      {"/link.txt", 0, "link.txt=01"},
+      {"/up.txt", 0, ""},
+      {"/up.txt", all_attribs, "up.txt=04"},
+      {"/ping", all_attribs, "ping=04"},
       {"/past", all_attribs, ""},
       {"/data", all_attribs, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(search(ctx, iso + c.path, c.attrib), c.found) << c.path;
   EXPECT_EQ(text_of(iso + "/deep/FILES.BBS"), "A.ZIP  Desc|");
   EXPECT_EQ(text_of(iso + "/loop/loop/deep/files.bbs"), "A.ZIP  Desc|");
-  EXPECT_EQ(text_of(iso + "/link.txt"), "error 2");
+  EXPECT_EQ(text_of(iso + "/todeep/FILES.BBS"), "A.ZIP  Desc|");
+  // A link is read when what it leads to lies below its own directory:
+  // every file of the image does below the root, deep/up's does not.
+  EXPECT_EQ(text_of(iso + "/link.txt"), "hello|");
+  EXPECT_EQ(text_of(iso + "/l1"), "hello|");
+  EXPECT_EQ(text_of(iso + "/deep/up"), "error 20");  // as a tree refuses one
+  EXPECT_EQ(text_of(iso + "/l0"), "error 2");
 
   search_context dos;
   dos.show_names(image_names::primary);
   EXPECT_EQ(search(dos, iso + "/*.*", FA_DIREC),
-            "RR_MOVED=10 DEEP=01 LOOP=01 PAST=01 DATA=01 LINK.TXT=01 UP.TXT=01 SELF.TXT=01 "
-            "README.TXT=01");
+            "RR_MOVED=10 DEEP=01 LOOP=01 PAST=01 DATA=01 LINK.TXT=01 TODEEP=01 UP.TXT=01 "
+            "SELF.TXT=01 PING=01 PONG=01 NONE=01 README.TXT=01 L0=01 L1=01 L2=01 L3=01 L4=01 "
+            "L5=01 L6=01 L7=01 L8=01");
   EXPECT_EQ(search(dos, iso + "/RR_MOVED/*.*", FA_DIREC), "DEEP=10");
-  EXPECT_EQ(search(dos, iso + "/RR_MOVED/DEEP/*.*", FA_DIREC), "FILES.BBS=01");
+  EXPECT_EQ(search(dos, iso + "/RR_MOVED/DEEP/*.*", FA_DIREC), "FILES.BBS=01 UP=01");
   // A mount hides DEEP where it was moved to.
   EXPECT_EQ(text_of(iso + "/RR_MOVED/DEEP/FILES.BBS"), "error 2");
 }

@@ -18,10 +18,20 @@ class image_dir : public volume_dir {
   image_dir(std::shared_ptr<iso_image> image, std::shared_ptr<const iso_dir> dir, std::string path)
       : image_(std::move(image)), dir_(std::move(dir)), path_(std::move(path)) {}
 
-  // One probe of the directory's hash table, nothing allocated.
+  // One probe of the directory's hash table, nothing allocated but for a
+  // symbolic link, which counts as the file it leads to (a directory, or
+  // nothing, is no file).
   bool find_file(std::string_view name, file_facts* f) override {
     iso_file_facts found;
     if (!dir_->find_file(name, &found)) return false;
+    if (dir_->has_links()) {
+      if (std::optional<std::string_view> target = dir_->link(found.place)) {
+        if (follow(found.place, *target) != iso_image::link_end::file) return false;
+        *f = {entry_.name,  entry_.attrib, true, entry_.size, entry_.fdate, entry_.ftime,
+              image_->device(), entry_.lsn()};
+        return true;
+      }
+    }
     *f = {found.name, found.attrib, false,           found.size,
           found.fdate, found.ftime, image_->device(), found.lsn};
     return true;
@@ -40,10 +50,16 @@ class image_dir : public volume_dir {
   bool next(dir_cursor* c, volume_entry* out, failure* why) override {
     (void)why;
     while (c->next < c->places.size()) {
-      dir_->entry(c->places[c->next++], &entry_);
+      uint32_t place = c->places[c->next++];
+      std::optional<std::string_view> target =
+          dir_->has_links() ? dir_->link(place) : std::nullopt;
+      if (target)
+        follow(place, *target);
+      else
+        dir_->entry(place, &entry_);
       if (!c->query.reportable(entry_.attrib)) continue;
       out->attrib = entry_.attrib;
-      out->link = false;
+      out->link = target.has_value();
       out->size = entry_.size;
       out->name = entry_.name;
       out->fdate = entry_.fdate;
@@ -57,6 +73,25 @@ class image_dir : public volume_dir {
 
   // The image finds the file as it finds a directory on the way: the
   // first entry of that name, ignoring case, that is no directory.
+  // Sets entry_ to what the link at `place` leads to, named as the link:
+  // a broken one is a system entry, as on a tree, that no search the
+  // conversion makes reports.
+  iso_image::link_end follow(uint32_t place, std::string_view target) {
+    iso_entry link;
+    dir_->entry(place, &link);
+    std::string at;
+    iso_image::link_end end = image_->follow(path_, std::string(target), &entry_, &at);
+    if (end == iso_image::link_end::broken) {
+      entry_ = link;
+      entry_.attrib = FA_SYSTEM;
+    } else {
+      entry_.attrib = end == iso_image::link_end::directory ? FA_DIREC : FA_RDONLY;
+    }
+    entry_.name = link.name;
+    if (entry_.name[0] == '.') entry_.attrib |= FA_HIDDEN;
+    return end;
+  }
+
   std::unique_ptr<byte_source> open(std::string_view name, failure* why) override {
     *why = failure();
     std::string inner = path_;

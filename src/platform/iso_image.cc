@@ -420,9 +420,13 @@ void iso_dir::index(record_names* names, bool lookups) {
 // over is indexed by neither name, and no search reports it; a directory
 // relocated elsewhere becomes the record of that directory, its extent and
 // time those of the directory's "." record, so that the tree shows it
-// where it was.  A file in sections is never one.
+// where it was; a link keeps its names and its target, which the image
+// follows when a search reports it (the targets of one directory take at
+// most as many bytes as its records: past that, a link leads nowhere).  A
+// file in sections is never one.
 void iso_dir::take_role(char* rec, const record_role& role, std::string_view* name) {
-  if (role.what == record_role::relocated && !(u8(rec + rec_flags) & flag_more_sections)) {
+  bool sections = u8(rec + rec_flags) & flag_more_sections;
+  if (role.what == record_role::relocated && !sections) {
     for (int i = 0; i < 4; ++i) {
       rec[rec_extent + i] = static_cast<char>(role.lsn >> (8 * i));
       rec[rec_size + i] = static_cast<char>(role.size >> (8 * i));
@@ -431,8 +435,25 @@ void iso_dir::take_role(char* rec, const record_role& role, std::string_view* na
     rec[rec_flags] = static_cast<char>(u8(rec + rec_flags) | flag_directory);
     return;
   }
+  if (role.what == record_role::symlink && !sections && !(u8(rec + rec_flags) & flag_directory)) {
+    link_at l{static_cast<uint32_t>(rec - records_.data()),
+              static_cast<uint32_t>(link_targets_.size()), 0};
+    if (link_targets_.size() + role.link.size() <= bytes_) {
+      link_targets_.append(role.link);
+      l.size = static_cast<uint32_t>(role.link.size());
+    }
+    links_.push_back(l);
+    return;
+  }
   *name = {};
   rec[rec_other_len] = 0;
+}
+
+std::optional<std::string_view> iso_dir::link(uint32_t place) const {
+  auto it = std::lower_bound(links_.begin(), links_.end(), place,
+                             [](const link_at& l, uint32_t p) { return l.place < p; });
+  if (it == links_.end() || it->place != place) return std::nullopt;
+  return std::string_view(link_targets_).substr(it->at, it->size);
 }
 
 // The table by primary name, of the entries at `places`, sized by them.
@@ -616,6 +637,7 @@ void iso_dir::decode(uint32_t place, iso_file_facts* f, std::vector<iso_extent>*
   pack_dos_fields(1900 + u8(t), u8(t + 1), u8(t + 2), u8(t + 3), u8(t + 4), u8(t + 5), &f->fdate,
                   &f->ftime);
   f->lsn = le32(rec + rec_extent);
+  f->place = place;
   f->size = le32(rec + rec_size);
   if constexpr (with_extents) extents->assign(1, extent_of(rec));
   for (size_t at = place; flags & flag_more_sections;) {
@@ -931,6 +953,13 @@ std::shared_ptr<const iso_dir> iso_image::read_dir(iso_extent where, uint64_t ow
     return damaged(why, path_of(inner), where.lsn, "directory too large");
   if (!claim(where, owner))
     return damaged(why, path_of(inner), where.lsn, "directory sharing blocks with another");
+  if (following_) {
+    if (link_reads_left_ == UINT64_MAX)
+      link_reads_left_ = 4 * (uint64_t{blocks_->end()} - blocks_->first()) + 1024;
+    if (blocks > link_reads_left_)
+      return damaged(why, path_of(inner), where.lsn, "too many directories read for links");
+    link_reads_left_ -= blocks;
+  }
   chain_.resize(std::min(chain_.size(), depth));
   record_bytes records = std::move(spare_->records);
   records.clear();
@@ -1059,6 +1088,42 @@ std::string iso_image::path_of(std::string_view inner) const {
 // leading back to a directory on the path (a loop) gets that one.
 
 std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* why) {
+  return dir_hops(path, why, 0);
+}
+
+namespace {
+
+// The path a link's target names from the directory `from`, into `out`:
+// "." passed over, ".." taking off the component before.  False when it
+// leads off the disc (empty), climbs above the root or grows too long.
+bool join_link(std::string_view from, std::string_view target, std::string* out) {
+  out->clear();
+  if (target.empty()) return false;
+  for (std::string_view p : {from, target}) {
+    std::string_view part;
+    while (next_component(&p, &part)) {
+      if (part == ".") continue;
+      if (part == "..") {
+        if (out->empty()) return false;
+        size_t slash = out->rfind('/');
+        out->resize(slash == std::string::npos ? 0 : slash);
+        continue;
+      }
+      if (out->size() + 1 + part.size() > iso_image::max_link_path) return false;
+      if (!out->empty()) *out += '/';
+      out->append(part);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// A component that names no directory but a link is followed: the path
+// starts again from the root with the link's target in its place, at most
+// max_link_hops times.
+std::shared_ptr<const iso_dir> iso_image::dir_hops(std::string_view path, failure* why,
+                                                   unsigned hops) {
   if (chain_.empty()) {
     partner_search s{};
     s.root = true;
@@ -1083,6 +1148,21 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
         place = at;
         found = true;
         break;
+      }
+    }
+    if (!found && parent.has_links() && hops < max_link_hops) {
+      for (uint32_t at : hits_) {
+        std::optional<std::string_view> target = parent.link(at);
+        if (!target) continue;
+        if (target->size() + 1 + rest.size() > max_link_path) break;
+        std::string to(*target), real;
+        to += '/';
+        to.append(rest);
+        iso_entry e;
+        if (follow(path.substr(0, static_cast<size_t>(part.data() - path.data())), to, &e,
+                   &real) != link_end::directory)
+          break;
+        return dir_hops(real, why, max_link_hops);
       }
     }
     if (!found) {
@@ -1124,6 +1204,95 @@ std::shared_ptr<const iso_dir> iso_image::dir(std::string_view path, failure* wh
   return chain_[depth].dir;
 }
 
+// The target's components are taken one by one from the directory
+// `from`, as a mount takes them: each looked up in the directory reached
+// so far, ".." going back up the directories really reached (so that
+// "link/.." is the parent of where link leads, not the directory holding
+// it), and a link met on the way replaced by its own target's components:
+// at most max_link_hops links in all, the first among them.  Every directory it reaches is one whose
+// path holds no link, which `path` ends as.
+iso_image::link_end iso_image::follow(std::string_view from, std::string_view target,
+                                      iso_entry* e, std::string* path) {
+  std::vector<std::string> todo;  // the components still to take, the next last
+  auto push_parts = [&](std::string_view t) {
+    std::vector<std::string_view> parts;
+    std::string_view part;
+    while (next_component(&t, &part)) parts.push_back(part);
+    if (todo.size() + parts.size() > max_link_path) return false;
+    for (size_t i = parts.size(); i-- > 0;) todo.emplace_back(parts[i]);
+    return true;
+  };
+  if (target.empty() || !join_link(from, ".", path) || !push_parts(target))
+    return link_end::broken;
+  struct under_way {
+    unsigned& n;
+    explicit under_way(unsigned& count) : n(count) { ++n; }
+    ~under_way() { --n; }
+  } counted(following_);
+  std::vector<size_t> ends;  // of each component of `path`
+  for (size_t at = 0; (at = path->find('/', at)) != std::string::npos; ++at) ends.push_back(at);
+  if (!path->empty()) ends.push_back(path->size());
+  std::vector<uint32_t> hits;
+  unsigned hops = 1;  // the link itself
+  failure why;
+  bool last_is_dir = true;  // what `path` names so far: a directory
+  while (!todo.empty()) {
+    std::string part = std::move(todo.back());
+    todo.pop_back();
+    if (!last_is_dir) return link_end::broken;  // a file with more after it
+    if (part == ".") continue;
+    if (part == "..") {
+      if (ends.empty()) return link_end::broken;  // above the root
+      ends.pop_back();
+      path->resize(ends.empty() ? 0 : ends.back());
+      continue;
+    }
+    std::shared_ptr<const iso_dir> d = dir_hops(*path, &why, max_link_hops);
+    if (!d) return link_end::broken;
+    d->lookup(part, &hits);
+    if (hits.empty()) return link_end::broken;
+    uint32_t at = hits[0];
+    for (uint32_t h : hits) {  // more to come: a directory or a link, if any
+      iso_entry x;
+      d->entry(h, &x);
+      if (todo.empty() || (x.attrib & FA_DIREC) || d->link(h)) {
+        at = h;
+        break;
+      }
+    }
+    if (std::optional<std::string_view> next = d->link(at)) {
+      if (++hops > max_link_hops || next->empty() || !push_parts(*next)) return link_end::broken;
+      continue;
+    }
+    d->entry(at, e);
+    if (path->size() + 1 + part.size() > max_link_path) return link_end::broken;
+    if (!path->empty()) *path += '/';
+    path->append(part);
+    ends.push_back(path->size());
+    last_is_dir = e->attrib & FA_DIREC;
+  }
+  if (!last_is_dir) return link_end::file;
+  // A directory: its record in its parent, or the root's "." record.
+  size_t slash = path->rfind('/');
+  std::string_view parent = slash == std::string::npos ? "" : std::string_view(*path).substr(0, slash);
+  std::string_view name = slash == std::string::npos ? *path : std::string_view(*path).substr(slash + 1);
+  std::shared_ptr<const iso_dir> d = dir_hops(path->empty() ? *path : parent, &why, max_link_hops);
+  if (!d) return link_end::broken;
+  if (path->empty()) {
+    d->entry(0, e);
+  } else {
+    d->lookup(name, &hits);
+    bool found = false;
+    for (uint32_t h : hits) {
+      d->entry(h, e);
+      if ((found = e->attrib & FA_DIREC)) break;
+    }
+    if (!found) return link_end::broken;
+  }
+  e->attrib = FA_DIREC;
+  return link_end::directory;
+}
+
 std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure* why,
                                                   std::shared_ptr<const iso_dir>* parent_dir) {
   size_t slash = path.rfind('/');
@@ -1133,6 +1302,8 @@ std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure
   if (!d) return nullptr;
   d->lookup(name, &hits_);
   for (uint32_t at : hits_) {
+    if (std::optional<std::string_view> target = d->has_links() ? d->link(at) : std::nullopt)
+      return open_link(d, parent, *target, path, why, parent_dir);
     d->entry(at, &found_);
     if (!(found_.attrib & FA_DIREC)) {
       if (parent_dir) *parent_dir = d;
@@ -1141,4 +1312,31 @@ std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure
   }
   *why = failure::system("open", path_of(path), ENOENT);
   return nullptr;
+}
+
+// A link is opened as a tree opens one: only when it leads to a file
+// below the directory that holds it.
+std::unique_ptr<byte_source> iso_image::open_link(std::shared_ptr<const iso_dir> d,
+                                                  std::string_view parent,
+                                                  std::string_view target, std::string_view path,
+                                                  failure* why,
+                                                  std::shared_ptr<const iso_dir>* parent_dir) {
+  std::string from(parent), inside, at;
+  iso_entry e;
+  join_link(from, ".", &inside);
+  link_end end = follow(from, std::string(target), &e, &at);
+  if (end == link_end::broken) {
+    *why = failure::system("open", path_of(path), ENOENT);
+    return nullptr;
+  }
+  bool below = inside.empty() || (at.size() > inside.size() && at.starts_with(inside) &&
+                                  at[inside.size()] == '/');
+  if (end != link_end::file || !below) {
+    *why = failure::image(failure::kind::other, "open", path_of(path),
+                          end != link_end::file ? "not an ordinary file"
+                                                : "a symbolic link to outside its directory");
+    return nullptr;
+  }
+  if (parent_dir) *parent_dir = std::move(d);
+  return std::make_unique<iso_file>(shared_from_this(), e.extents, path_of(path));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -47,6 +48,7 @@ struct iso_file_facts {
   uint16_t fdate = 0, ftime = 0;
   uint8_t attrib = 0;  // as iso_entry::attrib
   uint32_t lsn = 0;    // first block: the entry's identity
+  uint32_t place = 0;  // of its record in the directory
 };
 
 // Bytes left as they are when a vector of them grows, instead of zeroed:
@@ -118,6 +120,12 @@ class iso_dir {
   // either; the count of files that got one, none changed when it is 0.
   // A name longer than the record's own is not taken.
   size_t take_primary_names(const iso_dir& partner);
+  // The target of the entry at `place` when it is a Rock Ridge symbolic
+  // link: its components joined by "/", empty when it leads off the disc;
+  // nullopt for any other entry.
+  std::optional<std::string_view> link(uint32_t place) const;
+  bool has_links() const { return !links_.empty(); }
+
   // The files that take_primary_names could match: those with data.
   size_t files() const;
   // The subdirectories but "." and "..", in disc order: each one's place,
@@ -131,7 +139,8 @@ class iso_dir {
 
   // The bytes this directory holds in memory.
   size_t footprint() const {
-    return records_.size() + names_.size() +
+    return records_.size() + names_.size() + link_targets_.size() +
+           links_.size() * sizeof(link_at) +
            (slots_.size() + primary_slots_.size()) * sizeof(uint32_t);
   }
 
@@ -172,6 +181,13 @@ class iso_dir {
   std::vector<uint32_t> slots_;  // place + 1 of a name's last entry and its hash's tag; 0: free
   std::vector<uint32_t> primary_slots_;  // the same by primary name; empty when none differs
   std::string names_;            // the other names, one after another, then a few zero bytes
+  // The symbolic links, by place: where each one's target lies in
+  // link_targets_.
+  struct link_at {
+    uint32_t place, at, size;
+  };
+  std::vector<link_at> links_;
+  std::string link_targets_;
 };
 
 // An image file open for reading.  Not thread-safe: the utility reads from
@@ -204,6 +220,20 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::unique_ptr<byte_source> open_file(std::string_view path, failure* why,
                                          std::shared_ptr<const iso_dir>* parent_dir = nullptr);
 
+  // Where a Rock Ridge symbolic link leads: inside the image to a file or
+  // a directory, or nowhere a mount of the image could reach (off the
+  // disc, above its root, round in a loop, to nothing).
+  enum class link_end { broken, file, directory };
+  // At most this many links are followed from one, and a path they make
+  // is at most this long.
+  static constexpr unsigned max_link_hops = 8;
+  static constexpr size_t max_link_path = 4096;
+  // Follows the link of target `target` in the directory `from` (a path
+  // as dir takes it): the entry it ends at in `e`, and its path in `path`.
+  // A directory on the way may be a link too.
+  link_end follow(std::string_view from, std::string_view target, iso_entry* e,
+                  std::string* path);
+
   // Reads `count` blocks from block `lsn` into `buf`; false if they lie
   // outside the image, or it ends before `need` bytes arrived, or the
   // read fails.
@@ -212,6 +242,10 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
  private:
   iso_image(std::unique_ptr<block_reader> blocks, std::string file, iso_extent root);
   void choose_names(image_names names);
+  std::shared_ptr<const iso_dir> dir_hops(std::string_view path, failure* why, unsigned hops);
+  std::unique_ptr<byte_source> open_link(std::shared_ptr<const iso_dir> d, std::string_view parent,
+                                         std::string_view target, std::string_view path,
+                                         failure* why, std::shared_ptr<const iso_dir>* parent_dir);
   // A subdirectory of a Joliet directory's primary one, by folded name.
   struct partner_subdir {
     std::string name;
@@ -288,6 +322,10 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
     void operator()(iso_dir* d) const;
   };
   std::shared_ptr<spare_room> spare_ = std::make_shared<spare_room>();
+  // Links followed read directories again: at most four times the blocks
+  // of the track in all, and 1024 more, after which a link leads nowhere.
+  unsigned following_ = 0;             // follow() calls under way
+  uint64_t link_reads_left_ = UINT64_MAX;  // set at the first
   std::vector<uint32_t> hits_;      // the matches of a lookup on the way down
   iso_entry found_;                 // and the one taken
 };

@@ -40,14 +40,15 @@ inline std::string_view system_use(const char* rec) {
 }  // namespace iso_rec
 
 // What a record stands for besides its name, as a disc's extensions say:
-// itself, nothing a mount shows (a relocated directory's record in the
-// directory it was moved to, or a symbolic link, which zentraf does not
-// follow and takes as broken), or a directory moved elsewhere whose own
-// "." record gives its extent and recording time.
+// itself; nothing a mount shows (a relocated directory's record in the
+// directory it was moved to); a directory moved elsewhere whose own "."
+// record gives its extent and recording time; or a symbolic link, its
+// target's components joined by "/", empty when it leads off the disc.
 struct record_role {
-  enum kind : uint8_t { plain, passed_over, relocated } what = plain;
+  enum kind : uint8_t { plain, passed_over, relocated, symlink } what = plain;
   uint32_t lsn = 0, size = 0;
   char time[7] = {};
+  std::string link;
 };
 
 // The name a record carries beside its recorded one: a Rock Ridge name in

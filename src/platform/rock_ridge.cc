@@ -41,13 +41,14 @@ void rock_ridge_names::begin(size_t dir_blocks) { reads_left_ = 4 * dir_blocks +
 // continue flag; a name that ends nowhere, or that is "." or "..", is
 // none.  The areas are read in order: the record's own, then each one the
 // CE entry of the area before points to, all of them, as an entry that
-// says what the record stands for may follow its name.  RE and SL make
-// the record one a mount does not show as it stands (zentraf follows no
-// link in an image: each counts as broken); CL makes it the directory
-// whose "." record lies at the block it gives, when that block holds one.
+// says what the record stands for may follow its name.  RE makes the
+// record one a mount does not show, SL a symbolic link (one cut short by
+// an unreadable continuation leads nowhere), and CL the directory whose
+// "." record lies at the block it gives, when that block holds one.
 bool rock_ridge_names::name(const char* rec, std::string* out) {
   out->clear();
-  role = {};
+  role.what = record_role::plain;
+  role.link.clear();
   std::string_view su = iso_rec::system_use(rec);
   if (su.size() < skip_) return false;
   su.remove_prefix(skip_);
@@ -60,16 +61,50 @@ bool rock_ridge_names::name(const char* rec, std::string* out) {
     const char* b = block(c.lsn);
     if (!b) {
       if (!f.done) f.bad_name = true;
+      f.link_off = true;
       break;
     }
     area({b + c.offset, c.size}, out, &f);
   }
-  if (f.moved_here || f.link)
+  if (f.moved_here) {
     role.what = record_role::passed_over;
-  else if (f.child)
+  } else if (f.link) {
+    role.what = record_role::symlink;
+    if (f.link_off) role.link.clear();
+  } else if (f.child) {
     relocated(f.child_lsn);
+  }
   if (f.bad_name || !f.done) return false;
   return plain_name(*out);
+}
+
+// The component records of an SL entry, each its flags, its length and
+// its bytes, joined into role.link: "." and ".." as the flags say, a
+// component continued in the next one without a "/".  A link from the
+// root of the system, of the volume or of the host leads off the disc, as
+// does one whose component does not fit or holds "/" or a NUL.
+void rock_ridge_names::link_parts(std::string_view c, found* f) {
+  constexpr uint8_t sl_continue = 0x01, sl_current = 0x02, sl_parent = 0x04, sl_off = 0x38;
+  while (c.size() >= 2) {
+    uint8_t flags = iso_rec::u8(&c[0]);
+    size_t len = iso_rec::u8(&c[1]);
+    if (2 + len > c.size()) {
+      f->link_off = true;
+      return;
+    }
+    std::string_view part = c.substr(2, len);
+    c.remove_prefix(2 + len);
+    if (flags & sl_current) part = ".";
+    if (flags & sl_parent) part = "..";
+    if ((flags & sl_off) || part.find_first_of(std::string_view("/\0", 2)) != part.npos ||
+        role.link.size() + 1 + part.size() > max_link) {
+      f->link_off = true;
+      return;
+    }
+    if (f->link_slash) role.link += '/';
+    role.link.append(part);
+    f->link_slash = !(flags & sl_continue);
+  }
 }
 
 // A relocated directory's first record is its ".": one byte 0 for a name,
@@ -119,8 +154,9 @@ void rock_ridge_names::area(std::string_view su, std::string* out, found* f) {
       if (!(flags & nm_continue)) f->done = true;
     } else if (is(e, "RE")) {
       f->moved_here = true;
-    } else if (is(e, "SL")) {
+    } else if (is(e, "SL") && len >= 5) {
       f->link = true;
+      link_parts(e.substr(5), f);
     } else if (is(e, "CL") && len >= 12) {
       f->child = true;
       f->child_lsn = le32_at(e, 4);

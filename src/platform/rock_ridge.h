@@ -33,6 +33,8 @@ class rock_ridge_names : public record_names {
   // At most this many continuation areas for one record, as Linux bounds
   // them: a chain that loops ends here.
   static constexpr unsigned max_continuations = 32;
+  // A link's target longer than this is taken as one that leads nowhere.
+  static constexpr size_t max_link = 1023;
 
   rock_ridge_names(uint8_t skip, fetch_block fetch) : skip_(skip), fetch_(std::move(fetch)) {}
 
@@ -45,10 +47,13 @@ class rock_ridge_names : public record_names {
   // What the areas of one record said, name aside.
   struct found {
     bool bad_name = false, done = false, moved_here = false, link = false, child = false;
+    bool link_off = false;  // the link leads off the disc, or past max_link
+    bool link_slash = false;  // the next component of the link starts with "/"
     uint32_t child_lsn = 0;
   };
   void area(std::string_view su, std::string* out, found* f);
   void relocated(uint32_t lsn);
+  void link_parts(std::string_view components, found* f);
   const char* block(uint32_t lsn);
 
   uint8_t skip_;

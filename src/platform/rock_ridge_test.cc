@@ -153,33 +153,49 @@ std::string dot_record(uint32_t lsn, uint32_t size, uint8_t flags = 0x02) {
 std::string cl(uint32_t lsn) { return entry("CL", both_endian(lsn)); }
 std::string sl(const std::string& components) { return entry("SL", '\0' + components); }
 
-// What a record stands for: RE and SL pass it over, wherever they lie
-// among its areas, and CL makes it the directory at the block it gives
-// when that block starts with that directory's "." record; the name is
-// read as before all the same.
+// What a record stands for: RE passes it over, SL makes it a link to its
+// components joined, wherever it lies among its areas, and CL makes it
+// the directory at the block it gives when that block starts with that
+// directory's "." record; the name is read as before all the same.
 TEST(rock_ridge, roles_of_records) {
+  const std::string part240(240, 'p');
+  std::string huge;  // five SL entries of 247 bytes each, in a continuation
+  for (int i = 0; i < 5; ++i) huge += entry("SL", "\x01"s + '\0' + '\xf0' + part240);
   struct {
     const char* name;
     std::string su;
     record_role::kind want;
     uint32_t lsn = 0, size = 0;  // of a relocated one
     const char* got_name = "x-y";
+    const char* link = "";
   } cases[] = {
       {"plain", nm(0, "x-y") + px, record_role::plain},
       {"relocated one's own record", nm(0, "x-y") + entry("RE", ""), record_role::passed_over},
-      {"symbolic link after the name", px + nm(0, "x-y") + sl("\x00\x03" "etc"s),
-       record_role::passed_over},
-      {"symbolic link in the continuation", nm(0, "x-y") + ce(30, 0, 64), record_role::passed_over},
+      {"link after the name", px + nm(0, "x-y") + sl("\x00\x03" "etc"s), record_role::symlink, 0, 0,
+       "x-y", "etc"},
+      {"link in the continuation", nm(0, "x-y") + ce(30, 0, 64), record_role::symlink, 0, 0,
+       "x-y", "a"},
+      {"link of parts", nm(0, "x-y") + sl("\x04\0\x02\0\0\x01" "b"s), record_role::symlink, 0, 0,
+       "x-y", ".././b"},
+      {"link of a continued component", nm(0, "x-y") + sl("\x01\x03" "abc\x00\x03" "def"s),
+       record_role::symlink, 0, 0, "x-y", "abcdef"},
+      {"link over two entries", nm(0, "x-y") + entry("SL", "\x01\x00\x01" "a"s) + sl("\0\x01" "b"s),
+       record_role::symlink, 0, 0, "x-y", "a/b"},
+      {"link from the root", nm(0, "x-y") + sl("\x08\0\0\x03" "etc"s), record_role::symlink},
+      {"link with a slash inside", nm(0, "x-y") + sl("\0\x03" "a/b"s), record_role::symlink},
+      {"link cut short", nm(0, "x-y") + sl("\0\x09" "ab"s), record_role::symlink},
+      {"link too long", nm(0, "x-y") + ce(31, 0, 5 * 247), record_role::symlink},
       {"child link", nm(0, "x-y") + cl(40), record_role::relocated, 40, 4096},
       {"child link past the disc", nm(0, "x-y") + cl(900000), record_role::passed_over},
       {"child link to a file's data", nm(0, "x-y") + cl(41), record_role::passed_over},
       {"child link to a directory elsewhere", nm(0, "x-y") + cl(42), record_role::passed_over},
       {"child link to no directory", nm(0, "x-y") + cl(43), record_role::passed_over},
       {"child link cut short", nm(0, "x-y") + entry("CL", "\x28\0\0"s), record_role::plain},
-      {"no name, still a link", sl("\x00\x01" "a"s), record_role::passed_over, 0, 0, nullptr},
+      {"no name, still a link", sl("\x00\x01" "a"s), record_role::symlink, 0, 0, nullptr, "a"},
   };
   blocks disc;
   disc.put(30, 0, sl("\x00\x01" "a"s));
+  disc.put(31, 0, huge);
   disc.put(40, 0, dot_record(40, 4096));
   disc.put(41, 0, "just data");
   disc.put(42, 0, dot_record(7, 2048));   // "." of a directory at another block
@@ -196,6 +212,7 @@ TEST(rock_ridge, roles_of_records) {
     EXPECT_EQ(names.role.what, c.want) << c.name;
     EXPECT_EQ(names.role.lsn, c.lsn) << c.name;
     EXPECT_EQ(names.role.size, c.size) << c.name;
+    EXPECT_EQ(names.role.link, c.link) << c.name;
   }
 }
 
