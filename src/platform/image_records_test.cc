@@ -596,6 +596,46 @@ TEST(image_records, rock_ridge_names_and_the_ones_refused) {
   EXPECT_EQ(search(dos, iso + "/SUB/X.TXT", 0), "X.TXT=01");
 }
 
+// Links that make the image read its directories again and again, each
+// to a file of a or b in turn, so that each one followed reads a
+// directory of a block: a run reads at most four times the image's blocks
+// and 1024 more through links, 4 * 80 + 1024 here.  Past that a link
+// leads nowhere unless its directory is still at hand, read last: b, for
+// l1343, the last link within the bound.
+TEST(image_records, links_read_directories_within_a_bound) {
+  test_dir td;
+  crafted_image disc(80);
+  std::vector<record> root;
+  auto sl = [](const char* dir) {
+    return susp_entry("SL", std::string("\0\0\x01", 3) + dir + std::string("\0\x01x", 3));
+  };
+  for (int i = 0; i < 1500; ++i) {
+    std::string n = std::to_string(10000 + i).substr(1);
+    root.push_back({"L" + n + ".;1", 0, 0, 0, rr_nm(0, "l" + n) + sl(i % 2 ? "b" : "a")});
+  }
+  root.push_back({"A", 70, block, is_dir, rr_nm(0, "a")});
+  root.push_back({"B", 71, block, is_dir, rr_nm(0, "b")});
+  uint32_t size = disc.directory(crafted_image::root_lsn, crafted_image::root_lsn, root, susp_sp());
+  ASSERT_LE(crafted_image::root_lsn + size / block, 70u);
+  disc.root(crafted_image::root_lsn, size);
+  disc.directory(70, crafted_image::root_lsn, {{"X.;1", 72, 3, 0, rr_nm(0, "x")}});
+  disc.directory(71, crafted_image::root_lsn, {{"X.;1", 72, 3, 0, rr_nm(0, "x")}});
+  disc.data(72, "x\r\n");
+  td.write("cd.iso", disc.bytes);
+  std::string iso = td.at("cd.iso");
+
+  search_context ctx;
+  std::string files = search(ctx, iso + "/l*", 0);
+  size_t found = 0;
+  for (size_t at = 0; (at = files.find("=01", at)) != std::string::npos; at += 3) ++found;
+  EXPECT_EQ(found, 1344u + (1500 - 1344) / 2);
+  EXPECT_EQ(files.substr(0, 16), "l0000=01 l0001=0");
+  EXPECT_NE(files.find(" l1342=01 l1343=01 l1345=01 l1347=01 "), std::string::npos);
+  EXPECT_EQ(search(ctx, iso + "/l1344", all_attribs), "l1344=04");
+  EXPECT_EQ(search(ctx, iso + "/l1498", all_attribs), "l1498=04");
+  EXPECT_EQ(search(ctx, iso + "/l1499", all_attribs), "l1499=01");
+}
+
 // Directories relocated as a deep tree's are: the parent's record of
 // DEEP is a file carrying CL, the block of DEEP's "." record in MOVED,
 // where DEEP's own record carries RE.  The tree shows DEEP where it was,

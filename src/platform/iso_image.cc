@@ -1240,6 +1240,8 @@ iso_image::link_end iso_image::follow(std::string_view from, std::string_view ta
     std::string part = std::move(todo.back());
     todo.pop_back();
     if (!last_is_dir) return link_end::broken;  // a file with more after it
+    if (ends.size() + 1 > link_steps_left_) return link_end::broken;
+    link_steps_left_ -= ends.size() + 1;
     if (part == ".") continue;
     if (part == "..") {
       if (ends.empty()) return link_end::broken;  // above the root

@@ -324,8 +324,11 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   std::shared_ptr<spare_room> spare_ = std::make_shared<spare_room>();
   // Links followed read directories again: at most four times the blocks
   // of the track in all, and 1024 more, after which a link leads nowhere.
+  // And each component a link's path takes costs as many steps as the
+  // directories above it: at most 2^24 steps for all the links of a run.
   unsigned following_ = 0;             // follow() calls under way
   uint64_t link_reads_left_ = UINT64_MAX;  // set at the first
+  uint64_t link_steps_left_ = uint64_t{1} << 24;
   std::vector<uint32_t> hits_;      // the matches of a lookup on the way down
   iso_entry found_;                 // and the one taken
 };
