@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/disc_run.h"
 #include "support/image_authoring.h"
 #include "support/listing_text.h"
 #include "support/run_zentraf.h"
@@ -50,35 +51,22 @@ void make_tree(const test_dir& td) {
 
 const std::vector<std::string> lists = {"--all-files", "--lists", "FILES.BBS,00-INDEX.TXT"};
 
-// The listings a run writes into the emptied out/, and its areas file
-// with its lines sorted: the walk takes directories in the order the
-// volume holds them, which a tree and an image need not share.
-struct converted {
-  int status;
-  std::string names;
-  std::vector<std::string> listings;
-  std::string areas;
-};
+// A run of the disc with -r and the lists, and its areas file with its
+// lines sorted: the walk takes directories in the order the volume holds
+// them, which a tree and an image need not share.
+using converted = disc_run;
 
 converted convert(const test_dir& td, const std::string& root,
                   const std::vector<std::string>& options = {}) {
-  std::filesystem::remove_all(td.at("out"));
-  td.mkdir("out");
-  std::vector<std::string> args = {"-q", "-r", "--areas", td.at("out/AREAS")};
+  std::vector<std::string> args = {"-r"};
   args.insert(args.end(), lists.begin(), lists.end());
   args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {root, td.at("out") + "/", "17"});
-  run_result r = zentraf(args);
-  converted c{r.status, td.list("out"), {}, ""};
-  std::istringstream names(c.names);
-  for (std::string name; names >> name;) {
-    if (name == "AREAS" || name == ".zentraf-listings") continue;  // the record names a tree and an image apart
-    c.listings.push_back(name + ":" + td.read("out/" + name));
-  }
+  converted c = convert_disc(td, root, args, "17");
   std::vector<std::string> lines;
-  std::istringstream areas(td.exists("out/AREAS") ? td.read("out/AREAS") : "");
+  std::istringstream areas(c.areas);
   for (std::string line; std::getline(areas, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
+  c.areas.clear();
   for (const std::string& line : lines) c.areas += line + "\n";
   return c;
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/disc_run.h"
 #include "support/image_authoring.h"
 #include "support/listing_text.h"
 #include "support/run_zentraf.h"
@@ -18,31 +19,11 @@
 
 namespace {
 
-// The listings a run writes into the emptied out/, each as "NAME:text",
-// and its areas file.
-struct converted {
-  int status;
-  std::string names;
-  std::vector<std::string> listings;
-  std::string areas;
-};
+using converted = disc_run;
 
 converted convert(const test_dir& td, const std::string& root,
                   const std::vector<std::string>& options = {}) {
-  std::filesystem::remove_all(td.at("out"));
-  td.mkdir("out");
-  std::vector<std::string> args = {"-q", "--areas", td.at("out/AREAS")};
-  args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {root, td.at("out") + "/", "auto"});
-  run_result r = zentraf(args);
-  converted c{r.status, td.list("out"), {}, ""};
-  std::istringstream names(c.names);
-  for (std::string name; names >> name;) {
-    if (name == "AREAS" || name == ".zentraf-listings") continue;
-    c.listings.push_back(name + ":" + td.read("out/" + name));
-  }
-  if (td.exists("out/AREAS")) c.areas = td.read("out/AREAS");
-  return c;
+  return convert_disc(td, root, options, "auto");
 }
 
 // Eleven directories one inside the next, each with a list and a file.
