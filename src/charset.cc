@@ -100,9 +100,17 @@ bool charset_named(std::string_view name, charset* set) {
 }
 
 // Most lists are plain ASCII: eight such bytes are passed over at once.
+// Most lines are ASCII throughout: four words ORed together tell 32 bytes
+// at a time, and such a line leaves the guess as it was.
 void utf8_guess::add(std::string_view line) {
   constexpr uint64_t high_bits = 0x8080808080808080u;
-  for (size_t at = 0; valid_ && at < line.size();) {
+  if (!valid_) return;
+  size_t ascii = 0;
+  for (uint64_t w[4]; line.size() - ascii >= sizeof w; ascii += sizeof w) {
+    std::memcpy(w, line.data() + ascii, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & high_bits) != 0) break;
+  }
+  for (size_t at = ascii; valid_ && at < line.size();) {
     uint64_t word;
     if (line.size() - at >= sizeof word) {
       std::memcpy(&word, line.data() + at, sizeof word);

@@ -113,6 +113,13 @@ TEST(charset, guess) {
        {"FOO.ZIP          A plain description of some length, then\xE9"}, false},
       {"a sequence cut at the line's end", {"ABCDEFGHIJKLMN\xC3"}, false},
       {"sixteen plain bytes", {"ABCDEFGHIJKLMNOP"}, false},
+      // Plain runs are passed over 32 bytes at a time.
+      {"a sequence after 32 plain bytes", {std::string(32, 'A') + "\xC3\xA9"}, true},
+      {"a sequence across 32 bytes", {std::string(31, 'A') + "\xC3\xA9" + std::string(40, 'B')}, true},
+      {"a byte UTF-8 cannot hold past 64 plain bytes", {std::string(70, 'A') + "\xE9" + std::string(40, 'B')}, false},
+      {"UTF-8, then a long line with a byte it cannot hold",
+       {"Caf\xC3\xA9", std::string(40, 'A') + "\xFF" + std::string(40, 'B')}, false},
+      {"64 plain bytes", {std::string(64, 'A')}, false},
   };
   for (const auto& c : cases) {
     utf8_guess guess;
