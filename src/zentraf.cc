@@ -197,6 +197,7 @@ struct run {
   std::unique_ptr<master_list> master;  // with --master, open until the walk is over
   bool master_whole = true;  // every listing written went into it
   bool whole_disc = true;   // every directory of the disc could be read
+  bool met_other_disc = false;  // a listing was left as another disc's
 };
 
 // What became of one directory of the walk.
@@ -763,6 +764,7 @@ outcome convert_dir(run& r, const walk_step& step) {
   if (!r.record.may_write(filename2, &other)) {
     report(r, severity::error, "Error: " + filename2 + " is the listing of another disc, " + other +
                                    "; left as it is (--replace-other replaces it)\n");
+    r.met_other_disc = true;
     return outcome::failed;
   }
   if (!list_file.empty() && !make_directory(filename2.substr(0, filename2.size() - list_file.size() - 1), &why)) {
@@ -889,8 +891,10 @@ bool record_ready(run& r) {
 // After the walk, the listings of directories gone from the disc removed
 // and the record replaced.  A walk that stopped, left a directory unread
 // or converted nothing has not seen the whole disc: it removes nothing.
+// Nor does one that met another disc's listing: its prefix is most likely
+// the wrong one, and the listings it would remove are those of the right.
 void write_record(run& r, bool whole) {
-  bool whole_disc = whole && r.whole_disc && r.listings > 0;
+  bool whole_disc = whole && r.whole_disc && !r.met_other_disc && r.listings > 0;
   for (const rerun_message& m : r.record.finish(whole_disc, r.listing_files))
     report(r, m.error ? severity::error : severity::note, m.text);
 }

@@ -188,6 +188,27 @@ TEST(rerun, a_second_disc_leaves_the_first_discs_listing) {
   EXPECT_EQ(td.read("out/KAYPRO"), second);
 }
 
+// A disc run into its listing directory under a prefix that meets
+// another disc's listing removes none of its own under the prefix it had:
+// the prefix is most likely the mistake.
+TEST(rerun, a_run_that_meets_another_disc_removes_nothing) {
+  test_dir td;
+  make_foo_dir(td, "cd1/KAYPRO", "First disc");
+  make_foo_dir(td, "cd2/KAYPRO", "Second disc");
+  make_foo_dir(td, "cd2/ZEN", "Zen");
+  td.mkdir("out");
+  ASSERT_EQ(zentraf({"-q", td.at("cd1"), td.at("out") + "/", "17"}).status, 0);
+  ASSERT_EQ(zentraf({"-q", td.at("cd2"), td.at("out") + "/CD2", "17"}).status, 0);
+  EXPECT_EQ(td.list("out"), ".zentraf-listings CD2KAYPRO CD2ZEN KAYPRO");
+
+  run_result r = zentraf({"-q", td.at("cd2"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.starts_with("Error: " + td.at("out/KAYPRO") + " is the listing of another disc")) << r.out;
+  EXPECT_EQ(td.list("out"), ".zentraf-listings CD2KAYPRO CD2ZEN KAYPRO ZEN");
+  EXPECT_EQ(td.read("out/KAYPRO"), listing_head + foo_entry + "First disc");
+  EXPECT_EQ(td.read("out/CD2KAYPRO"), listing_head + foo_entry + "Second disc");
+}
+
 // A board whose listings are lists in directories of their own: the
 // record names the directories, a renamed one's list goes with its
 // directory, and another disc's list is left alone.
