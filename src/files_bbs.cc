@@ -124,14 +124,15 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   layout_finder given_col;  // how a column given fits the lines: counts only
   std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
-    if (!find_layout) given_col.add_line(line);
     if (!line.empty() && is_blank(line[0])) {
       if (e.open) join_desc(&e.desc, continuation_text(line), keep);
       continue;  // indented with no entry above: a comment or a title
     }
     close_entry();
     std::string_view name = name_field(line);
-    if (!is_dos_name(name) || is_rule(line)) continue;
+    if (!is_dos_name(name)) continue;
+    if (!find_layout) given_col.add_named(line, name.size());
+    if (is_rule(line)) continue;
     std::string_view source = lines.source_of(name.size());
     // A drawn heading, unless the directory holds a file of that name.
     if (is_heading(name) && !files.find(source, &heading_file)) continue;
