@@ -156,6 +156,9 @@ bool is_heading(std::string_view name) {
 // Each line held costs its characters and its end's slot, so that a list
 // of empty lines is held no longer than one of full ones.
 void list_lines::hold(size_t hold_bytes) {
+  // Room for the first 64 KiB at once rather than grown by copies; a
+  // longer hold, rare, grows from there.
+  held_.reserve(std::min(hold_bytes, size_t{64} << 10));
   std::string_view line;
   for (size_t used = 0; used < hold_bytes && read(&line);) {
     guess_.add(line);
