@@ -99,17 +99,21 @@ bool charset_named(std::string_view name, charset* set) {
   return false;
 }
 
-// Most lists are plain ASCII: eight such bytes are passed over at once.
-// Most lines are ASCII throughout: four words ORed together tell 32 bytes
-// at a time, and such a line leaves the guess as it was.
+// Most lists are plain ASCII, and such a line leaves the guess as it was:
+// four words ORed together tell 32 bytes at a time, the last 32 of the
+// line read overlapping the ones before, and past the first byte that is
+// not ASCII eight bytes are passed over at once.
 void utf8_guess::add(std::string_view line) {
   constexpr uint64_t high_bits = 0x8080808080808080u;
   if (!valid_) return;
+  auto ascii_32 = [&](size_t at) {
+    uint64_t w[4];
+    std::memcpy(w, line.data() + at, sizeof w);
+    return ((w[0] | w[1] | w[2] | w[3]) & high_bits) == 0;
+  };
   size_t ascii = 0;
-  for (uint64_t w[4]; line.size() - ascii >= sizeof w; ascii += sizeof w) {
-    std::memcpy(w, line.data() + ascii, sizeof w);
-    if (((w[0] | w[1] | w[2] | w[3]) & high_bits) != 0) break;
-  }
+  while (line.size() - ascii >= 32 && ascii_32(ascii)) ascii += 32;
+  if (line.size() - ascii < 32 && (ascii == line.size() || (ascii > 0 && ascii_32(line.size() - 32)))) return;
   for (size_t at = ascii; valid_ && at < line.size();) {
     uint64_t word;
     if (line.size() - at >= sizeof word) {

@@ -120,6 +120,10 @@ TEST(charset, guess) {
       {"UTF-8, then a long line with a byte it cannot hold",
        {"Caf\xC3\xA9", std::string(40, 'A') + "\xFF" + std::string(40, 'B')}, false},
       {"64 plain bytes", {std::string(64, 'A')}, false},
+      {"a sequence in the 32 bytes after the first, plain ones behind",
+       {std::string(40, 'A') + "\xC3\xA9" + std::string(60, 'B')}, true},
+      {"a sequence in the last few bytes of a long line", {std::string(70, 'A') + "\xC3\xA9" "B"}, true},
+      {"a byte UTF-8 cannot hold in the last few bytes", {std::string(70, 'A') + "\xFF" "BC"}, false},
   };
   for (const auto& c : cases) {
     utf8_guess guess;
