@@ -6,21 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/desc_text.h"
+
 namespace {
-
-// A description of `len` letters with spaces at the given positions,
-// counted from 1 as a reader counts characters.
-std::string spaced(size_t len, std::vector<size_t> spaces) {
-  std::string s;
-  for (size_t i = 0; i < len; ++i) s += static_cast<char>('a' + i % 26);
-  for (size_t pos : spaces) s[pos - 1] = ' ';
-  return s;
-}
-
-// The characters `from` to `to` of `s`, counted from 1; "" when from > to.
-std::string chars(const std::string& s, size_t from, size_t to) {
-  return from > to ? "" : s.substr(from - 1, to - from + 1);
-}
 
 // Rows of 45, at most three: the board's DIR listing.
 TEST(wrap_desc, breaks_at_spaces_into_three_rows) {

@@ -10,6 +10,7 @@
 #include "listing.h"
 #include "listing_form.h"
 #include "support/captured_stream.h"
+#include "support/desc_text.h"
 #include "support/listing_text.h"
 
 namespace {
@@ -168,20 +169,6 @@ TEST(dir_form, description_longer_than_the_buffer_reaches_both_copies_whole) {
     shown += p;
   }
   EXPECT_EQ(shown, want);
-}
-
-// A description of `len` letters with spaces at the given positions,
-// counted from 1 as a reader counts characters.
-std::string spaced(size_t len, std::vector<size_t> spaces) {
-  std::string s;
-  for (size_t i = 0; i < len; ++i) s += static_cast<char>('a' + i % 26);
-  for (size_t pos : spaces) s[pos - 1] = ' ';
-  return s;
-}
-
-// The characters `from` to `to` of `s`, counted from 1; "" when from > to.
-std::string chars(const std::string& s, size_t from, size_t to) {
-  return from > to ? "" : s.substr(from - 1, to - from + 1);
 }
 
 // The description after its entry line: a short one whole on the entry

@@ -53,6 +53,20 @@ void find_state_free::operator()(find_state* state) const {
 
 namespace {
 
+// The entry a search or a lookup found, as the search record reports it:
+// a volume_entry, or the file_facts of a lookup.
+template <typename found>
+void fill(ffblk* blk, const found& e) {
+  blk->ff_attrib = e.attrib;
+  blk->ff_link = e.link;
+  blk->ff_fsize = e.size;
+  blk->ff_name.assign(e.name);
+  blk->ff_fdate = e.fdate;
+  blk->ff_ftime = e.ftime;
+  blk->ff_dev = e.dev;
+  blk->ff_ino = e.ino;
+}
+
 int end_search(ffblk* blk, failure why) {
   blk->ff_reserved.reset();
   blk->ff_failure = std::move(why);
@@ -71,15 +85,7 @@ int next_entry(ffblk* blk) {
   failure why;
   if (!s.in->next(&s.cursor, &s.entry, &why))
     return end_search(blk, why ? std::move(why) : failure::end_of_search(s.dir));
-  const volume_entry& e = s.entry;
-  blk->ff_attrib = e.attrib;
-  blk->ff_link = e.link;
-  blk->ff_fsize = e.size;
-  blk->ff_name.assign(e.name);
-  blk->ff_fdate = e.fdate;
-  blk->ff_ftime = e.ftime;
-  blk->ff_dev = e.dev;
-  blk->ff_ino = e.ino;
+  fill(blk, s.entry);
   return 0;
 }
 
@@ -134,14 +140,7 @@ int find_file(search_context& ctx, std::string* path, size_t dir_size, std::stri
     return -1;
   }
   if (blk->ff_failure) blk->ff_failure = failure();
-  blk->ff_attrib = f.attrib;
-  blk->ff_link = f.link;
-  blk->ff_fsize = f.size;
-  blk->ff_name.assign(f.name);
-  blk->ff_fdate = f.fdate;
-  blk->ff_ftime = f.ftime;
-  blk->ff_dev = f.dev;
-  blk->ff_ino = f.ino;
+  fill(blk, f);
   return 0;
 }
 
