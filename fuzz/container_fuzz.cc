@@ -69,8 +69,10 @@ void check_track(const sheet_track& t) {
   check_layout(t.layout);
 }
 
-// Reads every block of the track, and one past it, which must fail.
-void read_all(const std::string& path) {
+// Reads every block of the track, and one past it, which must fail.  Only
+// a sheet names another file: an image read as it stands may carry the
+// host's mark in its own bytes.
+void read_all(const std::string& path, bool sheet) {
   failure why;
   std::unique_ptr<block_reader> r = block_reader::open(path, &why);
   if (!r) {
@@ -80,7 +82,7 @@ void read_all(const std::string& path) {
     return;
   }
   std::vector<char> buf(32 * block_size);
-  if (r->read(r->first() + 16, 1, block_size, buf.data()) &&
+  if (sheet && r->read(r->first() + 16, 1, block_size, buf.data()) &&
       memcmp(buf.data() + 8, host_mark, sizeof host_mark - 1) == 0)
     abort();  // a sheet led off its directory
   for (uint32_t lsn = r->first(); lsn < r->end();) {
@@ -127,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {
       std::string sheet = scratch() + (data[0] % 5 == 2 ? "/disc/s.cue" : "/disc/s.toc");
       write_file(sheet, rest);
-      read_all(sheet);
+      read_all(sheet, true);
       break;
     }
     default: {
@@ -149,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       other_format(rest);
       std::string path = scratch() + "/disc/image.img";
       write_file(path, image);
-      read_all(path);
+      read_all(path, false);
     }
   }
   return 0;
