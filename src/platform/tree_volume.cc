@@ -373,15 +373,16 @@ bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const 
   return true;
 }
 
-// The entry `name` as the search reports it, from what stat_entry() found.
-void take_entry(std::string_view name, const entry_info& e, volume_entry* out) {
+// The entry `name` as the search reports it, from what stat_entry() found,
+// its date on `clock`.
+void take_entry(std::string_view name, const entry_info& e, local_clock& clock, volume_entry* out) {
   out->attrib = e.attrib;
   out->link = e.link;
   out->size = static_cast<int64_t>(e.st.st_size);
   out->name.assign(name);
   out->dev = static_cast<uint64_t>(e.st.st_dev);
   out->ino = static_cast<uint64_t>(e.st.st_ino);
-  pack_dos_time(e.st.st_mtime, &out->fdate, &out->ftime);
+  pack_dos_time(clock, e.st.st_mtime, &out->fdate, &out->ftime);
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
@@ -406,8 +407,8 @@ bool worth_a_stat(const entry_query& q, std::string_view name, unsigned char typ
 // candidates by name, so that this does not pull them from under it.
 class tree_dir : public volume_dir {
  public:
-  tree_dir(const disc_root& root, std::string path, uint64_t basis)
-      : root_(root), path_(std::move(path)), index_(basis) {}
+  tree_dir(const disc_root& root, local_clock& clock, std::string path, uint64_t basis)
+      : root_(root), clock_(clock), path_(std::move(path)), index_(basis) {}
 
   const std::string& path() const { return path_; }
 
@@ -435,6 +436,7 @@ class tree_dir : public volume_dir {
   void take_candidates(dir_cursor* c, const std::set<std::string>& tried) const;
 
   const disc_root& root_;
+  local_clock& clock_;  // the volume's: dates are turned on one clock
   std::string path_;
   dir_index index_;
   // Read for the search at hand, so that it need not look again whether
@@ -527,7 +529,7 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
     }
     ++c->next;
     if (!c->query.reportable(e.attrib)) continue;
-    take_entry(name, e, out);
+    take_entry(name, e, clock_, out);
     return true;
   }
   if (c->unreachable) *why = std::move(c->unreachable);
@@ -546,7 +548,7 @@ bool tree_dir::find_file(std::string_view name, file_facts* f) {
   if (only && stat_entry(root_, path_, index_.fd(), only, &e)) {
     checked_ = false;  // as after a search that found candidates
     if (!entry_query().reportable(e.attrib)) return false;
-    take_entry(only, e, &found_);
+    take_entry(only, e, clock_, &found_);
   } else {
     probe_.reset();
     probe_.query.pattern.assign(name);
@@ -582,7 +584,7 @@ tree_volume::~tree_volume() = default;
 
 std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
   if (last_ && last_->path() == path) return last_;
-  auto d = std::make_shared<tree_dir>(root_, std::string(path), basis_);
+  auto d = std::make_shared<tree_dir>(root_, clock_, std::string(path), basis_);
   if (int err = d->read()) {
     *why = failure::system("search", std::string(path), err);
     return nullptr;
