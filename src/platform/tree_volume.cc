@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -163,6 +165,28 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why,
   return fd;
 }
 
+// The eight bytes of `name` from `at` (zeros past its end) as a word, with
+// ASCII upper case turned to lower in all of them at once: a byte below
+// 0x80 is a capital when adding 0x3f carries it to bit 7 and adding 0x25
+// does not.  Bytes from 0x80 up stay as they are, as folded_char() leaves
+// them.
+inline uint64_t folded_word(std::string_view name, size_t at) {
+  uint64_t w = 0;
+  memcpy(&w, name.data() + at, std::min<size_t>(8, name.size() - at));
+  constexpr uint64_t ones = 0x0101010101010101u;
+  uint64_t low = w & (0x7f * ones);
+  uint64_t capital = ((low + 0x3f * ones) ^ (low + 0x25 * ones)) & ~w & (0x80 * ones);
+  return w | (capital >> 2);
+}
+
+// folded_equal() a word at a time.
+inline bool same_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t at = 0; at < a.size(); at += 8)
+    if (folded_word(a, at) != folded_word(b, at)) return false;
+  return true;
+}
+
 // The names of one tree directory as getdents gave them, for the searches
 // of that directory: every name once, in directory order, and an open
 // addressed hash over them by folded spelling, so that a literal lookup
@@ -219,7 +243,7 @@ class dir_index {
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
       uint32_t rec = slots_[at];
       std::string_view name = name_at(rec);
-      if (!folded_equal(name, exact)) continue;
+      if (!same_folded(name, exact)) continue;
       out->emplace_back(name);
       // The exact spelling goes to the front, the others keep their order.
       if (name == exact)
@@ -237,7 +261,7 @@ class dir_index {
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
       uint32_t rec = slots_[at];
       std::string_view name = name_at(rec);
-      if (!folded_equal(name, exact)) continue;
+      if (!same_folded(name, exact)) continue;
       return (text_[rec] & more_alike) ? nullptr : name.data();
     }
     return nullptr;
@@ -290,20 +314,23 @@ class dir_index {
         std::string_view name = ent->d_name;
         if (name.size() > UINT8_MAX) return ENAMETOOLONG;
         if (text_.size() + name.size() + 3 >= none) return ENOMEM;
-        text_ += static_cast<char>(ent->d_type & 0x7f);
-        text_ += static_cast<char>(name.size());
-        text_.append(name);
-        text_ += '\0';
+        const char head[2] = {static_cast<char>(ent->d_type & 0x7f), static_cast<char>(name.size())};
+        text_.append(head, 2);
+        text_.append(name.data(), name.size() + 1);  // with the NUL after it
         ++count_;
       }
     }
   }
 
-  // FNV-1a of the folded spelling, from a start drawn once per volume,
-  // so that no directory's names can be chosen to fall on one slot.
+  // A multiply-and-fold hash of the folded spelling, eight bytes at a
+  // time, from a start drawn once per volume, so that no directory's names
+  // can be chosen to fall on one slot.
   uint64_t hash(std::string_view name) const {
-    uint64_t h = basis_;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
+    uint64_t h = basis_ ^ name.size();
+    for (size_t at = 0; at < name.size(); at += 8) {
+      h = (h ^ folded_word(name, at)) * 0x9e3779b97f4a7c15u;
+      h ^= h >> 32;
+    }
     return h ^ (h >> 29);
   }
 
@@ -322,7 +349,7 @@ class dir_index {
       auto rec = static_cast<uint32_t>(name.data() - 2 - text_.data());
       size_t at = hash(name) & mask;
       for (; slots_[at] != none; at = (at + 1) & mask)
-        if (folded_equal(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
+        if (same_folded(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
       slots_[at] = rec;
     });
   }
