@@ -252,19 +252,19 @@ class dir_index {
     }
   }
 
-  // The one name that folds like `exact`, NUL-terminated where it stands
-  // in the index; null when there is none or there are several, whose
-  // order lookup() gives.
-  const char* only_alike(std::string_view exact) const {
-    if (slots_.empty()) return nullptr;
+  // The one name that folds like `exact`, viewed where it stands in the
+  // index with a NUL after it; empty when there is none or there are
+  // several, whose order lookup() gives.
+  std::string_view only_alike(std::string_view exact) const {
+    if (slots_.empty()) return {};
     size_t mask = slots_.size() - 1;
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
       uint32_t rec = slots_[at];
       std::string_view name = name_at(rec);
       if (!same_folded(name, exact)) continue;
-      return (text_[rec] & more_alike) ? nullptr : name.data();
+      return (text_[rec] & more_alike) ? std::string_view() : name;
     }
-    return nullptr;
+    return {};
   }
 
   // Calls `f` with every name and its d_type, in directory order.
@@ -400,16 +400,22 @@ bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const 
   return true;
 }
 
-// The entry `name` as the search reports it, from what stat_entry() found,
-// its date on `clock`.
-void take_entry(std::string_view name, const entry_info& e, local_clock& clock, volume_entry* out) {
+// The facts of an entry that stat_entry() found, its date on `clock`: for
+// a search's record and for a lookup's, which views its name elsewhere.
+template <typename Out>
+void take_facts(const entry_info& e, local_clock& clock, Out* out) {
   out->attrib = e.attrib;
   out->link = e.link;
   out->size = static_cast<int64_t>(e.st.st_size);
-  out->name.assign(name);
   out->dev = static_cast<uint64_t>(e.st.st_dev);
   out->ino = static_cast<uint64_t>(e.st.st_ino);
   pack_dos_time(clock, e.st.st_mtime, &out->fdate, &out->ftime);
+}
+
+// The entry `name` as the search reports it.
+void take_entry(std::string_view name, const entry_info& e, local_clock& clock, volume_entry* out) {
+  take_facts(e, clock, out);
+  out->name.assign(name);
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
@@ -447,10 +453,11 @@ class tree_dir : public volume_dir {
     return err;
   }
 
-  // The one name here folding like `name`, as the index holds it; null
-  // when there is none or there are several, or the index is not read.
-  const char* only_alike(std::string_view name) const {
-    return index_.dir().empty() ? nullptr : index_.only_alike(name);
+  // The one name here folding like `name`, as the index holds it (a NUL
+  // after it); empty when there is none or there are several, or the
+  // index is not read.
+  std::string_view only_alike(std::string_view name) const {
+    return index_.dir().empty() ? std::string_view() : index_.only_alike(name);
   }
 
   bool find_file(std::string_view name, file_facts* f) override;
@@ -563,25 +570,27 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
   return false;
 }
 
-// The search for the literal name with attribute 0, its entry kept here.
+// The search for the literal name with attribute 0.
 // Every list line comes here: when the index holds one name that folds
-// like it, that name is stat'ed where it stands and nothing else is done.
+// like it, that name is stat'ed and reported where it stands, and nothing
+// else is done.
 // Several such names, or a stat that fails (the name gone, the directory
 // changed), take the whole search, which orders them, reads the directory
-// again or says why.
+// again or says why; its entry is kept here.
 bool tree_dir::find_file(std::string_view name, file_facts* f) {
-  const char* only = only_alike(name);
+  std::string_view only = only_alike(name);
   entry_info e;
-  if (only && stat_entry(root_, path_, index_.fd(), only, &e)) {
+  if (!only.empty() && stat_entry(root_, path_, index_.fd(), only.data(), &e)) {
     checked_ = false;  // as after a search that found candidates
     if (!entry_query().reportable(e.attrib)) return false;
-    take_entry(only, e, clock_, &found_);
-  } else {
-    probe_.reset();
-    probe_.query.pattern.assign(name);
-    failure why;
-    if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
+    take_facts(e, clock_, f);
+    f->name = only;  // the index's own spelling: no copy
+    return true;
   }
+  probe_.reset();
+  probe_.query.pattern.assign(name);
+  failure why;
+  if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
   *f = {found_.name, found_.attrib, found_.link, found_.size,
         found_.fdate, found_.ftime, found_.dev, found_.ino};
   return true;
@@ -636,7 +645,7 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
   int64_t size = 0;
   failure dir_why;
   if (std::shared_ptr<tree_dir> d = at(dir_path, &dir_why)) {
-    if (const char* only = d->only_alike(name)) {
+    if (std::string_view only = d->only_alike(name); !only.empty()) {
       std::string path = path_in(dir_path, only);
       int fd = open_ordinary(root_, path, why, &size);
       if (fd >= 0) return std::make_unique<fd_source>(fd, std::move(path), size);
