@@ -666,7 +666,8 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
   if (std::shared_ptr<tree_dir> d = at(dir_path, &dir_why)) {
     if (std::string_view only = d->only_alike(name); !only.empty()) {
       std::string path = path_in(dir_path, only);
-      int fd = open_ordinary(root_, path, why, &size, d->at(), only);
+      // `only` has a NUL after it in the index.
+      int fd = open_ordinary(root_, path, why, &size, d->at(), only.data());
       if (fd >= 0) return std::make_unique<fd_source>(fd, std::move(path), size);
       *why = failure();
     }
