@@ -65,9 +65,7 @@ constexpr int64_t cached_days = int64_t{1} << 24;  // about 45,000 years
 
 local_clock::local_clock() { days_.fill({INT64_MIN, mixed, 0, {}}); }
 
-const local_clock::day_entry& local_clock::day_of(int64_t day) {
-  day_entry& e = days_[static_cast<uint64_t>(day) % slots];
-  if (e.day == day) return e;
+void local_clock::fill(day_entry& e, int64_t day) {
   e.day = day;
   e.offset = mixed;
   local_time first, last;
@@ -83,26 +81,24 @@ const local_clock::day_entry& local_clock::day_of(int64_t day) {
                     static_cast<int8_t>(d.day)};
     }
   }
-  return e;
 }
 
 bool local_clock::at(time_t when, local_time* out) {
   auto t = static_cast<int64_t>(when);
   int64_t day = floor_div(t, day_seconds);
   if (day > -cached_days && day < cached_days) {
-    const day_entry& e = day_of(day);
+    day_entry& e = days_[static_cast<uint64_t>(day) % slots];
+    if (e.day != day) fill(e, day);
     // One offset over the day: its moments fall on the local day it
     // starts in or on the next.
     int64_t at = e.offset == mixed ? -1 : t + e.offset - e.local_day * day_seconds;
     if (at >= 0 && at < 2 * day_seconds) {
-      const date& d = e.dates[at >= day_seconds];
-      int64_t s = at % day_seconds;
-      out->year = d.year;
-      out->month = d.month;
-      out->day = d.day;
-      out->hour = static_cast<int>(s / 3600);
-      out->minute = static_cast<int>(s / 60 % 60);
-      out->second = static_cast<int>(s % 60);
+      auto s = static_cast<uint32_t>(at);
+      const date& d = e.dates[s >= day_seconds];
+      if (s >= day_seconds) s -= day_seconds;
+      uint32_t hour = s / 3600, rest = s - hour * 3600, minute = rest / 60;
+      *out = {d.year, d.month, d.day, static_cast<int>(hour), static_cast<int>(minute),
+              static_cast<int>(rest - minute * 60)};
       return true;
     }
   }

@@ -47,7 +47,8 @@ class local_clock {
   static constexpr int64_t mixed = INT64_MIN;
   static constexpr size_t slots = 4096;  // eleven years of days, 160 KiB
 
-  const day_entry& day_of(int64_t day);
+  // Finds the offset of the UTC day `day`, if it holds over the day.
+  void fill(day_entry& e, int64_t day);
 
   std::array<day_entry, slots> days_;
 };
