@@ -48,12 +48,15 @@ class fd_source : public byte_source {
   // Once a file of a known size is read to that size, its end is taken
   // as read: a disc's file does not grow, and the read that would return
   // 0 is spared.
+  // The file was opened with O_NONBLOCK, which an ordinary file ignores;
+  // a file system that heeds it all the same (EAGAIN) has it cleared.
   long read(char* buf, size_t size, failure* why) override {
     if (size_ > 0 && at_ == size_) return 0;
     for (;;) {
       ssize_t n = ::read(fd_, buf, size);
       if (n > 0) at_ += n;
       if (n >= 0) return static_cast<long>(n);
+      if (errno == EAGAIN && fcntl(fd_, F_SETFL, 0) == 0) continue;
       if (errno != EINTR) {
         *why = failure::system("read", path_, errno);
         return -1;
@@ -126,16 +129,29 @@ int open_link_inside(const std::string& path, failure* why) {
   return fd;
 }
 
+// A directory open, to open its files relative to: `fd`, and whether the
+// open proved it lies on the disc.
+struct open_dir_at {
+  int fd = -1;
+  bool on_disc = false;
+};
+
 // Opens an ordinary file for reading, its size in `size`, or returns -1
-// with the reason in `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
-// it is cleared again once the file is known to be ordinary (the open set
-// no other status flag).  ENOTDIR (a component is no directory) is kind
-// other here: the caller tries the path as one into an image first.  A
-// symbolic link is followed only to a file inside its own directory, and
-// nothing is read that lies off the disc `root`, whatever led there.
-int open_ordinary(const disc_root& root, const std::string& path, failure* why,
-                  int64_t* size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+// with the reason in `why`.  O_NONBLOCK keeps a FIFO without a writer from
+// hanging the open; an ordinary file ignores it, so it stays set.  ENOTDIR
+// (a component is no directory) is kind other here: the caller tries the
+// path as one into an image first.  A symbolic link is followed only to a
+// file inside its own directory, and nothing is read that lies off the
+// disc `root`, whatever led there.  When the file's directory `in` is
+// open on the disc, the file is opened relative to it by its `name`: no
+// link followed, it lies on the disc as its directory does, with nothing
+// more to ask.
+int open_ordinary(const disc_root& root, const std::string& path, failure* why, int64_t* size,
+                  open_dir_at in = {}, const char* name = nullptr) {
+  bool beside = in.fd >= 0 && in.on_disc && name && std::string_view(name).find('/') == std::string_view::npos;
+  int fd = beside ? ::openat(in.fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)
+                  : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  bool on_disc = beside && fd >= 0;
   if (fd < 0 && errno == ELOOP) {
     fd = open_link_inside(path, why);
     if (fd < 0) return -1;
@@ -151,13 +167,8 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why,
     close(fd);
     return -1;
   }
-  if (!root.holds_open(fd, path)) {
+  if (!on_disc && !root.holds_open(fd, path)) {
     *why = failure::image(failure::kind::other, "open", path, "it lies outside the disc");
-    close(fd);
-    return -1;
-  }
-  if (fcntl(fd, F_SETFL, 0) != 0) {
-    *why = failure::system(failure::kind::other, "open", path, errno);
     close(fd);
     return -1;
   }
@@ -206,6 +217,8 @@ class dir_index {
   const std::string& dir() const { return dir_; }
   // The indexed directory, open: names are looked up relative to it.
   int fd() const { return fd_; }
+  // The same, and whether its open proved it lies on the disc.
+  open_dir_at at() const { return {fd_, on_disc_}; }
 
   // True when the index holds `path` as `st` shows it now: the same
   // directory, not changed since it was read.
@@ -214,14 +227,15 @@ class dir_index {
            ctime_.tv_sec == st.st_ctim.tv_sec && ctime_.tv_nsec == st.st_ctim.tv_nsec;
   }
 
-  // Reads `path` afresh; 0 or the errno telling why it cannot be read.
-  int build(const std::string& path) {
+  // Reads `path` afresh, opened beneath the disc `root` where it can be;
+  // 0 or the errno telling why it cannot be read.
+  int build(const disc_root& root, const std::string& path) {
     dir_.clear();
     text_.clear();
     slots_.clear();
     count_ = 0;
     close();
-    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = root.open_dir(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, &on_disc_);
     if (fd_ < 0) return errno;
     struct stat st;
     if (fstat(fd_, &st) != 0) return fail();
@@ -360,6 +374,7 @@ class dir_index {
   ino_t ino_ = 0;
   struct timespec ctime_ = {};
   int fd_ = -1;
+  bool on_disc_ = false;         // the open of `fd_` proved it lies on the disc
   std::string text_;             // the names' records, back to back
   size_t count_ = 0;             // names in `text_`
   std::vector<uint32_t> slots_;  // where a name's record starts, or none
@@ -448,7 +463,7 @@ class tree_dir : public volume_dir {
   // Reads the directory; 0 or the errno telling why it cannot be read.
   // One that could not be read is looked at again by the next search.
   int read() {
-    int err = index_.build(path_);
+    int err = index_.build(root_, path_);
     checked_ = err == 0;
     return err;
   }
@@ -459,6 +474,9 @@ class tree_dir : public volume_dir {
   std::string_view only_alike(std::string_view name) const {
     return index_.dir().empty() ? std::string_view() : index_.only_alike(name);
   }
+  // The directory open, for opening its files relative to it; fd -1 when
+  // its index could not be read.
+  open_dir_at at() const { return index_.dir().empty() ? open_dir_at{} : index_.at(); }
 
   bool find_file(std::string_view name, file_facts* f) override;
   bool search(dir_cursor* c, failure* why) override;
@@ -603,12 +621,13 @@ std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why)
   *why = failure();
   std::string path = path_in(path_, name);
   int64_t size = 0;
-  int fd = open_ordinary(root_, path, why, &size);
+  std::string exact(name);
+  int fd = open_ordinary(root_, path, why, &size, at(), exact.c_str());
   if (fd < 0 && why->sys_errno() == ENOENT) {
     file_facts f;
     if (!find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(path_, f.name);
-    fd = open_ordinary(root_, path, why, &size);
+    fd = open_ordinary(root_, path, why, &size, at(), std::string(f.name).c_str());
   }
   if (fd < 0) return nullptr;
   return std::make_unique<fd_source>(fd, std::move(path), size);
@@ -647,7 +666,8 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
   if (std::shared_ptr<tree_dir> d = at(dir_path, &dir_why)) {
     if (std::string_view only = d->only_alike(name); !only.empty()) {
       std::string path = path_in(dir_path, only);
-      int fd = open_ordinary(root_, path, why, &size);
+      // `only` has a NUL after it in the index.
+      int fd = open_ordinary(root_, path, why, &size, d->at(), only.data());
       if (fd >= 0) return std::make_unique<fd_source>(fd, std::move(path), size);
       *why = failure();
     }
@@ -659,7 +679,7 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
     file_facts f;
     if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(dir_path, f.name);
-    fd = open_ordinary(root_, path, why, &size);
+    fd = open_ordinary(root_, path, why, &size, d->at(), std::string(f.name).c_str());
   }
   if (fd < 0) return nullptr;
   return std::make_unique<fd_source>(fd, std::move(path), size);
