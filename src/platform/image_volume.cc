@@ -98,10 +98,7 @@ class image_dir : public volume_dir {
 
   std::unique_ptr<byte_source> open(std::string_view name, failure* why) override {
     *why = failure();
-    std::string inner = path_;
-    if (!inner.empty()) inner += '/';
-    inner += name;
-    return image_->open_file(inner, why);
+    return image_->open_in(dir_, path_, name, why);
   }
 
  private:

@@ -1311,6 +1311,16 @@ std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure
   std::string_view parent = slash == std::string_view::npos ? "" : path.substr(0, slash);
   std::shared_ptr<const iso_dir> d = dir(parent, why);
   if (!d) return nullptr;
+  return open_in(std::move(d), parent, name, why, parent_dir);
+}
+
+std::unique_ptr<byte_source> iso_image::open_in(std::shared_ptr<const iso_dir> d,
+                                                std::string_view parent, std::string_view name,
+                                                failure* why,
+                                                std::shared_ptr<const iso_dir>* parent_dir) {
+  std::string path(parent);
+  if (!path.empty()) path += '/';
+  path += name;
   d->lookup(name, &hits_);
   for (uint32_t at : hits_) {
     if (std::optional<std::string_view> target = d->has_links() ? d->link(at) : std::nullopt)

@@ -225,6 +225,11 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   // With `parent_dir`, the directory that holds the file is set there.
   std::unique_ptr<byte_source> open_file(std::string_view path, failure* why,
                                          std::shared_ptr<const iso_dir>* parent_dir = nullptr);
+  // The same for the file `name` of the directory `d`, got from dir() for
+  // `parent`: nothing walked again.
+  std::unique_ptr<byte_source> open_in(std::shared_ptr<const iso_dir> d, std::string_view parent,
+                                       std::string_view name, failure* why,
+                                       std::shared_ptr<const iso_dir>* parent_dir = nullptr);
 
   // Where a Rock Ridge symbolic link leads: inside the image to a file or
   // a directory, or nowhere a mount of the image could reach (off the
