@@ -520,7 +520,14 @@ void tree_dir::take_candidates(dir_cursor* c, const std::set<std::string>& tried
   if (!c->query.wildcard) {
     index_.lookup(c->query.pattern, &c->names);
   } else {
+    // Counted first, so that the candidates of a directory of thousands
+    // take their room once, not twice and a half of it while they grow.
+    size_t count = 0;
+    index_.each_name([&](std::string_view name, unsigned char type) {
+      count += worth_a_stat(c->query, name, type);
+    });
     c->names.clear();
+    c->names.reserve(count);
     index_.each_name([&](std::string_view name, unsigned char type) {
       if (worth_a_stat(c->query, name, type)) c->names.emplace_back(name);
     });
