@@ -18,6 +18,12 @@ class image_dir : public volume_dir {
   image_dir(std::shared_ptr<iso_image> image, std::shared_ptr<const iso_dir> dir, std::string path)
       : image_(std::move(image)), dir_(std::move(dir)), path_(std::move(path)) {}
 
+  // Makes this the directory `dir` at `path`, keeping the room it has.
+  void reuse(std::shared_ptr<const iso_dir> dir, std::string_view path) {
+    dir_ = std::move(dir);
+    path_.assign(path);
+  }
+
   // One probe of the directory's hash table, nothing allocated but for a
   // symbolic link, which counts as the file it leads to (a directory, or
   // nothing, is no file).
@@ -121,7 +127,12 @@ std::shared_ptr<volume_dir> image_volume::dir(std::string_view path, failure* wh
   if (last_ && path == last_path_) return last_;
   std::shared_ptr<const iso_dir> found = image_->dir(path, why);
   if (!found) return nullptr;
-  last_ = std::make_shared<image_dir>(image_, std::move(found), std::string(path));
+  // The one given out last, which nobody holds any more, becomes the new
+  // one: a walk of many directories allocates none per directory.
+  if (last_ && last_.use_count() == 1)
+    static_cast<image_dir*>(last_.get())->reuse(std::move(found), path);
+  else
+    last_ = std::make_shared<image_dir>(image_, std::move(found), std::string(path));
   last_path_ = path;
   return last_;
 }

@@ -615,7 +615,8 @@ void iso_dir::find(std::string_view pattern, std::vector<uint32_t>* hits, bool d
   hits->clear();
   each_entry([&](uint32_t place, size_t, const char* rec) {
     if (!indexed(place)) return;
-    if (dirs_only && !(u8(rec + rec_flags) & flag_directory) && !link(place)) return;
+    if (dirs_only && !(u8(rec + rec_flags) & flag_directory) && !(has_links() && link(place)))
+      return;
     if (dos_match(pattern, shown(place)) ||
         (u8(rec + rec_other_len) != 0 && u8(rec + rec_shown_len) != 0 &&
          dos_match(pattern, primary(place))))
