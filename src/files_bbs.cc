@@ -46,12 +46,25 @@ struct pending_entry {
 // the list is in, the bytes it was not sure of kept.
 struct entry_names {
   dir_files& files;
-  cp437_converter disc;  // the disc's names, which are in the list's set
+  const list_lines& lines;  // whose set the disc's names are in
+  charset disc_from;
+  cp437_converter disc;  // the disc's names, from `disc_from`
   // The directory's subdirectories by folded name, searched once, when
   // the first name the directory lacks as a file is met: a list of
   // thousands of files gone from the disc costs one search, not one each.
   std::vector<std::string> subdirs = {};
   bool subdirs_read = false;
+
+  // A disc's name in CP437.  The set is asked each time: a guess decides
+  // it only at the first line past ASCII, and the names before it are
+  // ASCII, which every set reads alike.
+  std::string_view disc_name(std::string_view name) {
+    if (lines.from() != disc_from) {
+      disc_from = lines.from();
+      disc = cp437_converter(disc_from, true);
+    }
+    return disc(name);
+  }
 };
 
 void write_file_entry(search_context& search, listing_out& out, entry_names& names,
@@ -107,15 +120,18 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   const size_t lead = find_layout ? name_col + list_name_width + indent_room
                                   : std::max(name_col + list_name_width, static_cast<size_t>(desc_col));
   list_lines lines(in, (chars == charset::cp437 ? 1 : utf8_bytes) * (lead + keep) + indent_room);
-  if (find_layout || chars == charset::guess) lines.hold(find_layout ? layout_hold : charset_hold);
-  charset from = chars != charset::guess ? chars : lines.held_utf8() ? charset::utf8 : charset::cp437;
-  lines.convert_from(from, chars == charset::guess);
+  if (find_layout) lines.hold(layout_hold);
+  if (chars == charset::guess && !find_layout)
+    lines.guess_from(charset_hold);
+  else
+    lines.convert_from(chars != charset::guess ? chars : lines.held_utf8() ? charset::utf8 : charset::cp437,
+                       chars == charset::guess);
   list_layout layout{list_kind::column, static_cast<size_t>(desc_col)};
   if (find_layout) layout = lines.held_layout();
   pending_entry e;
   e.desc.reserve(std::min(keep, size_t{1024}));  // once, not again as descriptions grow
   dir_files files(search, dir_path);
-  entry_names names{files, cp437_converter(from, true)};
+  entry_names names{files, lines, lines.from(), cp437_converter(lines.from(), true)};
   auto close_entry = [&] {
     if (e.open) write_file_entry(search, out, names, dir_path, e, diz);
     e.open = false;
@@ -131,16 +147,17 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     close_entry();
     std::string_view name = name_field(line);
     if (!is_dos_name(name)) continue;
-    if (!find_layout) given_col.add_named(line, name.size());
+    const bool heading = is_heading(name);
+    if (!find_layout) given_col.add_named(line, name.size(), heading);
     if (is_rule(line)) continue;
     std::string_view source = lines.source_of(name.size());
     // A drawn heading, unless the directory holds a file of that name.
-    if (is_heading(name) && !files.find(source, &heading_file)) continue;
+    if (heading && !files.find(source, &heading_file)) continue;
     e.open = true;
     e.name.assign(name);
     e.source.assign(source);
     e.desc.clear();
-    append_text(&e.desc, until_nul(desc_text(line, layout)), keep);
+    append_field(&e.desc, desc_text(line, layout), keep);
   }
   if (!out.file->failed()) close_entry();
   if (!find_layout) warn_column(out, given_col.fit(static_cast<size_t>(desc_col)), desc_col, list_path);
@@ -195,7 +212,7 @@ void write_file_entry(search_context& search, listing_out& out, entry_names& nam
     return;
   }
   std::string path = diz ? dir_path + std::string(found.name) : std::string();
-  file_line file{names.disc(found.name), static_cast<uint64_t>(found.size), found.fdate};
+  file_line file{names.disc_name(found.name), static_cast<uint64_t>(found.size), found.fdate};
   write_described(search, out, file, path, e.desc, diz);
 }
 

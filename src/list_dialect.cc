@@ -92,11 +92,11 @@ std::string_view desc_text(std::string_view line, const list_layout& layout) {
 // also for each kind whose leading field it carries.
 void layout_finder::add_line(std::string_view line) {
   size_t end = name_end(line);
-  if (end != 0 && is_dos_name(line.substr(0, end))) add_named(line, end);
+  if (end != 0 && is_dos_name(line.substr(0, end))) add_named(line, end, is_heading(line.substr(0, end)));
 }
 
-void layout_finder::add_named(std::string_view line, size_t end) {
-  if (is_heading(line.substr(0, end))) return;
+void layout_finder::add_named(std::string_view line, size_t end, bool heading) {
+  if (heading) return;
   // What a NUL cut off the name is still the name field's, no description.
   size_t field = end;
   if (field < line.size() && line[field] == '\0')
@@ -159,13 +159,50 @@ void list_lines::hold(size_t hold_bytes) {
   // Room for the first 64 KiB at once rather than grown by copies; a
   // longer hold, rare, grows from there.
   held_.reserve(std::min(hold_bytes, size_t{64} << 10));
+  hold_bytes_ = hold_bytes;
+  used_ = 0;
+  hold_rest();
+}
+
+// Holds lines until `hold_bytes_` of them are read, each counted with the
+// room its end takes.
+void list_lines::hold_rest() {
   std::string_view line;
-  for (size_t used = 0; used < hold_bytes && read(&line);) {
+  while (used_ < hold_bytes_ && read(&line)) {
     guess_.add(line);
     held_ += line;
     held_end_.push_back(held_.size());
-    used += line.size() + sizeof(size_t);
+    used_ += line.size() + sizeof(size_t);
   }
+}
+
+void list_lines::guess_from(size_t hold_bytes) {
+  convert_from(charset::cp437, true);
+  guessing_ = true;
+  hold_bytes_ = hold_bytes;
+  used_ = 0;
+}
+
+// The line just read (raw_) counts for the guess.  While the lines are
+// ASCII it comes out as it is; the first past ASCII, or one behind a
+// byte-order mark, is held with the rest of the guess's lines, which
+// decide the set, and next() hands them out from there.  A byte that
+// UTF-8 cannot hold decides for CP437 at once: no later line can undo it.
+void list_lines::take_for_guess() {
+  guess_.add(raw_);
+  used_ += raw_.size() + sizeof(size_t);
+  if (guess_.valid() && (guess_.is_utf8() || bom_)) {
+    held_.reserve(std::min(hold_bytes_, size_t{64} << 10));
+    held_.assign(raw_);
+    held_end_.assign(1, held_.size());
+    hold_rest();
+    raw_ = std::string_view(held_).substr(0, held_end_[0]);
+    next_held_ = 1;
+  } else if (guess_.valid() && used_ < hold_bytes_) {
+    return;  // ASCII so far: the guess goes on
+  }
+  guessing_ = false;
+  convert_from(held_utf8() ? charset::utf8 : charset::cp437, true);
 }
 
 // A converter of its own, so that the one next() uses keeps its buffer.
@@ -185,6 +222,7 @@ bool list_lines::next(std::string_view* line) {
       next_held_ = 0;
     }
     if (!read(&raw_)) return false;
+    if (guessing_) take_for_guess();
   } else {
     size_t begin = next_held_ == 0 ? 0 : held_end_[next_held_ - 1];
     raw_ = std::string_view(held_).substr(begin, held_end_[next_held_] - begin);

@@ -59,8 +59,9 @@ class layout_finder {
   // Each line of the list, without its line feed, indented ones too.
   void add_line(std::string_view line);
   // add_line() for a line whose name field, its first `name_end` bytes up
-  // to a blank or a NUL, the caller has already found to be a DOS name.
-  void add_named(std::string_view line, size_t name_end);
+  // to a blank or a NUL, the caller has already found to be a DOS name,
+  // and a heading (is_heading()) or not.
+  void add_named(std::string_view line, size_t name_end, bool heading);
   // The kind most entry lines follow (plain when none), and its column.
   list_layout layout() const;
   // How the column `col` fits the lines added so far.
@@ -86,7 +87,8 @@ bool is_heading(std::string_view name);
 // The lines of a list, the UTF-8 byte-order mark at its start passed over,
 // in CP437.  hold() reads its first lines ahead, to tell from them the
 // list's character set and its layout; next() then hands those lines out
-// before it reads on.
+// before it reads on.  guess_from() tells the set alone, holding nothing
+// while the lines are ASCII, which every set reads alike.
 class list_lines {
  public:
   // `max`: the most bytes kept of a line (text_in::read_line).
@@ -100,7 +102,19 @@ class list_lines {
   bool held_utf8() const { return guess_.is_utf8() || (bom_ && guess_.valid()); }
   // From here on every line, the held ones too, comes out in CP437 from
   // the set `from` (cp437_converter).
-  void convert_from(charset from, bool keep_invalid) { convert_ = cp437_converter(from, keep_invalid); }
+  void convert_from(charset from, bool keep_invalid) {
+    convert_ = cp437_converter(from, keep_invalid);
+    from_ = from;
+  }
+  // Guesses the set from the first `hold_bytes` of lines as hold() and
+  // held_utf8() would, the lines coming out in it with the bytes it is
+  // not sure of kept.  Lines are held only from the first one past ASCII
+  // (or behind a byte-order mark) to the end of those bytes; until then
+  // each comes out as it is, as it would in either set.
+  void guess_from(size_t hold_bytes);
+  // The set the lines come out of: CP437 while a guess has seen ASCII
+  // alone.
+  charset from() const { return from_; }
   // The layout the lines held show, as they come out.
   list_layout held_layout();
 
@@ -113,6 +127,8 @@ class list_lines {
 
  private:
   bool read(std::string_view* line);
+  void hold_rest();
+  void take_for_guess();
 
   text_in& in_;
   size_t max_;
@@ -120,6 +136,10 @@ class list_lines {
   bool bom_ = false;
   utf8_guess guess_;              // of the lines held
   cp437_converter convert_{charset::cp437};
+  charset from_ = charset::cp437;
+  bool guessing_ = false;     // guess_from() has not decided yet
+  size_t hold_bytes_ = 0;     // of lines that decide it
+  size_t used_ = 0;           // of those, read so far
   std::string_view raw_;          // the line next() gave last, as the list holds it
   std::string held_;              // lines read ahead, end to end
   std::vector<size_t> held_end_;  // where each of them ends in held_

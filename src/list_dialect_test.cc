@@ -154,6 +154,48 @@ TEST(list_lines, held_lines_then_the_rest) {
   }
 }
 
+// A guessed set: ASCII lines come out as they stand while the guess goes
+// on; the first line past ASCII, or a byte-order mark, and the rest of the
+// bytes the guess reads decide it for every line from there on.  Each line
+// counts its length and 8 towards those bytes.
+TEST(list_lines, guess_decides_at_the_first_line_past_ascii) {
+  struct {
+    const char* name;
+    std::string bbs;
+    size_t hold;
+    std::vector<std::string> want;
+    charset from;
+  } cases[] = {
+      {"ascii alone", "FOO.ZIP a\nBAR.ZIP b\n", 65536, {"FOO.ZIP a", "BAR.ZIP b"}, charset::cp437},
+      {"utf-8 from the second line", "FOO.ZIP a\nCAF\xC3\x89.ZIP b\nBAR c\xC3\xA9\n", 65536,
+       {"FOO.ZIP a", "CAF\x90.ZIP b", "BAR c\x82"}, charset::utf8},
+      {"utf-8, then a byte it cannot hold", "A \xC3\xA9\nB \xFF\nC \xC3\xA9\n", 65536,
+       {"A \xC3\xA9", "B \xFF", "C \xC3\xA9"}, charset::cp437},
+      {"a byte utf-8 cannot hold, then utf-8", "B \xFF\nA \xC3\xA9\n", 65536,
+       {"B \xFF", "A \xC3\xA9"}, charset::cp437},
+      {"utf-8 past the bytes read", "AAAA\nBBBB\nC \xC3\xA9\n", 20,
+       {"AAAA", "BBBB", "C \xC3\xA9"}, charset::cp437},
+      {"utf-8 in the last line read", "AAAA\nB \xC3\xA9\nC \xC3\xA9\n", 20,
+       {"AAAA", "B \x82", "C \x82"}, charset::utf8},
+      {"a bad byte past the bytes read", "A \xC3\xA9\nBBBBBBBBBBBB\nC \xFF\n", 30,
+       {"A \x82", "BBBBBBBBBBBB", "C \xFF"}, charset::utf8},
+      {"byte-order mark, ascii", "\xEF\xBB\xBF" "FOO a\nBAR \xC3\xA9\n", 65536,
+       {"FOO a", "BAR \x82"}, charset::utf8},
+      {"byte-order mark, then a bad byte", "\xEF\xBB\xBF" "FOO a\nBAR \xE9\n", 65536,
+       {"FOO a", "BAR \xE9"}, charset::cp437},
+      {"empty", "", 65536, {}, charset::cp437},
+  };
+  for (const auto& c : cases) {
+    text_in in(std::make_unique<memory_source>(c.bbs, 3));
+    list_lines lines(in, 100);
+    lines.guess_from(c.hold);
+    std::vector<std::string> got;
+    for (std::string_view line; lines.next(&line);) got.emplace_back(line);
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_EQ(lines.from(), c.from) << c.name;
+  }
+}
+
 // The listing text the entry loop writes for `bbs` with a column of
 // `desc_col`, with FOO.ZIP (1234 bytes, 15 January 1993), BAR.ZIP (7
 // bytes, 2 March 2001), LONGNAME.ZIP (5 bytes, 4 July 1996) and $$$.$$$

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "listing_record.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -134,22 +136,31 @@ std::string disc_words(const disc_identity& disc) {
          number_field(disc.inode) + ")";
 }
 
-bool listing_record::parse(std::string_view text, std::string* why) {
+void listing_record::clear() {
   discs_.clear();
   disc_keys_.clear();
-  listings_.clear();
+  names_.clear();
+  entries_.clear();
+  slots_.clear();
+  as_written_ = true;
+  dirty_ = false;
+}
+
+// While it reads, it checks whether each line is as text() would write it
+// and the names come in text()'s order: then an unchanged record need not
+// be written again, and its bytes need not be kept to tell.
+bool listing_record::parse(std::string_view text, std::string* why) {
+  clear();
   if (text.empty()) return true;
   auto refuse = [&](std::string reason) {
-    discs_.clear();
-    disc_keys_.clear();
-    listings_.clear();
+    clear();
     *why = std::move(reason);
     return false;
   };
   if (!text.starts_with(header)) return refuse("line 1: not the record's header");
   if (text.back() != '\n') return refuse("the last line has no line end");
   text.remove_prefix(sizeof header - 1);
-  std::string name;
+  std::string name, last;
   disc_identity disc;
   for (size_t line_no = 2; !text.empty(); ++line_no) {
     size_t end = text.find('\n');
@@ -158,16 +169,48 @@ bool listing_record::parse(std::string_view text, std::string* why) {
     std::string fault = parse_line(line, &name, &disc);
     if (fault.empty() && owner(name)) fault = "a listing named twice";
     if (!fault.empty()) return refuse("line " + std::to_string(line_no) + ": " + fault);
-    set(name, disc);
+    if (as_written_) {
+      as_written_ = (line_no == 2 || last < name) &&
+                    line == escaped(name).append("\t").append(disc_fields(disc));
+      last = name;
+    }
+    add(name, static_cast<uint32_t>(disc_index(disc)));
   }
   return true;
 }
 
-const disc_identity* listing_record::owner(std::string_view name) const {
-  auto it = listings_.find(name);
-  return it == listings_.end() ? nullptr : &discs_[it->second];
+uint32_t listing_record::find(std::string_view name) const {
+  if (slots_.empty()) return none;
+  size_t mask = slots_.size() - 1;
+  for (size_t at = std::hash<std::string_view>{}(name) & mask; slots_[at] != none; at = (at + 1) & mask)
+    if (name_of(entries_[slots_[at]]) == name) return slots_[at];
+  return none;
 }
 
+// The hash is kept at most half full, and doubled before it would be
+// more.
+void listing_record::add(std::string_view name, uint32_t disc) {
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    slots_.assign(std::max<size_t>(16, 2 * slots_.size()), none);
+    size_t mask = slots_.size() - 1;
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+      size_t at = std::hash<std::string_view>{}(name_of(entries_[i])) & mask;
+      while (slots_[at] != none) at = (at + 1) & mask;
+      slots_[at] = i;
+    }
+  }
+  size_t mask = slots_.size() - 1;
+  size_t at = std::hash<std::string_view>{}(name) & mask;
+  while (slots_[at] != none) at = (at + 1) & mask;
+  slots_[at] = static_cast<uint32_t>(entries_.size());
+  entries_.push_back({static_cast<uint32_t>(names_.size()), disc, static_cast<uint8_t>(name.size()), false});
+  names_.append(name);
+}
+
+const disc_identity* listing_record::owner(std::string_view name) const {
+  uint32_t i = find(name);
+  return i == none || entries_[i].disc == none ? nullptr : &discs_[entries_[i].disc];
+}
 // The disc fields of a line, as text() writes them: one key per disc.
 std::string listing_record::disc_fields(const disc_identity& d) {
   bool image = d.what == disc_identity::kind::image;
@@ -186,31 +229,62 @@ size_t listing_record::disc_index(const disc_identity& disc) {
 }
 
 void listing_record::set(std::string_view name, const disc_identity& disc) {
-  size_t index = disc_index(disc);
-  auto it = listings_.find(name);
-  if (it == listings_.end())
-    listings_.emplace(std::string(name), index);
-  else
-    it->second = index;
+  auto index = static_cast<uint32_t>(disc_index(disc));
+  uint32_t i = find(name);
+  if (i == none) {
+    add(name, index);
+    i = static_cast<uint32_t>(entries_.size() - 1);
+    dirty_ = true;
+  } else if (entries_[i].disc != index) {
+    entries_[i].disc = index;
+    dirty_ = true;
+  }
+  entries_[i].marked = true;
 }
 
 void listing_record::erase(std::string_view name) {
-  auto it = listings_.find(name);
-  if (it != listings_.end()) listings_.erase(it);
+  uint32_t i = find(name);
+  if (i == none || entries_[i].disc == none) return;
+  entries_[i].disc = none;
+  entries_[i].marked = false;
+  dirty_ = true;
+}
+
+void listing_record::mark(std::string_view name) {
+  uint32_t i = find(name);
+  if (i != none && entries_[i].disc != none) entries_[i].marked = true;
+}
+
+std::vector<uint32_t> listing_record::in_order() const {
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].disc != none) order.push_back(i);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return name_of(entries_[a]) < name_of(entries_[b]); });
+  return order;
+}
+
+std::vector<std::string> listing_record::names_where(const disc_identity& disc, bool unmarked) const {
+  std::vector<std::string> names;
+  for (uint32_t i : in_order())
+    if (discs_[entries_[i].disc] == disc && !(unmarked && entries_[i].marked))
+      names.emplace_back(name_of(entries_[i]));
+  return names;
 }
 
 std::vector<std::string> listing_record::names_of(const disc_identity& disc) const {
-  std::vector<std::string> names;
-  for (const auto& [name, index] : listings_)
-    if (discs_[index] == disc) names.push_back(name);
-  return names;
+  return names_where(disc, false);
+}
+
+std::vector<std::string> listing_record::unmarked_of(const disc_identity& disc) const {
+  return names_where(disc, true);
 }
 
 std::string listing_record::text() const {
   std::string out = header;
   std::vector<std::string> fields;
   for (const disc_identity& d : discs_) fields.push_back(disc_fields(d));
-  for (const auto& [name, index] : listings_)
-    out.append(escaped(name)).append("\t").append(fields[index]).append("\n");
+  for (uint32_t i : in_order())
+    out.append(escaped(name_of(entries_[i]))).append("\t").append(fields[entries_[i].disc]).append("\n");
   return out;
 }

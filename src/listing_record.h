@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -56,20 +57,55 @@ class listing_record {
 
   // The disc the record says wrote `name`, or null when it names none.
   const disc_identity* owner(std::string_view name) const;
-  // `name` was written from `disc` / is no longer a listing.
+  // `name` (one record_name_ok() takes) was written from `disc` / is no
+  // longer a listing.
   void set(std::string_view name, const disc_identity& disc);
   void erase(std::string_view name);
   // Every listing the record says `disc` wrote, in name order.
   std::vector<std::string> names_of(const disc_identity& disc) const;
 
+  // The run wrote `name` or left it as it was on purpose: set() marks too.
+  // A name the record does not hold is no listing of its, and stays
+  // unmarked.
+  void mark(std::string_view name);
+  // The names of names_of() that no mark() or set() took.
+  std::vector<std::string> unmarked_of(const disc_identity& disc) const;
+
   // The whole file, as above.
   std::string text() const;
+  // Whether text() may differ from the bytes parse() took: false only when
+  // nothing changed since and those bytes were what text() writes (or
+  // none at all).
+  bool changed() const { return dirty_ || !as_written_; }
 
  private:
+  static constexpr uint32_t none = UINT32_MAX;
+  // A listing: its name in `names_`, its disc's place in `discs_` (none
+  // once erased), and whether it is marked.  With the name, a listing
+  // costs some 30 bytes: a listing directory may hold tens of thousands.
+  struct entry {
+    uint32_t at;
+    uint32_t disc;
+    uint8_t size;  // record_name_ok() takes at most 255 bytes
+    bool marked;
+  };
+
   static std::string disc_fields(const disc_identity& disc);
   size_t disc_index(const disc_identity& disc);
+  std::string_view name_of(const entry& e) const { return {names_.data() + e.at, e.size}; }
+  // The entry of `name`, erased or not; none when there is none.
+  uint32_t find(std::string_view name) const;
+  void add(std::string_view name, uint32_t disc);
+  // The live entries' places, in name order.
+  std::vector<uint32_t> in_order() const;
+  std::vector<std::string> names_where(const disc_identity& disc, bool unmarked) const;
+  void clear();
 
-  std::vector<disc_identity> discs_;                       // each disc once
-  std::map<std::string, size_t> disc_keys_;                // its fields: its place in discs_
-  std::map<std::string, size_t, std::less<>> listings_;    // name: its disc
+  std::vector<disc_identity> discs_;          // each disc once
+  std::map<std::string, size_t> disc_keys_;   // its fields: its place in discs_
+  std::string names_;                         // every listing's name, back to back
+  std::vector<entry> entries_;                // in the order they came
+  std::vector<uint32_t> slots_;               // a hash of entries_ by name; none: free
+  bool as_written_ = true;  // the bytes parsed are those text() gives
+  bool dirty_ = false;      // changed since parse()
 };

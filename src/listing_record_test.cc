@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,88 @@ TEST(listing_record, refuses_what_it_never_writes) {
     EXPECT_EQ(why, c.why) << c.name;
     EXPECT_EQ(record.text(), header) << c.name;  // nothing of it kept
   }
+}
+
+// A record read back as text() writes it and left as it was needs no
+// writing; any change to what it says, or bytes written otherwise
+// (unsorted, an escape text() does not use), make it changed.
+TEST(listing_record, changed_only_when_its_text_may_differ) {
+  const std::string games = "GAMES\timage\tCDROM_01\t4096\t-\t-\n";
+  const std::string utils = "UTILS\ttree\t/cd\t-\t1\t2\n";
+  const struct {
+    const char* name;
+    std::string text;  // parsed
+    void (*then)(listing_record&);
+    bool changed;
+  } cases[] = {
+      {"nothing", "", [](listing_record&) {}, false},
+      {"only the header", header, [](listing_record&) {}, false},
+      {"as written", header + games + utils, [](listing_record&) {}, false},
+      {"out of order", header + utils + games, [](listing_record&) {}, true},
+      {"an escape of a plain byte", header + "GAME\\x53\timage\tCDROM_01\t4096\t-\t-\n",
+       [](listing_record&) {}, true},
+      {"the same listing set again", header + games,
+       [](listing_record& r) { r.set("GAMES", image("CDROM_01", 4096)); }, false},
+      {"a listing marked", header + games, [](listing_record& r) { r.mark("GAMES"); }, false},
+      {"a listing from another disc", header + games,
+       [](listing_record& r) { r.set("GAMES", image("CDROM_02", 4096)); }, true},
+      {"a listing added", header + games,
+       [](listing_record& r) { r.set("UTILS", tree("/cd", 1, 2)); }, true},
+      {"a listing erased", header + games + utils, [](listing_record& r) { r.erase("UTILS"); }, true},
+      {"a name erased that it lacks", header + games, [](listing_record& r) { r.erase("UTILS"); }, false},
+      {"the first set on nothing", "", [](listing_record& r) { r.set("GAMES", image("CDROM_01", 4096)); },
+       true},
+  };
+  for (const auto& c : cases) {
+    listing_record record;
+    std::string why;
+    ASSERT_TRUE(record.parse(c.text, &why)) << c.name << ": " << why;
+    c.then(record);
+    EXPECT_EQ(record.changed(), c.changed) << c.name;
+  }
+}
+
+// What a run neither wrote nor kept is what it may remove: set() and
+// mark() take a listing out of unmarked_of(), erase() out of both lists,
+// and a mark on a name the record lacks marks nothing a later set() adds
+// beside it.
+TEST(listing_record, unmarked_are_those_neither_written_nor_kept) {
+  listing_record record;
+  std::string why;
+  ASSERT_TRUE(record.parse(header + "A\timage\tCD\t1\t-\t-\nB\timage\tCD\t1\t-\t-\n"
+                                    "C\timage\tCD\t1\t-\t-\nD\timage\tCD\t1\t-\t-\n"
+                                    "E\timage\tOTHER\t1\t-\t-\n",
+                           &why))
+      << why;
+  record.set("B", image("CD", 1));
+  record.mark("C");
+  record.mark("Z");
+  record.erase("D");
+  record.set("F", image("CD", 1));
+  EXPECT_EQ(record.names_of(image("CD", 1)), (std::vector<std::string>{"A", "B", "C", "F"}));
+  EXPECT_EQ(record.unmarked_of(image("CD", 1)), std::vector<std::string>{"A"});
+  EXPECT_EQ(record.unmarked_of(image("OTHER", 1)), std::vector<std::string>{"E"});
+  record.set("D", image("CD", 1));  // back after its erase: written, so marked
+  EXPECT_EQ(record.unmarked_of(image("CD", 1)), std::vector<std::string>{"A"});
+}
+
+// Thousands of listings are found, replaced and erased by name through
+// the record's own hash as it grows.
+TEST(listing_record, many_listings) {
+  listing_record record;
+  for (int i = 0; i < 5000; ++i) record.set("L" + std::to_string(i), image(i % 2 ? "ODD" : "EVEN", 1));
+  for (int i = 0; i < 5000; i += 3) record.erase("L" + std::to_string(i));
+  for (int i : {0, 1, 2, 3, 4998, 4999}) {
+    const disc_identity* owner = record.owner("L" + std::to_string(i));
+    if (i % 3 == 0) {
+      EXPECT_EQ(owner, nullptr) << i;
+    } else {
+      ASSERT_NE(owner, nullptr) << i;
+      EXPECT_EQ(owner->source, i % 2 ? "ODD" : "EVEN") << i;
+    }
+  }
+  EXPECT_EQ(record.names_of(image("ODD", 1)).size(), 1667u);
+  EXPECT_EQ(record.names_of(image("EVEN", 1)).size(), 1666u);
 }
 
 TEST(listing_record, the_largest_number_is_read) {

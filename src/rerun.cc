@@ -12,16 +12,18 @@ failure rerun::load(const std::string& root, const std::string& prefix, std::str
   failure why;
   if (!find_disc_identity(root, &disc_, &why)) return {};
   std::shared_ptr<const listing_dir> dir = files.handle_of(dir_);
-  why = read_small_file(dir.get(), record_path_, max_record, &old_text_);
+  // The bytes are let go once parsed: the record tells whether it changed.
+  std::string old_text;
+  why = read_small_file(dir.get(), record_path_, max_record, &old_text);
   // No directory, or a path too long for one: the first listing will
   // say so, as a run without a record would.
   if (why.what() == failure::kind::absent || why.what() == failure::kind::bad_name) {
-    old_text_.clear();
+    old_text.clear();
     why = {};
   }
   if (why) return why;
   std::string fault;
-  if (!record_.parse(old_text_, &fault))
+  if (!record_.parse(old_text, &fault))
     return failure::image(failure::kind::damaged, "read", record_path_, fault);
   active_ = true;
   return {};
@@ -40,11 +42,10 @@ void rerun::wrote(const std::string& path) {
   std::string name = name_of(path);
   if (!record_name_ok(name)) return;  // the record's own name, or none: never a listing's
   record_.set(name, disc_);
-  claimed_.insert(std::move(name));
 }
 
 void rerun::kept(const std::string& path) {
-  if (active_) claimed_.insert(name_of(path));
+  if (active_) record_.mark(name_of(path));
 }
 
 // A listing that is no longer a regular file (a link put in its place, a
@@ -55,8 +56,7 @@ std::vector<rerun_message> rerun::finish(bool whole_disc, replace_context& files
   if (!active_) return said;
   std::shared_ptr<const listing_dir> dir = files.handle_of(dir_);
   if (whole_disc) {
-    for (const std::string& name : record_.names_of(disc_)) {
-      if (claimed_.count(name)) continue;
+    for (const std::string& name : record_.unmarked_of(disc_)) {
       std::string path = dir_ + name;
       failure why = list_file_.empty() ? remove_plain_file(dir.get(), path)
                                        : remove_file_and_dir(dir.get(), path, list_file_);
@@ -70,8 +70,8 @@ std::vector<rerun_message> rerun::finish(bool whole_disc, replace_context& files
       record_.erase(name);
     }
   }
+  if (!record_.changed()) return said;
   std::string text = record_.text();
-  if (text == old_text_ || (old_text_.empty() && text == listing_record().text())) return said;
   failure why;
   std::unique_ptr<replace_file> file = replace_file::create(record_path_, files, &why);
   if (!file) {

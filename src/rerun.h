@@ -6,7 +6,6 @@
 #pragma once
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,7 +67,5 @@ class rerun {
   std::string list_file_;    // as load() took it
   std::string dir_;          // the listing directory, "" or ending in "/"
   std::string record_path_;  // dir_ and the record's name
-  std::string old_text_;     // the record as read
-  listing_record record_;
-  std::set<std::string, std::less<>> claimed_;  // written or kept by this run
+  listing_record record_;  // what this run wrote or kept is marked there
 };

@@ -566,6 +566,7 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
     for (const subdir& d : dirs) names.emplace_back(plan->names, d.name_at, d.name_size);
     titles = dir_titles(r.search, r.set.cd_drv + rel, names, rel.empty(), r.set.lists.names);
   }
+  if (todo->empty()) todo->reserve(dirs.size());  // the root's thousands, without growing
   for (size_t i = dirs.size(); i-- > 0;)
     todo->push_back({parent, dirs[i], titles.empty() ? std::string() : std::move(titles[i])});
 }

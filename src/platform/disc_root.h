@@ -29,6 +29,18 @@ class disc_root {
   // is what was opened (by `path` where the kernel does not say).
   bool holds_open(int fd, const std::string& path) const;
 
+  // Opens the directory `path` with `flags` (O_DIRECTORY among them) and
+  // sets `*on_disc` when the open itself proves it lies on the disc: the
+  // path is the root as set() was given it, which no link led to, and
+  // below it names without "..", which the kernel resolved without a link
+  // (openat2).  A path that a link or another spelling of the root leads
+  // along is opened as it is, `*on_disc` false, for the caller to check
+  // what it reads there.  -1, errno set, when the directory cannot be
+  // opened.
+  int open_dir(const std::string& path, int flags, bool* on_disc) const;
+
  private:
-  std::string real_;  // no "/" at its end but for "/" itself; "" when unset
+  std::string real_;   // no "/" at its end but for "/" itself; "" when unset
+  std::string given_;  // the root as set() was given it, no "/" at its end
+  bool given_plain_ = false;  // `given_` names `real_` without a link or ".."
 };

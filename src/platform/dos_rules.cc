@@ -2,10 +2,8 @@
 // DOS name and date rules.
 #include "platform/dos_rules.h"
 
-#include <time.h>
-
+#include <algorithm>
 #include <array>
-#include <climits>
 
 std::string dir_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -64,11 +62,11 @@ void pack_dos_fields(int year, int month, int day, int hour, int minute, int sec
   }
 }
 
-void pack_dos_time(time_t when, uint16_t* date, uint16_t* time) {
-  struct tm tm = {};
-  if (!localtime_r(&when, &tm)) tm.tm_year = when < 0 ? INT_MIN : INT_MAX - 1900;
-  pack_dos_fields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec, date, time);
+void pack_dos_time(local_clock& clock, time_t when, uint16_t* date, uint16_t* time) {
+  local_time t = {};
+  if (!clock.at(when, &t)) t.year = when < 0 ? 0 : 9999;  // beyond a struct tm: pinned below
+  int year = static_cast<int>(std::clamp<int64_t>(t.year, 0, 9999));
+  pack_dos_fields(year, t.month, t.day, t.hour, t.minute, t.second, date, time);
 }
 
 namespace {

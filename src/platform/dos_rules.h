@@ -2,13 +2,16 @@
 // The rules DOS applies to names and dates: what a file name may be, ASCII
 // case folding, wildcard matching, the attribute bits and the packed date
 // and time of a directory entry.  A leaf: the directory search, the image layer and the
-// FILES.BBS reader build on it, and it depends on nothing else of ours.
+// FILES.BBS reader build on it, and it depends on nothing of ours but the
+// local clock.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
+
+#include "platform/local_clock.h"
 
 // Attribute bits of a directory entry.
 enum : uint8_t {
@@ -53,9 +56,10 @@ inline bool folded_equal(std::string_view a, std::string_view b) {
 // `name` with ASCII upper case turned to lower, as DOS compares names.
 std::string folded(std::string_view name);
 
-// Packs a local time as DOS does, clamped to the range a packed date can
-// hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
-void pack_dos_time(time_t when, uint16_t* date, uint16_t* time);
+// Packs a local time, as `clock` gives it, as DOS does, clamped to the
+// range a packed date can hold (1980-01-01 00:00:00 to 2107-12-31
+// 23:59:58).
+void pack_dos_time(local_clock& clock, time_t when, uint16_t* date, uint16_t* time);
 
 // The same packing for a date and time given field by field (month 1-12),
 // as a CD-ROM directory records them.

@@ -117,7 +117,8 @@ TEST(dos_rules, packs_local_time_with_clamps) {
   };
   for (const auto& c : cases) {
     uint16_t date = 0, time = 0;
-    pack_dos_time(c.when, &date, &time);
+    local_clock clock;
+    pack_dos_time(clock, c.when, &date, &time);
     EXPECT_EQ(date, ((c.year - 1980) << 9) | (c.month << 5) | c.day) << c.name;
     EXPECT_EQ(time, (c.hour << 11) | (c.minute << 5) | (c.second / 2)) << c.name;
   }

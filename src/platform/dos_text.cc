@@ -223,5 +223,6 @@ void text_out::send(const char* data, size_t size) {
     }
     data += n;
     size -= static_cast<size_t>(n);
+    sent_ += static_cast<uint64_t>(n);
   }
 }

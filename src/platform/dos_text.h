@@ -3,6 +3,7 @@
 // on reading, CR dropped and a Ctrl-Z ending the text.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,6 +116,16 @@ class text_out {
   // writes fail instead of reaching a descriptor number reused.  False if
   // any write so far failed.
   bool finish();
+  // Lets go of the descriptor as finish() does, and of what is buffered
+  // unsent: a writer that found the text already where it was going.
+  void discard() {
+    used_ = 0;
+    fd_ = -1;
+    if (!error_) error_ = EBADF;
+  }
+  // The bytes sent so far, and those buffered behind them.
+  uint64_t sent() const { return sent_; }
+  std::string_view buffered() const { return {buf_.data(), used_}; }
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
 
@@ -135,4 +146,5 @@ class text_out {
   // out_buf_size of them; the first `used_` are buffered text.
   std::string buf_;
   size_t used_ = 0;
+  uint64_t sent_ = 0;
 };

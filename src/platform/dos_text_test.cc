@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_find.h"
@@ -23,6 +24,16 @@ std::string lines_of(text_in& in, size_t max) {
   while (in.read_line(&line, max)) out += line + "|";
   EXPECT_EQ(line, "");
   EXPECT_FALSE(in.read_line(&line, max));  // the end stays the end
+  return out;
+}
+
+// The same through the reading that views the buffer.
+std::string viewed_lines_of(text_in& in, size_t max) {
+  std::string out;
+  std::string_view line;
+  while (in.read_line(&line, max)) out += std::string(line) + "|";
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(in.read_line(&line, max));
   return out;
 }
 
@@ -50,12 +61,26 @@ TEST(dos_text, reads_lines_as_dos_does) {
       {"cr alone then ctrl-z", "one\r\n\r\x1a", 80, "one|"},
       {"nul kept", "a\0b\r\n"s, 80, "a\0b|"s},
       {"high bytes", "\xff\xe4\x81\r\n", 80, "\xff\xe4\x81|"},
+      // Lines past sixteen bytes, their ends and stray CRs on either side
+      // of the sixteenth.
+      {"lf at byte 16", "0123456789abcdef\nx\n", 80, "0123456789abcdef|x|"},
+      {"cr lf at byte 16", "0123456789abcdef\r\nx\r\n", 80, "0123456789abcdef|x|"},
+      {"cr at byte 15, lf after", "0123456789abcde\r\n0123456789abcdefghij\r\n", 80,
+       "0123456789abcde|0123456789abcdefghij|"},
+      {"stray cr at byte 17", "0123456789abcdefg\rhij\r\nk\r\n", 80, "0123456789abcdefghij|k|"},
+      {"stray cr at byte 3 of a long line", "abc\rdefghijklmnopqrstuvwxyz\r\n", 80,
+       "abcdefghijklmnopqrstuvwxyz|"},
+      {"long line cut", "0123456789abcdefghijklmnopqrstuvwxyz\r\nend", 20,
+       "0123456789abcdefghij|end|"},
+      {"cr at the very end", "0123456789abcdefghij\r", 80, "0123456789abcdefghij|"},
   };
   for (const auto& c : cases) {
     for (size_t chunk : {size_t{1}, size_t{2}, size_t{65536}}) {
       text_in in(std::make_unique<memory_source>(c.bytes, chunk, false));
       EXPECT_EQ(lines_of(in, c.max), c.want) << c.name << ", chunk " << chunk;
       EXPECT_FALSE(in.failed()) << c.name;
+      text_in viewed(std::make_unique<memory_source>(c.bytes, chunk, false));
+      EXPECT_EQ(viewed_lines_of(viewed, c.max), c.want) << c.name << ", viewed, chunk " << chunk;
     }
   }
 }

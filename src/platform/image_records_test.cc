@@ -699,8 +699,17 @@ TEST(image_records, relocated_directories_and_links) {
     const char* path;
     int attrib;
     std::string found;
+    int required = 0;
   } cases[] = {
       {"/*.*", FA_DIREC, shown},
+      // Directories alone, as a list's check for its subdirectories asks:
+      // a link leading to one counts, files and other links do not.
+      {"/*.*", FA_DIREC, "rr_moved=10 deep=10 loop=10 todeep=10", FA_DIREC},
+      {"/*.*", all_attribs, ".=12 ..=12 rr_moved=10 deep=10 loop=10 todeep=10", FA_DIREC},
+      {"/loop/*.*", FA_DIREC | FA_HIDDEN, ".=12 ..=12 rr_moved=10 deep=10 loop=10 todeep=10",
+       FA_DIREC},
+      {"/*.txt", all_attribs, "", FA_DIREC},
+      {"/deep/*.*", FA_DIREC, "", FA_DIREC},
       {"/*.*", all_attribs,
        ".=12 ..=12 rr_moved=10 deep=10 loop=10 link.txt=01 todeep=10 up.txt=04 self.txt=04 "
        "ping=04 pong=04 none=04 readme.txt=01 l0=04 l1=01 l2=01 l3=01 l4=01 l5=01 l6=01 l7=01 "
@@ -718,7 +727,9 @@ TEST(image_records, relocated_directories_and_links) {
       {"/past", all_attribs, ""},
       {"/data", all_attribs, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(search(ctx, iso + c.path, c.attrib), c.found) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(search(ctx, iso + c.path, c.attrib, nullptr, c.required), c.found)
+        << c.path << " " << c.attrib << " " << c.required;
   EXPECT_EQ(text_of(iso + "/deep/FILES.BBS"), "A.ZIP  Desc|");
   EXPECT_EQ(text_of(iso + "/loop/loop/deep/files.bbs"), "A.ZIP  Desc|");
   EXPECT_EQ(text_of(iso + "/todeep/FILES.BBS"), "A.ZIP  Desc|");
@@ -735,6 +746,7 @@ TEST(image_records, relocated_directories_and_links) {
             "RR_MOVED=10 DEEP=01 LOOP=01 PAST=01 DATA=01 LINK.TXT=01 TODEEP=01 UP.TXT=01 "
             "SELF.TXT=01 PING=01 PONG=01 NONE=01 README.TXT=01 L0=01 L1=01 L2=01 L3=01 L4=01 "
             "L5=01 L6=01 L7=01 L8=01");
+  EXPECT_EQ(search(dos, iso + "/*.*", FA_DIREC, nullptr, FA_DIREC), "RR_MOVED=10");
   EXPECT_EQ(search(dos, iso + "/RR_MOVED/*.*", FA_DIREC), "DEEP=10");
   EXPECT_EQ(search(dos, iso + "/RR_MOVED/DEEP/*.*", FA_DIREC), "FILES.BBS=01 UP=01");
   // A mount hides DEEP where it was moved to.

@@ -40,10 +40,12 @@ class image_dir : public volume_dir {
     return true;
   }
 
+  // A search for directories alone (the subdirectories of a list's
+  // directory) passes over the files before matching their names.
   bool search(dir_cursor* c, failure* why) override {
     (void)why;
     if (c->query.wildcard)
-      dir_->find(c->query.pattern, &c->places);
+      dir_->find(c->query.pattern, &c->places, (c->query.required & FA_DIREC) != 0);
     else
       dir_->lookup(c->query.pattern, &c->places);
     c->next = 0;
@@ -56,11 +58,13 @@ class image_dir : public volume_dir {
       uint32_t place = c->places[c->next++];
       std::optional<std::string_view> target =
           dir_->has_links() ? dir_->link(place) : std::nullopt;
-      if (target)
+      if (target) {
         follow(place, *target);
-      else
+        if (!c->query.reportable(entry_.attrib)) continue;
+      } else {
+        if (!c->query.reportable(dir_->attrib(place))) continue;  // nothing decoded for it
         dir_->entry(place, &entry_);
-      if (!c->query.reportable(entry_.attrib)) continue;
+      }
       out->attrib = entry_.attrib;
       out->link = target.has_value();
       out->size = entry_.size;
@@ -97,10 +101,7 @@ class image_dir : public volume_dir {
 
   std::unique_ptr<byte_source> open(std::string_view name, failure* why) override {
     *why = failure();
-    std::string inner = path_;
-    if (!inner.empty()) inner += '/';
-    inner += name;
-    return image_->open_file(inner, why);
+    return image_->open_in(dir_, path_, name, why);
   }
 
  private:

@@ -610,11 +610,12 @@ void iso_dir::lookup(std::string_view name, std::vector<uint32_t>* hits) const {
 // A literal name goes through the hash tables, as every FILES.BBS line is
 // looked up that way; a wildcard is matched against every entry, in the
 // order of the records.
-void iso_dir::find(std::string_view pattern, std::vector<uint32_t>* hits) const {
+void iso_dir::find(std::string_view pattern, std::vector<uint32_t>* hits, bool dirs_only) const {
   if (pattern.find_first_of("*?") == std::string_view::npos) return lookup(pattern, hits);
   hits->clear();
   each_entry([&](uint32_t place, size_t, const char* rec) {
     if (!indexed(place)) return;
+    if (dirs_only && !(u8(rec + rec_flags) & flag_directory) && !link(place)) return;
     if (dos_match(pattern, shown(place)) ||
         (u8(rec + rec_other_len) != 0 && u8(rec + rec_shown_len) != 0 &&
          dos_match(pattern, primary(place))))
@@ -653,17 +654,25 @@ void iso_dir::entry(uint32_t place, iso_entry* e) const {
   iso_file_facts f;
   decode<true>(place, &f, &e->extents);
   e->name.assign(f.name);
-  e->attrib = f.attrib;
+  e->attrib = attrib(place);
   e->fdate = f.fdate;
   e->ftime = f.ftime;
   e->size = f.size;
-  std::string_view recorded = recorded_name(&records_[place]);
-  if (recorded.size() == 1 && (recorded[0] == '\0' || recorded[0] == '\1')) {
-    e->attrib = FA_DIREC | FA_HIDDEN;
-    if (recorded[0] == '\0') e->extents.assign(1, self_);  // the directory as its parent gives it
-  } else if (e->name[0] == '.') {
-    e->attrib |= FA_HIDDEN;
-  }
+  const char* rec = &records_[place];
+  if (u8(rec + rec_name_len) == 1 && u8(rec + rec_name) == 0)
+    e->extents.assign(1, self_);  // the directory as its parent gives it
+}
+
+// "." and ".." are hidden directories, as on a tree, and so is any entry
+// whose shown name starts with a dot.
+uint8_t iso_dir::attrib(uint32_t place) const {
+  const char* rec = &records_[place];
+  if (u8(rec + rec_name_len) == 1 && u8(rec + rec_name) <= 1) return FA_DIREC | FA_HIDDEN;
+  uint8_t flags = u8(rec + rec_flags);
+  uint8_t a = (flags & flag_directory) ? FA_DIREC : FA_RDONLY;
+  std::string_view name = shown(place);
+  if ((flags & flag_hidden) || (!name.empty() && name[0] == '.')) a |= FA_HIDDEN;
+  return a;
 }
 
 bool iso_dir::find_file(std::string_view name, iso_file_facts* f) const {
@@ -1302,6 +1311,16 @@ std::unique_ptr<byte_source> iso_image::open_file(std::string_view path, failure
   std::string_view parent = slash == std::string_view::npos ? "" : path.substr(0, slash);
   std::shared_ptr<const iso_dir> d = dir(parent, why);
   if (!d) return nullptr;
+  return open_in(std::move(d), parent, name, why, parent_dir);
+}
+
+std::unique_ptr<byte_source> iso_image::open_in(std::shared_ptr<const iso_dir> d,
+                                                std::string_view parent, std::string_view name,
+                                                failure* why,
+                                                std::shared_ptr<const iso_dir>* parent_dir) {
+  std::string path(parent);
+  if (!path.empty()) path += '/';
+  path += name;
   d->lookup(name, &hits_);
   for (uint32_t at : hits_) {
     if (std::optional<std::string_view> target = d->has_links() ? d->link(at) : std::nullopt)

@@ -98,14 +98,20 @@ class iso_dir {
   // `pattern` ignoring ASCII case by either name, in disc order; for a
   // literal name its own spelling comes first, entries by shown name before
   // those by primary name.  `hits` keeps its room: a lookup allocates
-  // nothing once it has grown.
-  void find(std::string_view pattern, std::vector<uint32_t>* hits) const;
+  // nothing once it has grown.  With `dirs_only` a wildcard passes over
+  // the entries that can be no directory (neither one nor a link, which
+  // may lead to one) before matching their names.
+  void find(std::string_view pattern, std::vector<uint32_t>* hits, bool dirs_only = false) const;
   // The same for a literal name: one probe of each hash table, and at most
   // the first 64 entries of each whose names fold alike.
   void lookup(std::string_view name, std::vector<uint32_t>* hits) const;
 
   // Decodes the entry at `place` (from find or lookup) into `e`.
   void entry(uint32_t place, iso_entry* e) const;
+  // The attributes entry() gives the entry at `place`, read from its
+  // record alone: a search tells an entry it does not report from its
+  // record, with nothing decoded.
+  uint8_t attrib(uint32_t place) const;
 
   // The entry a search for the literal `name` with attribute 0 reports
   // first: of the entries whose names fold like it, in lookup's order, the
@@ -219,6 +225,11 @@ class iso_image : public std::enable_shared_from_this<iso_image> {
   // With `parent_dir`, the directory that holds the file is set there.
   std::unique_ptr<byte_source> open_file(std::string_view path, failure* why,
                                          std::shared_ptr<const iso_dir>* parent_dir = nullptr);
+  // The same for the file `name` of the directory `d`, got from dir() for
+  // `parent`: nothing walked again.
+  std::unique_ptr<byte_source> open_in(std::shared_ptr<const iso_dir> d, std::string_view parent,
+                                       std::string_view name, failure* why,
+                                       std::shared_ptr<const iso_dir>* parent_dir = nullptr);
 
   // Where a Rock Ridge symbolic link leads: inside the image to a file or
   // a directory, or nowhere a mount of the image could reach (off the

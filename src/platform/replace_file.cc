@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -429,10 +430,18 @@ bool replace_file::commit(failure* why) {
     return false;
   }
   // The stream stays, detached, so that a writer still holding it fails
-  // instead of writing to a descriptor number reused.
-  bool ok = out_->finish();
-  if (!ok) *why = failure::system("write", temp_, out_->error());
-  if (ok && same_as_old()) {
+  // instead of writing to a descriptor number reused.  A listing still
+  // whole in its buffer is compared with the old one before it is
+  // written: when they are the same, it never is.
+  bool kept_whole = !out_->failed() && out_->sent() == 0 && old_holds(out_->buffered());
+  bool ok = true;
+  if (kept_whole) {
+    out_->discard();
+  } else {
+    ok = out_->finish();
+    if (!ok) *why = failure::system("write", temp_, out_->error());
+  }
+  if (kept_whole || (ok && same_as_old())) {
     close(fd_);
     fd_ = -1;
     at_path temp = at(dir_.get(), temp_);
@@ -478,17 +487,29 @@ bool replace_file::commit(failure* why) {
 // status more; only files of one size are read.  Anything
 // that cannot be compared counts as a change.
 bool replace_file::same_as_old() const {
-  if (old_size_ < 0) return false;
-  struct stat now;
-  if (fstat(fd_, &now) != 0 || now.st_size != old_size_) return false;
+  if (old_size_ < 0 || out_->sent() != static_cast<uint64_t>(old_size_)) return false;
   at_path a = at(dir_.get(), path_);
   int old_fd = openat(a.fd, a.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (old_fd < 0) return false;
   struct stat old;
-  bool same = fstat(old_fd, &old) == 0 && S_ISREG(old.st_mode) && old.st_size == now.st_size;
+  bool same = fstat(old_fd, &old) == 0 && S_ISREG(old.st_mode) && old.st_size == old_size_;
   if (same && old_size_ > 0) same = same_bytes(fd_, old_fd, static_cast<size_t>(old_size_));
   close(old_fd);
   return same;
+}
+
+// Whether the old file holds just `text`, read in one piece with a byte
+// more than `text` has, so that a file grown since create() looked, or one
+// that is no regular file any more, counts as a change without a status.
+bool replace_file::old_holds(std::string_view text) const {
+  if (old_size_ < 0 || text.size() != static_cast<uint64_t>(old_size_)) return false;
+  at_path a = at(dir_.get(), path_);
+  int old_fd = openat(a.fd, a.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (old_fd < 0) return false;
+  std::unique_ptr<char[]> old(new char[text.size() + 1]);
+  ssize_t n = pread(old_fd, old.get(), text.size() + 1, 0);
+  close(old_fd);
+  return n == static_cast<ssize_t>(text.size()) && memcmp(old.get(), text.data(), text.size()) == 0;
 }
 
 // Renames the file of a name taken for new, only if that name is still

@@ -131,6 +131,7 @@ class replace_file {
   replace_file(std::string path, std::string temp, int fd, int slot, kept_attributes kept,
                int64_t old_size, std::shared_ptr<const listing_dir> dir, text_buffers* spare);
   bool same_as_old() const;
+  bool old_holds(std::string_view text) const;
   bool take_new_name(failure* why);
 
   std::string path_;  // the file replaced: the end of any links

@@ -449,18 +449,31 @@ TEST(replace_file, files_open_at_once_are_bounded) {
 
 // A new file that holds the old one's bytes leaves the old one as it was,
 // its inode and time too; any other content replaces it, also when it is
-// just as long.
+// just as long, when the old file changed after create() looked at it, and
+// when the new file outgrew the stream's buffer before the commit.
 TEST(replace_file, same_bytes_keep_the_old_file) {
-  struct {
+  const std::string line(99, 'x');  // a line of 101 bytes once written
+  std::string big, big_dos;         // written and as the file holds it
+  for (int i = 0; i < 1000; ++i) big += line + "\n", big_dos += line + "\r\n";
+  std::string big_other = big_dos;
+  big_other[big_other.size() - 3] = 'y';
+  const struct {
     const char* name;
-    const char* old;  // the file's bytes before; "new\n" is written
+    std::string old;    // the file's bytes before
+    std::string text;   // written to the new file
+    const char* later;  // the old file's bytes from after create() on, if it changes
     bool kept;
   } cases[] = {
-      {"same bytes", "new\r\n", true},
-      {"same size, other bytes", "NEW\r\n", false},
-      {"a byte longer", "new\r\n\r", false},
-      {"a byte shorter", "new\r", false},
-      {"empty", "", false},
+      {"same bytes", "new\r\n", "new\n", nullptr, true},
+      {"same size, other bytes", "NEW\r\n", "new\n", nullptr, false},
+      {"a byte longer", "new\r\n\r", "new\n", nullptr, false},
+      {"a byte shorter", "new\r", "new\n", nullptr, false},
+      {"empty", "", "new\n", nullptr, false},
+      {"both empty", "", "", nullptr, true},
+      {"old grown after create", "new\r\n", "new\n", "new\r\nmore", false},
+      {"old changed after create", "new\r\n", "new\n", "NEW\r\n", false},
+      {"past the buffer, same bytes", big_dos, big, nullptr, true},
+      {"past the buffer, its last line other", big_other, big, nullptr, false},
   };
   for (const auto& c : cases) {
     test_dir t;
@@ -472,11 +485,16 @@ TEST(replace_file, same_bytes_keep_the_old_file) {
     replace_context context;
     auto f = replace_file::create(t.at("UTILS"), context, &why);
     ASSERT_NE(f, nullptr) << c.name;
-    f->out().write("new\n");
+    if (c.later) {
+      t.write("UTILS", c.later);  // in place: the inode stays
+      t.touch("UTILS", 2001, 3, 2);
+    }
+    f->out().write(c.text);
     ASSERT_TRUE(f->commit(&why)) << c.name;
     EXPECT_EQ(f->unchanged(), c.kept) << c.name;
     ASSERT_EQ(stat(t.at("UTILS").c_str(), &after), 0) << c.name;
-    EXPECT_EQ(t.read("UTILS"), "new\r\n") << c.name;
+    std::string want = c.text == big ? big_dos : c.text.empty() ? "" : "new\r\n";
+    EXPECT_TRUE(t.read("UTILS") == want) << c.name;
     EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.name;
     EXPECT_EQ(after.st_mtime == before.st_mtime, c.kept) << c.name;
     EXPECT_EQ(t.list(), "UTILS") << c.name;

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -47,12 +49,15 @@ class fd_source : public byte_source {
   // Once a file of a known size is read to that size, its end is taken
   // as read: a disc's file does not grow, and the read that would return
   // 0 is spared.
+  // The file was opened with O_NONBLOCK, which an ordinary file ignores;
+  // a file system that heeds it all the same (EAGAIN) has it cleared.
   long read(char* buf, size_t size, failure* why) override {
     if (size_ > 0 && at_ == size_) return 0;
     for (;;) {
       ssize_t n = ::read(fd_, buf, size);
       if (n > 0) at_ += n;
       if (n >= 0) return static_cast<long>(n);
+      if (errno == EAGAIN && fcntl(fd_, F_SETFL, 0) == 0) continue;
       if (errno != EINTR) {
         *why = failure::system("read", path_, errno);
         return -1;
@@ -125,16 +130,29 @@ int open_link_inside(const std::string& path, failure* why) {
   return fd;
 }
 
+// A directory open, to open its files relative to: `fd`, and whether the
+// open proved it lies on the disc.
+struct open_dir_at {
+  int fd = -1;
+  bool on_disc = false;
+};
+
 // Opens an ordinary file for reading, its size in `size`, or returns -1
-// with the reason in `why`.  O_NONBLOCK keeps a FIFO without a writer from hanging the open;
-// it is cleared again once the file is known to be ordinary (the open set
-// no other status flag).  ENOTDIR (a component is no directory) is kind
-// other here: the caller tries the path as one into an image first.  A
-// symbolic link is followed only to a file inside its own directory, and
-// nothing is read that lies off the disc `root`, whatever led there.
-int open_ordinary(const disc_root& root, const std::string& path, failure* why,
-                  int64_t* size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+// with the reason in `why`.  O_NONBLOCK keeps a FIFO without a writer from
+// hanging the open; an ordinary file ignores it, so it stays set.  ENOTDIR
+// (a component is no directory) is kind other here: the caller tries the
+// path as one into an image first.  A symbolic link is followed only to a
+// file inside its own directory, and nothing is read that lies off the
+// disc `root`, whatever led there.  When the file's directory `in` is
+// open on the disc, the file is opened relative to it by its `name`: no
+// link followed, it lies on the disc as its directory does, with nothing
+// more to ask.
+int open_ordinary(const disc_root& root, const std::string& path, failure* why, int64_t* size,
+                  open_dir_at in = {}, const char* name = nullptr) {
+  bool beside = in.fd >= 0 && in.on_disc && name && std::string_view(name).find('/') == std::string_view::npos;
+  int fd = beside ? ::openat(in.fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)
+                  : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  bool on_disc = beside && fd >= 0;
   if (fd < 0 && errno == ELOOP) {
     fd = open_link_inside(path, why);
     if (fd < 0) return -1;
@@ -150,18 +168,35 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why,
     close(fd);
     return -1;
   }
-  if (!root.holds_open(fd, path)) {
+  if (!on_disc && !root.holds_open(fd, path)) {
     *why = failure::image(failure::kind::other, "open", path, "it lies outside the disc");
-    close(fd);
-    return -1;
-  }
-  if (fcntl(fd, F_SETFL, 0) != 0) {
-    *why = failure::system(failure::kind::other, "open", path, errno);
     close(fd);
     return -1;
   }
   *size = static_cast<int64_t>(st.st_size);
   return fd;
+}
+
+// The eight bytes of `name` from `at` (zeros past its end) as a word, with
+// ASCII upper case turned to lower in all of them at once: a byte below
+// 0x80 is a capital when adding 0x3f carries it to bit 7 and adding 0x25
+// does not.  Bytes from 0x80 up stay as they are, as folded_char() leaves
+// them.
+inline uint64_t folded_word(std::string_view name, size_t at) {
+  uint64_t w = 0;
+  memcpy(&w, name.data() + at, std::min<size_t>(8, name.size() - at));
+  constexpr uint64_t ones = 0x0101010101010101u;
+  uint64_t low = w & (0x7f * ones);
+  uint64_t capital = ((low + 0x3f * ones) ^ (low + 0x25 * ones)) & ~w & (0x80 * ones);
+  return w | (capital >> 2);
+}
+
+// folded_equal() a word at a time.
+inline bool same_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t at = 0; at < a.size(); at += 8)
+    if (folded_word(a, at) != folded_word(b, at)) return false;
+  return true;
 }
 
 // The names of one tree directory as getdents gave them, for the searches
@@ -189,6 +224,8 @@ class dir_index {
   }
   // The indexed directory, open: names are looked up relative to it.
   int fd() const { return fd_; }
+  // The same, and whether its open proved it lies on the disc.
+  open_dir_at at() const { return {fd_, on_disc_}; }
 
   // True when the index holds `path` as `st` shows it now: the same
   // directory, not changed since it was read.
@@ -197,14 +234,15 @@ class dir_index {
            ctime_.tv_sec == st.st_ctim.tv_sec && ctime_.tv_nsec == st.st_ctim.tv_nsec;
   }
 
-  // Reads `path` afresh; 0 or the errno telling why it cannot be read.
-  int build(const std::string& path) {
+  // Reads `path` afresh, opened beneath the disc `root` where it can be;
+  // 0 or the errno telling why it cannot be read.
+  int build(const disc_root& root, const std::string& path) {
     dir_.clear();
     text_.clear();
     slots_.clear();
     count_ = 0;
     close();
-    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = root.open_dir(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, &on_disc_);
     if (fd_ < 0) return errno;
     struct stat st;
     if (fstat(fd_, &st) != 0) return fail();
@@ -226,7 +264,7 @@ class dir_index {
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
       uint32_t rec = slots_[at];
       std::string_view name = name_at(rec);
-      if (!folded_equal(name, exact)) continue;
+      if (!same_folded(name, exact)) continue;
       out->emplace_back(name);
       // The exact spelling goes to the front, the others keep their order.
       if (name == exact)
@@ -235,19 +273,19 @@ class dir_index {
     }
   }
 
-  // The one name that folds like `exact`, NUL-terminated where it stands
-  // in the index; null when there is none or there are several, whose
-  // order lookup() gives.
-  const char* only_alike(std::string_view exact) const {
-    if (slots_.empty()) return nullptr;
+  // The one name that folds like `exact`, viewed where it stands in the
+  // index with a NUL after it; empty when there is none or there are
+  // several, whose order lookup() gives.
+  std::string_view only_alike(std::string_view exact) const {
+    if (slots_.empty()) return {};
     size_t mask = slots_.size() - 1;
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
       uint32_t rec = slots_[at];
       std::string_view name = name_at(rec);
-      if (!folded_equal(name, exact)) continue;
-      return (text_[rec] & more_alike) ? nullptr : name.data();
+      if (!same_folded(name, exact)) continue;
+      return (text_[rec] & more_alike) ? std::string_view() : name;
     }
-    return nullptr;
+    return {};
   }
 
   // Calls `f` with every name and its d_type, in directory order.
@@ -297,20 +335,23 @@ class dir_index {
         std::string_view name = ent->d_name;
         if (name.size() > UINT8_MAX) return ENAMETOOLONG;
         if (text_.size() + name.size() + 3 >= none) return ENOMEM;
-        text_ += static_cast<char>(ent->d_type & 0x7f);
-        text_ += static_cast<char>(name.size());
-        text_.append(name);
-        text_ += '\0';
+        const char head[2] = {static_cast<char>(ent->d_type & 0x7f), static_cast<char>(name.size())};
+        text_.append(head, 2);
+        text_.append(name.data(), name.size() + 1);  // with the NUL after it
         ++count_;
       }
     }
   }
 
-  // FNV-1a of the folded spelling, from a start drawn once per volume,
-  // so that no directory's names can be chosen to fall on one slot.
+  // A multiply-and-fold hash of the folded spelling, eight bytes at a
+  // time, from a start drawn once per volume, so that no directory's names
+  // can be chosen to fall on one slot.
   uint64_t hash(std::string_view name) const {
-    uint64_t h = basis_;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(folded_char(c))) * 0x100000001b3u;
+    uint64_t h = basis_ ^ name.size();
+    for (size_t at = 0; at < name.size(); at += 8) {
+      h = (h ^ folded_word(name, at)) * 0x9e3779b97f4a7c15u;
+      h ^= h >> 32;
+    }
     return h ^ (h >> 29);
   }
 
@@ -329,7 +370,7 @@ class dir_index {
       auto rec = static_cast<uint32_t>(name.data() - 2 - text_.data());
       size_t at = hash(name) & mask;
       for (; slots_[at] != none; at = (at + 1) & mask)
-        if (folded_equal(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
+        if (same_folded(name_at(slots_[at]), name)) text_[slots_[at]] |= more_alike;
       slots_[at] = rec;
     });
   }
@@ -340,6 +381,7 @@ class dir_index {
   ino_t ino_ = 0;
   struct timespec ctime_ = {};
   int fd_ = -1;
+  bool on_disc_ = false;         // the open of `fd_` proved it lies on the disc
   std::string text_;             // the names' records, back to back
   size_t count_ = 0;             // names in `text_`
   std::vector<uint32_t> slots_;  // where a name's record starts, or none
@@ -380,15 +422,22 @@ bool stat_entry(const disc_root& root, const std::string& dir, int dirfd, const 
   return true;
 }
 
-// The entry `name` as the search reports it, from what stat_entry() found.
-void take_entry(std::string_view name, const entry_info& e, volume_entry* out) {
+// The facts of an entry that stat_entry() found, its date on `clock`: for
+// a search's record and for a lookup's, which views its name elsewhere.
+template <typename Out>
+void take_facts(const entry_info& e, local_clock& clock, Out* out) {
   out->attrib = e.attrib;
   out->link = e.link;
   out->size = static_cast<int64_t>(e.st.st_size);
-  out->name.assign(name);
   out->dev = static_cast<uint64_t>(e.st.st_dev);
   out->ino = static_cast<uint64_t>(e.st.st_ino);
-  pack_dos_time(e.st.st_mtime, &out->fdate, &out->ftime);
+  pack_dos_time(clock, e.st.st_mtime, &out->fdate, &out->ftime);
+}
+
+// The entry `name` as the search reports it.
+void take_entry(std::string_view name, const entry_info& e, local_clock& clock, volume_entry* out) {
+  take_facts(e, clock, out);
+  out->name.assign(name);
 }
 
 // True when the directory itself says (in `type`, a d_type) that an entry
@@ -413,8 +462,8 @@ bool worth_a_stat(const entry_query& q, std::string_view name, unsigned char typ
 // candidates by name, so that this does not pull them from under it.
 class tree_dir : public volume_dir {
  public:
-  tree_dir(const disc_root& root, std::string path, uint64_t basis)
-      : root_(root), path_(std::move(path)), index_(basis) {}
+  tree_dir(const disc_root& root, local_clock& clock, std::string path, uint64_t basis)
+      : root_(root), clock_(clock), path_(std::move(path)), index_(basis) {}
 
   const std::string& path() const { return path_; }
   // Gives back what reading the directory left unused, before it is held.
@@ -427,16 +476,20 @@ class tree_dir : public volume_dir {
   // Reads the directory; 0 or the errno telling why it cannot be read.
   // One that could not be read is looked at again by the next search.
   int read() {
-    int err = index_.build(path_);
+    int err = index_.build(root_, path_);
     checked_ = err == 0;
     return err;
   }
 
-  // The one name here folding like `name`, as the index holds it; null
-  // when there is none or there are several, or the index is not read.
-  const char* only_alike(std::string_view name) const {
-    return index_.dir().empty() ? nullptr : index_.only_alike(name);
+  // The one name here folding like `name`, as the index holds it (a NUL
+  // after it); empty when there is none or there are several, or the
+  // index is not read.
+  std::string_view only_alike(std::string_view name) const {
+    return index_.dir().empty() ? std::string_view() : index_.only_alike(name);
   }
+  // The directory open, for opening its files relative to it; fd -1 when
+  // its index could not be read.
+  open_dir_at at() const { return index_.dir().empty() ? open_dir_at{} : index_.at(); }
 
   bool find_file(std::string_view name, file_facts* f) override;
   bool search(dir_cursor* c, failure* why) override;
@@ -448,6 +501,7 @@ class tree_dir : public volume_dir {
   void take_candidates(dir_cursor* c, const std::set<std::string>& tried) const;
 
   const disc_root& root_;
+  local_clock& clock_;  // the volume's: dates are turned on one clock
   std::string path_;
   dir_index index_;
   // Read for the search at hand, so that it need not look again whether
@@ -479,7 +533,14 @@ void tree_dir::take_candidates(dir_cursor* c, const std::set<std::string>& tried
   if (!c->query.wildcard) {
     index_.lookup(c->query.pattern, &c->names);
   } else {
+    // Counted first, so that the candidates of a directory of thousands
+    // take their room once, not twice and a half of it while they grow.
+    size_t count = 0;
+    index_.each_name([&](std::string_view name, unsigned char type) {
+      count += worth_a_stat(c->query, name, type);
+    });
     c->names.clear();
+    c->names.reserve(count);
     index_.each_name([&](std::string_view name, unsigned char type) {
       if (worth_a_stat(c->query, name, type)) c->names.emplace_back(name);
     });
@@ -540,32 +601,34 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
     }
     ++c->next;
     if (!c->query.reportable(e.attrib)) continue;
-    take_entry(name, e, out);
+    take_entry(name, e, clock_, out);
     return true;
   }
   if (c->unreachable) *why = std::move(c->unreachable);
   return false;
 }
 
-// The search for the literal name with attribute 0, its entry kept here.
+// The search for the literal name with attribute 0.
 // Every list line comes here: when the index holds one name that folds
-// like it, that name is stat'ed where it stands and nothing else is done.
+// like it, that name is stat'ed and reported where it stands, and nothing
+// else is done.
 // Several such names, or a stat that fails (the name gone, the directory
 // changed), take the whole search, which orders them, reads the directory
-// again or says why.
+// again or says why; its entry is kept here.
 bool tree_dir::find_file(std::string_view name, file_facts* f) {
-  const char* only = only_alike(name);
+  std::string_view only = only_alike(name);
   entry_info e;
-  if (only && stat_entry(root_, path_, index_.fd(), only, &e)) {
+  if (!only.empty() && stat_entry(root_, path_, index_.fd(), only.data(), &e)) {
     checked_ = false;  // as after a search that found candidates
     if (!entry_query().reportable(e.attrib)) return false;
-    take_entry(only, e, &found_);
-  } else {
-    probe_.reset();
-    probe_.query.pattern.assign(name);
-    failure why;
-    if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
+    take_facts(e, clock_, f);
+    f->name = only;  // the index's own spelling: no copy
+    return true;
   }
+  probe_.reset();
+  probe_.query.pattern.assign(name);
+  failure why;
+  if (!search(&probe_, &why) || !next(&probe_, &found_, &why)) return false;
   *f = {found_.name, found_.attrib, found_.link, found_.size,
         found_.fdate, found_.ftime, found_.dev, found_.ino};
   return true;
@@ -578,12 +641,13 @@ std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why)
   *why = failure();
   std::string path = path_in(path_, name);
   int64_t size = 0;
-  int fd = open_ordinary(root_, path, why, &size);
+  std::string exact(name);
+  int fd = open_ordinary(root_, path, why, &size, at(), exact.c_str());
   if (fd < 0 && why->sys_errno() == ENOENT) {
     file_facts f;
     if (!find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(path_, f.name);
-    fd = open_ordinary(root_, path, why, &size);
+    fd = open_ordinary(root_, path, why, &size, at(), std::string(f.name).c_str());
   }
   if (fd < 0) return nullptr;
   return std::make_unique<fd_source>(fd, std::move(path), size);
@@ -620,7 +684,7 @@ std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
     last_ = std::static_pointer_cast<tree_dir>(std::move(kept));
     return last_;
   }
-  auto d = std::make_shared<tree_dir>(root_, std::string(path), basis_);
+  auto d = std::make_shared<tree_dir>(root_, clock_, std::string(path), basis_);
   if (int err = d->read()) {
     *why = failure::system("search", std::string(path), err);
     return nullptr;
@@ -651,9 +715,10 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
   int64_t size = 0;
   failure dir_why;
   if (std::shared_ptr<tree_dir> d = at(dir_path, &dir_why)) {
-    if (const char* only = d->only_alike(name)) {
+    if (std::string_view only = d->only_alike(name); !only.empty()) {
       std::string path = path_in(dir_path, only);
-      int fd = open_ordinary(root_, path, why, &size);
+      // `only` has a NUL after it in the index.
+      int fd = open_ordinary(root_, path, why, &size, d->at(), only.data());
       if (fd >= 0) return std::make_unique<fd_source>(fd, std::move(path), size);
       *why = failure();
     }
@@ -665,7 +730,7 @@ std::unique_ptr<byte_source> tree_volume::open(std::string_view dir_path, std::s
     file_facts f;
     if (!d || !d->find_file(name, &f)) return nullptr;  // absent, as the open said
     path = path_in(dir_path, f.name);
-    fd = open_ordinary(root_, path, why, &size);
+    fd = open_ordinary(root_, path, why, &size, d->at(), std::string(f.name).c_str());
   }
   if (fd < 0) return nullptr;
   return std::make_unique<fd_source>(fd, std::move(path), size);

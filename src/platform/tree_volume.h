@@ -10,6 +10,7 @@
 
 #include "platform/disc_root.h"
 #include "platform/held_dirs.h"
+#include "platform/local_clock.h"
 #include "platform/volume.h"
 
 class tree_dir;
@@ -47,6 +48,7 @@ class tree_volume : public volume {
   std::shared_ptr<tree_dir> at(std::string_view path, failure* why);
 
   disc_root root_;
+  local_clock clock_;  // the dates of every directory's entries
   uint64_t basis_;  // of the names' hashes, drawn once per volume
   std::shared_ptr<tree_dir> last_;
   held_dirs held_;

@@ -82,6 +82,44 @@ TEST(tree_volume, find_file_gives_the_file_a_search_reports) {
   EXPECT_FALSE(dir->find_file("AWAY.TXT", &f));
 }
 
+// Only the 26 ASCII capitals fold: the bytes 0x20 away from them that are
+// no letters (@ and `, [ and {, Z+1 and z+1), and letters past ASCII,
+// stay apart, in the first eight bytes of a name and in the next eight.
+TEST(tree_volume, find_file_folds_only_ascii_letters) {
+  test_dir td;
+  for (const char* name : {"a@[z.txt", "longname.a@z", "\xe1" "b.txt", "mixed_9.zip"})
+    td.write(std::string("cd/D/") + name, "1");
+  tree_volume vol;
+  vol.root().set(td.at("cd"));
+  failure why;
+  std::shared_ptr<volume_dir> dir = vol.dir(td.at("cd/D"), &why);
+  ASSERT_TRUE(dir);
+  const struct {
+    const char* look_for;
+    const char* name;  // nullptr: none
+  } cases[] = {
+      {"A@[Z.TXT", "a@[z.txt"},
+      {"a@[Z.tXT", "a@[z.txt"},
+      {"A`[Z.TXT", nullptr},  // ` is @ + 0x20
+      {"A@{Z.TXT", nullptr},  // { is [ + 0x20
+      {"LONGNAME.A@Z", "longname.a@z"},
+      {"LONGNAME.A`Z", nullptr},
+      {"LONGNAME.A@", nullptr},
+      {"LONGNAME.A@ZZ", nullptr},
+      {"\xc1" "B.TXT", nullptr},  // 0xe1 less 0x20: no ASCII letter
+      {"\xe1" "B.TXT", "\xe1" "b.txt"},
+      {"MIXED_9.ZIP", "mixed_9.zip"},
+      {"MIXED\x7f" "9.ZIP", nullptr},  // _ + 0x20 is DEL
+  };
+  for (const auto& c : cases) {
+    file_facts f;
+    ASSERT_EQ(dir->find_file(c.look_for, &f), c.name != nullptr) << c.look_for;
+    if (c.name) {
+      EXPECT_EQ(f.name, c.name) << c.look_for;
+    }
+  }
+}
+
 // A name gone since the directory was read, or spelt anew, is looked for
 // in the directory as it is now.
 TEST(tree_volume, find_file_follows_a_changed_directory) {
