@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -177,14 +178,39 @@ int open_ordinary(const disc_root& root, const std::string& path, failure* why, 
   return fd;
 }
 
-// The eight bytes of `name` from `at` (zeros past its end) as a word, with
-// ASCII upper case turned to lower in all of them at once: a byte below
-// 0x80 is a capital when adding 0x3f carries it to bit 7 and adding 0x25
-// does not.  Bytes from 0x80 up stay as they are, as folded_char() leaves
-// them.
-inline uint64_t folded_word(std::string_view name, size_t at) {
+// The bytes of `name` from `at`, at most eight, as a little-endian word
+// with zeros past its end, read without touching a byte outside the name:
+// a short tail is taken from loads that end at its end, or that overlap,
+// as a copy of its length would be a call.
+inline uint64_t word_at(std::string_view name, size_t at) {
+  const char* p = name.data();
+  size_t n = name.size(), rem = n - at;
   uint64_t w = 0;
-  memcpy(&w, name.data() + at, std::min<size_t>(8, name.size() - at));
+  if constexpr (std::endian::native != std::endian::little) {
+    memcpy(&w, p + at, std::min<size_t>(8, rem));  // the shifts below count from the low byte
+  } else if (rem >= 8) {
+    memcpy(&w, p + at, 8);
+  } else if (n >= 8) {
+    memcpy(&w, p + n - 8, 8);
+    w >>= 8 * (8 - rem);
+  } else if (rem >= 4) {
+    uint32_t lo, hi;
+    memcpy(&lo, p, 4);
+    memcpy(&hi, p + rem - 4, 4);
+    w = lo | (uint64_t{hi} << (8 * (rem - 4)));
+  } else if (rem > 0) {
+    auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+    w = byte(0) | byte(rem / 2) | byte(rem - 1);
+  }
+  return w;
+}
+
+// word_at() with ASCII upper case turned to lower in all eight bytes at
+// once: a byte below 0x80 is a capital when adding 0x3f carries it to bit
+// 7 and adding 0x25 does not.  Bytes from 0x80 up stay as they are, as
+// folded_char() leaves them.
+inline uint64_t folded_word(std::string_view name, size_t at) {
+  uint64_t w = word_at(name, at);
   constexpr uint64_t ones = 0x0101010101010101u;
   uint64_t low = w & (0x7f * ones);
   uint64_t capital = ((low + 0x3f * ones) ^ (low + 0x25 * ones)) & ~w & (0x80 * ones);

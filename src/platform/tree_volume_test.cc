@@ -87,7 +87,8 @@ TEST(tree_volume, find_file_gives_the_file_a_search_reports) {
 // stay apart, in the first eight bytes of a name and in the next eight.
 TEST(tree_volume, find_file_folds_only_ascii_letters) {
   test_dir td;
-  for (const char* name : {"a@[z.txt", "longname.a@z", "\xe1" "b.txt", "mixed_9.zip"})
+  for (const char* name : {"a@[z.txt", "longname.a@z", "\xe1" "b.txt", "mixed_9.zip", "q", "ab", "x.c",
+                           "abcd", "abc.def"})
     td.write(std::string("cd/D/") + name, "1");
   tree_volume vol;
   vol.root().set(td.at("cd"));
@@ -110,6 +111,21 @@ TEST(tree_volume, find_file_folds_only_ascii_letters) {
       {"\xe1" "B.TXT", "\xe1" "b.txt"},
       {"MIXED_9.ZIP", "mixed_9.zip"},
       {"MIXED\x7f" "9.ZIP", nullptr},  // _ + 0x20 is DEL
+      // Names shorter than eight bytes, of each length a word is made from.
+      {"Q", "q"},
+      {"R", nullptr},
+      {"AB", "ab"},
+      {"AC", nullptr},
+      {"A", nullptr},
+      {"X.C", "x.c"},
+      {"X.D", nullptr},
+      {"Y.C", nullptr},
+      {"X_C", nullptr},
+      {"ABCD", "abcd"},
+      {"ABCE", nullptr},
+      {"ABC.DEF", "abc.def"},
+      {"ABC.DEG", nullptr},
+      {"ABD.DEF", nullptr},
   };
   for (const auto& c : cases) {
     file_facts f;
