@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 
 #include "lzh_decode.h"
 
@@ -41,11 +42,24 @@ bool check_matches(const archive_member& m, const std::string& raw) {
 
 }  // namespace
 
-uint16_t lha_crc16(const unsigned char* data, size_t size, uint16_t crc) {
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
+namespace {
+
+// The CRC-16 of each byte value, so that a byte costs one look-up instead
+// of eight shifts.
+constexpr std::array<uint16_t, 256> crc16_table = [] {
+  std::array<uint16_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) {
+    auto crc = static_cast<uint16_t>(v);
     for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    t[v] = crc;
   }
+  return t;
+}();
+
+}  // namespace
+
+uint16_t lha_crc16(const unsigned char* data, size_t size, uint16_t crc) {
+  for (size_t i = 0; i < size; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ crc16_table[(crc ^ data[i]) & 0xff]);
   return crc;
 }
 

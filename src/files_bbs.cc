@@ -147,16 +147,17 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     close_entry();
     std::string_view name = name_field(line);
     if (!is_dos_name(name)) continue;
-    if (!find_layout) given_col.add_named(line, name.size());
+    const bool heading = is_heading(name);
+    if (!find_layout) given_col.add_named(line, name.size(), heading);
     if (is_rule(line)) continue;
     std::string_view source = lines.source_of(name.size());
     // A drawn heading, unless the directory holds a file of that name.
-    if (is_heading(name) && !files.find(source, &heading_file)) continue;
+    if (heading && !files.find(source, &heading_file)) continue;
     e.open = true;
     e.name.assign(name);
     e.source.assign(source);
     e.desc.clear();
-    append_text(&e.desc, until_nul(desc_text(line, layout)), keep);
+    append_field(&e.desc, desc_text(line, layout), keep);
   }
   if (!out.file->failed()) close_entry();
   if (!find_layout) warn_column(out, given_col.fit(static_cast<size_t>(desc_col)), desc_col, list_path);

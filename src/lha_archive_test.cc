@@ -86,4 +86,24 @@ TEST(lha_members, extended_headers_bounded) {
   }
 }
 
+// The CRC-16 LHA checks its members by: the reflected polynomial 0xA001
+// from 0, continued across pieces.
+TEST(lha_archive, crc16_of_known_texts) {
+  const struct {
+    const char* text;
+    uint16_t crc;
+  } cases[] = {
+      {"", 0x0000},
+      {"123456789", 0xBB3D},
+      {"A", 0x30C0},
+  };
+  for (const auto& c : cases) {
+    std::string_view t = c.text;
+    auto bytes = reinterpret_cast<const unsigned char*>(t.data());
+    EXPECT_EQ(lha_crc16(bytes, t.size()), c.crc) << c.text;
+    size_t half = t.size() / 2;
+    EXPECT_EQ(lha_crc16(bytes + half, t.size() - half, lha_crc16(bytes, half)), c.crc) << c.text << ", in two";
+  }
+}
+
 }  // namespace

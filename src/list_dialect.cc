@@ -92,11 +92,11 @@ std::string_view desc_text(std::string_view line, const list_layout& layout) {
 // also for each kind whose leading field it carries.
 void layout_finder::add_line(std::string_view line) {
   size_t end = name_end(line);
-  if (end != 0 && is_dos_name(line.substr(0, end))) add_named(line, end);
+  if (end != 0 && is_dos_name(line.substr(0, end))) add_named(line, end, is_heading(line.substr(0, end)));
 }
 
-void layout_finder::add_named(std::string_view line, size_t end) {
-  if (is_heading(line.substr(0, end))) return;
+void layout_finder::add_named(std::string_view line, size_t end, bool heading) {
+  if (heading) return;
   // What a NUL cut off the name is still the name field's, no description.
   size_t field = end;
   if (field < line.size() && line[field] == '\0')

@@ -59,8 +59,9 @@ class layout_finder {
   // Each line of the list, without its line feed, indented ones too.
   void add_line(std::string_view line);
   // add_line() for a line whose name field, its first `name_end` bytes up
-  // to a blank or a NUL, the caller has already found to be a DOS name.
-  void add_named(std::string_view line, size_t name_end);
+  // to a blank or a NUL, the caller has already found to be a DOS name,
+  // and a heading (is_heading()) or not.
+  void add_named(std::string_view line, size_t name_end, bool heading);
   // The kind most entry lines follow (plain when none), and its column.
   list_layout layout() const;
   // How the column `col` fits the lines added so far.

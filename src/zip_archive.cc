@@ -6,6 +6,8 @@
 // end record says it does.
 #include "zip_archive.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "archive_index.h"
@@ -37,8 +39,13 @@ struct directory {
 
 // The end record in `tail` (the file's bytes from `tail_at`), the last one
 // that leaves room for a directory before it; -1 when there is none.
+// Its first byte is looked for with memrchr: most of a tail is packed
+// data, in which a byte of 'P' stands once in 256.
 int64_t find_end(std::string_view tail, int64_t tail_at) {
-  for (size_t at = tail.size() >= end_size ? tail.size() - end_size + 1 : 0; at-- > 0;) {
+  for (size_t at = tail.size() >= end_size ? tail.size() - end_size + 1 : 0; at > 0;) {
+    const void* p = memrchr(tail.data(), 'P', at);
+    if (!p) break;
+    at = static_cast<size_t>(static_cast<const char*>(p) - tail.data());
     if (le32(tail, at) != end_sig) continue;
     uint32_t dir_size = le32(tail, at + 12), dir_at = le32(tail, at + 16);
     bool zip64 = le16(tail, at + 10) == sixteen_ones || dir_size == thirty_two_ones || dir_at == thirty_two_ones;
