@@ -533,9 +533,13 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
 // True when the directory `rel` holds an entry named as one of its lists,
 // which convert_dir() then opens or says why it cannot, or with
 // --all-files a file to list.  Its search reads the directory into the
-// run's index, which list_dirs() then takes its names from.
+// run's index, which list_dirs() then takes its names from; one with a
+// list is held for its conversion, so that it is not read twice.
 bool holds_list(run& r, const std::string& rel) {
-  return dir_holds_list(r.search, r.set.cd_drv + rel + "/", r.set.lists);
+  std::string dir = r.set.cd_drv + rel;
+  if (!dir_holds_list(r.search, dir + "/", r.set.lists)) return false;
+  r.search.hold(dir);
+  return true;
 }
 
 // A directory the survey has found and not yet taken, with its title.

@@ -87,7 +87,8 @@ TEST(tree_volume, find_file_gives_the_file_a_search_reports) {
 // stay apart, in the first eight bytes of a name and in the next eight.
 TEST(tree_volume, find_file_folds_only_ascii_letters) {
   test_dir td;
-  for (const char* name : {"a@[z.txt", "longname.a@z", "\xe1" "b.txt", "mixed_9.zip"})
+  for (const char* name : {"a@[z.txt", "longname.a@z", "\xe1" "b.txt", "mixed_9.zip", "q", "ab", "x.c",
+                           "abcd", "abc.def"})
     td.write(std::string("cd/D/") + name, "1");
   tree_volume vol;
   vol.root().set(td.at("cd"));
@@ -110,6 +111,21 @@ TEST(tree_volume, find_file_folds_only_ascii_letters) {
       {"\xe1" "B.TXT", "\xe1" "b.txt"},
       {"MIXED_9.ZIP", "mixed_9.zip"},
       {"MIXED\x7f" "9.ZIP", nullptr},  // _ + 0x20 is DEL
+      // Names shorter than eight bytes, of each length a word is made from.
+      {"Q", "q"},
+      {"R", nullptr},
+      {"AB", "ab"},
+      {"AC", nullptr},
+      {"A", nullptr},
+      {"X.C", "x.c"},
+      {"X.D", nullptr},
+      {"Y.C", nullptr},
+      {"X_C", nullptr},
+      {"ABCD", "abcd"},
+      {"ABCE", nullptr},
+      {"ABC.DEF", "abc.def"},
+      {"ABC.DEG", nullptr},
+      {"ABD.DEF", nullptr},
   };
   for (const auto& c : cases) {
     file_facts f;
@@ -141,6 +157,51 @@ TEST(tree_volume, find_file_follows_a_changed_directory) {
   EXPECT_EQ(f.name, "MOVED.TXT");
   EXPECT_EQ(f.size, 3);
   EXPECT_FALSE(dir->find_file("GONE.TXT", &f));
+}
+
+}  // namespace
+
+namespace {
+
+// A directory held is given out again as it was read, not read again,
+// once another was given out in between; one held without room, or not
+// held, is read again.  Either way a search sees the directory as it is.
+TEST(tree_volume, gives_a_held_directory_out_again) {
+  test_dir td;
+  td.write("cd/A/ONE.TXT", "1");
+  td.write("cd/B/TWO.TXT", "22");
+  const struct {
+    const char* name;
+    size_t room;
+    bool hold;
+    bool same;  // the directory object given out first is given again
+  } cases[] = {
+      {"held", 1 << 20, true, true},
+      {"not held", 1 << 20, false, false},
+      {"no room to hold it", 100, true, false},
+  };
+  for (const auto& c : cases) {
+    tree_volume vol(c.room, 8);
+    vol.root().set(td.at("cd"));
+    failure why;
+    std::shared_ptr<volume_dir> a = vol.dir(td.at("cd/A"), &why);
+    ASSERT_TRUE(a) << c.name;
+    if (c.hold) {
+      EXPECT_EQ(vol.hold(td.at("cd/A")), c.same) << c.name;
+    }
+    // Only the directory given out last can be held.
+    EXPECT_FALSE(vol.hold(td.at("cd/B"))) << c.name;
+    ASSERT_TRUE(vol.dir(td.at("cd/B"), &why)) << c.name;
+    td.write("cd/A/NEW.TXT", "333");
+    std::shared_ptr<volume_dir> again = vol.dir(td.at("cd/A"), &why);
+    ASSERT_TRUE(again) << c.name;
+    EXPECT_EQ(again == a, c.same) << c.name;
+    file_facts f;
+    EXPECT_TRUE(again->find_file("ONE.TXT", &f)) << c.name;
+    ASSERT_TRUE(again->find_file("NEW.TXT", &f)) << c.name;
+    EXPECT_EQ(f.size, 3) << c.name;
+    ASSERT_EQ(unlink(td.at("cd/A/NEW.TXT").c_str()), 0);
+  }
 }
 
 }  // namespace
