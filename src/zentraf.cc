@@ -533,9 +533,13 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
 // True when the directory `rel` holds an entry named as one of its lists,
 // which convert_dir() then opens or says why it cannot, or with
 // --all-files a file to list.  Its search reads the directory into the
-// run's index, which list_dirs() then takes its names from.
+// run's index, which list_dirs() then takes its names from; one with a
+// list is held for its conversion, so that it is not read twice.
 bool holds_list(run& r, const std::string& rel) {
-  return dir_holds_list(r.search, r.set.cd_drv + rel + "/", r.set.lists);
+  std::string dir = r.set.cd_drv + rel;
+  if (!dir_holds_list(r.search, dir + "/", r.set.lists)) return false;
+  r.search.hold(dir);
+  return true;
 }
 
 // A directory the survey has found and not yet taken, with its title.
@@ -620,6 +624,9 @@ void name_listings(const run& r, walk_plan* plan) {
 // -r the walk already takes them so; without it the root's directories
 // come as the root holds them, and only their names need sorting.
 std::vector<uint32_t> stable_ranks(const run& r, const walk_plan& plan) {
+  // Only an areas file and a board's areas are in that order: a run that
+  // writes neither is spared sorting thousands of names.
+  if (r.set.areas.empty() && r.set.board.dir.empty()) return std::vector<uint32_t>(plan.dirs.size());
   std::vector<uint32_t> order(plan.dirs.size());
   std::iota(order.begin(), order.end(), uint32_t{0});
   if (!r.set.recursive)

@@ -18,6 +18,15 @@ class image_dir : public volume_dir {
   image_dir(std::shared_ptr<iso_image> image, std::shared_ptr<const iso_dir> dir, std::string path)
       : image_(std::move(image)), dir_(std::move(dir)), path_(std::move(path)) {}
 
+  // Makes this the directory `dir` at `path`, keeping the room it has.
+  void reuse(std::shared_ptr<const iso_dir> dir, std::string_view path) {
+    dir_ = std::move(dir);
+    path_.assign(path);
+  }
+
+  // The bytes it holds in memory, its directory's records and tables too.
+  size_t footprint() const { return sizeof *this + path_.capacity() + dir_->footprint(); }
+
   // One probe of the directory's hash table, nothing allocated but for a
   // symbolic link, which counts as the file it leads to (a directory, or
   // nothing, is no file).
@@ -119,11 +128,27 @@ std::unique_ptr<image_volume> image_volume::open(const std::string& file, image_
 
 std::shared_ptr<volume_dir> image_volume::dir(std::string_view path, failure* why) {
   if (last_ && path == last_path_) return last_;
-  std::shared_ptr<const iso_dir> found = image_->dir(path, why);
-  if (!found) return nullptr;
-  last_ = std::make_shared<image_dir>(image_, std::move(found), std::string(path));
+  std::shared_ptr<volume_dir> kept = held_.take(path);
+  if (!kept) {
+    std::shared_ptr<const iso_dir> found = image_->dir(path, why);
+    if (!found) return nullptr;
+    // The one given out last, which nobody holds any more, becomes the
+    // new one: a walk of many directories allocates none per directory.
+    if (last_ && last_.use_count() == 1) {
+      static_cast<image_dir*>(last_.get())->reuse(std::move(found), path);
+      kept = std::move(last_);
+    } else {
+      kept = std::make_shared<image_dir>(image_, std::move(found), std::string(path));
+    }
+  }
+  last_ = std::move(kept);
   last_path_ = path;
   return last_;
+}
+
+bool image_volume::hold(std::string_view path) {
+  if (!last_ || path != last_path_) return false;
+  return held_.hold(path, last_, static_cast<const image_dir&>(*last_).footprint());
 }
 
 std::string image_prefix(const std::string& path) {

@@ -4,16 +4,20 @@
 // root, "A/B" a directory below.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/held_dirs.h"
 #include "platform/iso_image.h"
 #include "platform/volume.h"
 
 class image_volume : public volume {
  public:
-  explicit image_volume(std::shared_ptr<iso_image> image) : image_(std::move(image)) {}
+  // With room for `held_bytes` of directories held.
+  explicit image_volume(std::shared_ptr<iso_image> image, size_t held_bytes = 1 << 20)
+      : image_(std::move(image)), held_(held_bytes, SIZE_MAX) {}
 
   // Opens the image `file` to show its `names`; null with the reason in
   // `why` as iso_image::open gives it.
@@ -25,11 +29,13 @@ class image_volume : public volume {
   // Fails with ENOENT (kind absent) when there is no such directory, kind
   // damaged with the block where the image is damaged.
   std::shared_ptr<volume_dir> dir(std::string_view path, failure* why) override;
+  bool hold(std::string_view path) override;
 
  private:
   std::shared_ptr<iso_image> image_;
   std::string last_path_;
   std::shared_ptr<volume_dir> last_;
+  held_dirs held_;
 };
 
 // The first proper prefix of `path`, at a "/", that is a regular file: the

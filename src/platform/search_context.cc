@@ -64,6 +64,11 @@ std::shared_ptr<volume_dir> search_context::dir(std::string_view path, failure* 
   return mounted_->dir(inner_, why);
 }
 
+bool search_context::hold(std::string_view path) {
+  if (volume* v = mounted_for(path)) return v->hold(inner_);
+  return tree_.hold(path);
+}
+
 std::unique_ptr<byte_source> search_context::open(const std::string& path, failure* why) {
   *why = failure();
   size_t slash = path.rfind('/');

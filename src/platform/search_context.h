@@ -49,6 +49,11 @@ class search_context {
   // runs through a file that is no directory and no image either.
   std::shared_ptr<volume_dir> dir(std::string_view path, failure* why);
 
+  // Keeps the directory at `path`, the one dir() gave out last, on its
+  // volume until it is asked for again (volume::hold).  False when the
+  // volume has no room left for it, and it will be read again.
+  bool hold(std::string_view path);
+
   // Opens the ordinary file `path`, found on its volume as dir() finds a
   // directory.  On the tree only an ordinary file opens, so that a pipe or
   // device cannot leave the run waiting, and a symbolic link is followed

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +242,12 @@ class dir_index {
 
   // The directory indexed, "" when none is.
   const std::string& dir() const { return dir_; }
+  // Gives back the room the names' records grew into beyond their size.
+  void trim() { text_.shrink_to_fit(); }
+  // The bytes the index holds in memory.
+  size_t footprint() const {
+    return dir_.capacity() + text_.capacity() + slots_.capacity() * sizeof(uint32_t);
+  }
   // The indexed directory, open: names are looked up relative to it.
   int fd() const { return fd_; }
   // The same, and whether its open proved it lies on the disc.
@@ -485,6 +492,12 @@ class tree_dir : public volume_dir {
       : root_(root), clock_(clock), path_(std::move(path)), index_(basis) {}
 
   const std::string& path() const { return path_; }
+  // Gives back what reading the directory left unused, before it is held.
+  void trim() { index_.trim(); }
+  // The bytes it holds in memory.
+  size_t footprint() const {
+    return sizeof *this + path_.capacity() + index_.footprint() + found_.name.capacity();
+  }
 
   // Reads the directory; 0 or the errno telling why it cannot be read.
   // One that could not be read is looked at again by the next search.
@@ -666,12 +679,37 @@ std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why)
   return std::make_unique<fd_source>(fd, std::move(path), size);
 }
 
-tree_volume::tree_volume() : basis_(0xcbf29ce484222325u ^ std::random_device{}()) {}
+namespace {
+
+// The room for directories held: those with lists of a disc of a few
+// thousand directories, little beside what a run needs anyway.  A bigger
+// disc has the rest read again.
+constexpr size_t held_room = 1 << 20;
+
+// Half the descriptors the process may open: the other half is room for
+// the lists, the listings and the images a run opens besides.
+size_t held_descriptors() {
+  struct rlimit lim;
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+  return lim.rlim_cur == RLIM_INFINITY ? 4096 : static_cast<size_t>(lim.rlim_cur / 2);
+}
+
+}  // namespace
+
+tree_volume::tree_volume() : tree_volume(held_room, held_descriptors()) {}
+
+tree_volume::tree_volume(size_t held_bytes, size_t held_count)
+    : basis_(0xcbf29ce484222325u ^ std::random_device{}()), held_(held_bytes, held_count) {}
 
 tree_volume::~tree_volume() = default;
 
+// The directory given out last, or one held, or the directory read now.
 std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
   if (last_ && last_->path() == path) return last_;
+  if (std::shared_ptr<volume_dir> kept = held_.take(path)) {
+    last_ = std::static_pointer_cast<tree_dir>(std::move(kept));
+    return last_;
+  }
   auto d = std::make_shared<tree_dir>(root_, clock_, std::string(path), basis_);
   if (int err = d->read()) {
     *why = failure::system("search", std::string(path), err);
@@ -683,6 +721,12 @@ std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
 
 std::shared_ptr<volume_dir> tree_volume::dir(std::string_view path, failure* why) {
   return at(path, why);
+}
+
+bool tree_volume::hold(std::string_view path) {
+  if (!last_ || last_->path() != path) return false;
+  last_->trim();
+  return held_.hold(path, last_, last_->footprint());
 }
 
 // The directory is read first: its lines' lookups read it anyway, and

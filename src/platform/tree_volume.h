@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/disc_root.h"
+#include "platform/held_dirs.h"
 #include "platform/local_clock.h"
 #include "platform/volume.h"
 
@@ -17,14 +18,20 @@ class tree_dir;
 // Gives a directory out as its names read once, with a hash by folded
 // spelling, and the directory held open so that its entries are stat'ed
 // relative to it.  The directory given out last is kept and given again;
-// a search of it reads it again once it has changed.
+// a search of it reads it again once it has changed.  A directory held
+// is given out again, its index and descriptor as they were, and searched
+// as the one given out last is.
 class tree_volume : public volume {
  public:
   tree_volume();
+  // With room for `held_bytes` of directories held, and `held_count` of
+  // them (their descriptors stay open).
+  tree_volume(size_t held_bytes, size_t held_count);
   ~tree_volume() override;
 
   // Fails with the errno of the open: ENOENT, ENOTDIR, EACCES, ...
   std::shared_ptr<volume_dir> dir(std::string_view path, failure* why) override;
+  bool hold(std::string_view path) override;
 
   // The name as the directory's index spells it when the index holds one
   // name folding like it; else the exact name, and when it does not
@@ -44,6 +51,7 @@ class tree_volume : public volume {
   local_clock clock_;  // the dates of every directory's entries
   uint64_t basis_;  // of the names' hashes, drawn once per volume
   std::shared_ptr<tree_dir> last_;
+  held_dirs held_;
 };
 
 // `name` in the directory `dir` of a tree: "dir/name", or "/name" in the

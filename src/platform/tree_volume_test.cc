@@ -160,3 +160,48 @@ TEST(tree_volume, find_file_follows_a_changed_directory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory held is given out again as it was read, not read again,
+// once another was given out in between; one held without room, or not
+// held, is read again.  Either way a search sees the directory as it is.
+TEST(tree_volume, gives_a_held_directory_out_again) {
+  test_dir td;
+  td.write("cd/A/ONE.TXT", "1");
+  td.write("cd/B/TWO.TXT", "22");
+  const struct {
+    const char* name;
+    size_t room;
+    bool hold;
+    bool same;  // the directory object given out first is given again
+  } cases[] = {
+      {"held", 1 << 20, true, true},
+      {"not held", 1 << 20, false, false},
+      {"no room to hold it", 100, true, false},
+  };
+  for (const auto& c : cases) {
+    tree_volume vol(c.room, 8);
+    vol.root().set(td.at("cd"));
+    failure why;
+    std::shared_ptr<volume_dir> a = vol.dir(td.at("cd/A"), &why);
+    ASSERT_TRUE(a) << c.name;
+    if (c.hold) {
+      EXPECT_EQ(vol.hold(td.at("cd/A")), c.same) << c.name;
+    }
+    // Only the directory given out last can be held.
+    EXPECT_FALSE(vol.hold(td.at("cd/B"))) << c.name;
+    ASSERT_TRUE(vol.dir(td.at("cd/B"), &why)) << c.name;
+    td.write("cd/A/NEW.TXT", "333");
+    std::shared_ptr<volume_dir> again = vol.dir(td.at("cd/A"), &why);
+    ASSERT_TRUE(again) << c.name;
+    EXPECT_EQ(again == a, c.same) << c.name;
+    file_facts f;
+    EXPECT_TRUE(again->find_file("ONE.TXT", &f)) << c.name;
+    ASSERT_TRUE(again->find_file("NEW.TXT", &f)) << c.name;
+    EXPECT_EQ(f.size, 3) << c.name;
+    ASSERT_EQ(unlink(td.at("cd/A/NEW.TXT").c_str()), 0);
+  }
+}
+
+}  // namespace

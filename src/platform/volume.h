@@ -108,6 +108,15 @@ class volume {
   // ENOTDIR when a component of the path is a file.
   virtual std::shared_ptr<volume_dir> dir(std::string_view path, failure* why) = 0;
 
+  // Keeps the directory at `path`, when it is the one given out last, and
+  // gives it out again when next asked for it rather than read it again:
+  // for a walk that surveys a disc before it converts any directory.
+  // Within a bound of memory; false when it is not kept.
+  virtual bool hold(std::string_view path) {
+    (void)path;
+    return false;
+  }
+
   // Opens the ordinary file `name` of the directory at `dir_path`: by
   // default as that directory opens it.
   virtual std::unique_ptr<byte_source> open(std::string_view dir_path, std::string_view name,
