@@ -113,21 +113,33 @@ bool record_name_ok(std::string_view name) {
          name != record_name && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-std::string escaped(std::string_view field) {
+namespace {
+
+// Appends `field` to `out` as the record writes it.
+void append_escaped(std::string* out, std::string_view field) {
   static constexpr char digits[] = "0123456789abcdef";
   auto plain = [](char c) { return c != '\\' && !is_control(static_cast<unsigned char>(c)); };
-  if (std::all_of(field.begin(), field.end(), plain)) return std::string(field);  // most are
-  std::string out;
-  out.reserve(field.size());
+  if (std::all_of(field.begin(), field.end(), plain)) {  // most are
+    out->append(field);
+    return;
+  }
   for (char c : field) {
     auto u = static_cast<unsigned char>(c);
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (is_control(u)) out.append("\\x").append(1, digits[u >> 4]).append(1, digits[u & 15]);
-    else out += c;
+    if (c == '\\') *out += "\\\\";
+    else if (c == '\t') *out += "\\t";
+    else if (c == '\n') *out += "\\n";
+    else if (c == '\r') *out += "\\r";
+    else if (is_control(u)) out->append("\\x").append(1, digits[u >> 4]).append(1, digits[u & 15]);
+    else *out += c;
   }
+}
+
+}  // namespace
+
+std::string escaped(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  append_escaped(&out, field);
   return out;
 }
 
@@ -303,7 +315,9 @@ std::vector<std::string> listing_record::unmarked_of(const disc_identity& disc) 
 
 std::string listing_record::text() const {
   std::string out = header;
-  for (uint32_t i : in_order([](const entry&) { return true; }))
-    out.append(escaped(name_of(entries_[i]))).append("\t").append(fields_[entries_[i].disc]).append("\n");
+  for (uint32_t i : in_order([](const entry&) { return true; })) {
+    append_escaped(&out, name_of(entries_[i]));
+    out.append("\t").append(fields_[entries_[i].disc]).append("\n");
+  }
   return out;
 }

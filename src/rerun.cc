@@ -39,7 +39,7 @@ bool rerun::may_write(const std::string& path, std::string* other) const {
 
 void rerun::wrote(const std::string& path) {
   if (!active_) return;
-  std::string name = name_of(path);
+  std::string_view name = name_of(path);
   if (!record_name_ok(name)) return;  // the record's own name, or none: never a listing's
   record_.set(name, disc_);
 }

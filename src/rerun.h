@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing_record.h"
@@ -56,8 +57,8 @@ class rerun {
  private:
   // The name in the listing directory of the listing at `path`: the
   // listing's own, or that of the directory it is in.
-  std::string name_of(const std::string& path) const {
-    std::string name = path.substr(dir_.size());
+  std::string_view name_of(const std::string& path) const {
+    std::string_view name = std::string_view(path).substr(dir_.size());
     return name.substr(0, name.find('/'));
   }
 

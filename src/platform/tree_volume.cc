@@ -355,6 +355,9 @@ class dir_index {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return errno;
       if (n == 0) return 0;
+      // A record of getdents is longer than one here: the first batch,
+      // most directories whole, takes its room at once.
+      if (text_.empty()) text_.reserve(static_cast<size_t>(n));
       for (ssize_t pos = 0; pos < n;) {
         const auto* ent = reinterpret_cast<const struct dirent64*>(buf + pos);
         pos += ent->d_reclen;
@@ -497,6 +500,14 @@ class tree_dir : public volume_dir {
   // The bytes it holds in memory.
   size_t footprint() const {
     return sizeof *this + path_.capacity() + index_.footprint() + found_.name.capacity();
+  }
+
+  // Makes this the directory `path`, unread, keeping the room of its
+  // buffers.
+  void retarget(std::string_view path) {
+    path_.assign(path);
+    checked_ = false;
+    probe_.reset();
   }
 
   // Reads the directory; 0 or the errno telling why it cannot be read.
@@ -710,7 +721,16 @@ std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
     last_ = std::static_pointer_cast<tree_dir>(std::move(kept));
     return last_;
   }
-  auto d = std::make_shared<tree_dir>(root_, clock_, std::string(path), basis_);
+  // The directory given out last is read again in place when nothing else
+  // holds it, so that its buffers are not freed and made anew for each
+  // directory of the disc.
+  std::shared_ptr<tree_dir> d;
+  if (last_ && last_.use_count() == 1) {
+    d = std::move(last_);
+    d->retarget(path);
+  } else {
+    d = std::make_shared<tree_dir>(root_, clock_, std::string(path), basis_);
+  }
   if (int err = d->read()) {
     *why = failure::system("search", std::string(path), err);
     return nullptr;
