@@ -77,6 +77,11 @@ std::string diz_text(std::string_view raw, size_t keep) {
   raw = raw.substr(0, raw.find(ctrl_z));
   std::string desc, line;
   for (size_t i = 0; i <= raw.size(); ++i) {
+    // The printable bytes up to the next control byte, in one piece.
+    size_t plain = i;
+    while (plain < raw.size() && static_cast<unsigned char>(raw[plain]) >= 0x20 && raw[plain] != 0x7f) ++plain;
+    line.append(raw.data() + i, plain - i);
+    i = plain;
     char c = i < raw.size() ? raw[i] : '\n';
     if (c == '\n') {
       join_desc(&desc, line, keep);
@@ -88,9 +93,7 @@ std::string diz_text(std::string_view raw, size_t keep) {
       i += n - 1;
     } else if (c == '\t') {
       line += ' ';
-    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
-      line += c;
-    }
+    }  // any other control byte is dropped
   }
   return desc;
 }

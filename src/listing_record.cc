@@ -115,6 +115,8 @@ bool record_name_ok(std::string_view name) {
 
 std::string escaped(std::string_view field) {
   static constexpr char digits[] = "0123456789abcdef";
+  auto plain = [](char c) { return c != '\\' && !is_control(static_cast<unsigned char>(c)); };
+  if (std::all_of(field.begin(), field.end(), plain)) return std::string(field);  // most are
   std::string out;
   out.reserve(field.size());
   for (char c : field) {
@@ -138,7 +140,10 @@ std::string disc_words(const disc_identity& disc) {
 
 void listing_record::clear() {
   discs_.clear();
+  fields_.clear();
   disc_keys_.clear();
+  last_disc_ = SIZE_MAX;
+  sorted_ = true;
   names_.clear();
   entries_.clear();
   slots_.clear();
@@ -160,7 +165,7 @@ bool listing_record::parse(std::string_view text, std::string* why) {
   if (!text.starts_with(header)) return refuse("line 1: not the record's header");
   if (text.back() != '\n') return refuse("the last line has no line end");
   text.remove_prefix(sizeof header - 1);
-  std::string name, last;
+  std::string name;
   disc_identity disc;
   for (size_t line_no = 2; !text.empty(); ++line_no) {
     size_t end = text.find('\n');
@@ -169,12 +174,16 @@ bool listing_record::parse(std::string_view text, std::string* why) {
     std::string fault = parse_line(line, &name, &disc);
     if (fault.empty() && owner(name)) fault = "a listing named twice";
     if (!fault.empty()) return refuse("line " + std::to_string(line_no) + ": " + fault);
+    auto index = static_cast<uint32_t>(disc_index(disc));
     if (as_written_) {
-      as_written_ = (line_no == 2 || last < name) &&
-                    line == escaped(name).append("\t").append(disc_fields(disc));
-      last = name;
+      // The line is its name (escaped only where it must be), a tab and
+      // its disc's fields.
+      const std::string& fields = fields_[index];
+      size_t tab = line.size() - fields.size() - 1;
+      as_written_ = line.size() > fields.size() && line.substr(tab + 1) == fields && line[tab] == '\t' &&
+                    (name.size() == tab ? line.substr(0, tab) == name : escaped(name) == line.substr(0, tab));
     }
-    add(name, static_cast<uint32_t>(disc_index(disc)));
+    add(name, index);
   }
   return true;
 }
@@ -203,6 +212,7 @@ void listing_record::add(std::string_view name, uint32_t disc) {
   size_t at = std::hash<std::string_view>{}(name) & mask;
   while (slots_[at] != none) at = (at + 1) & mask;
   slots_[at] = static_cast<uint32_t>(entries_.size());
+  if (sorted_ && !entries_.empty() && !(name_of(entries_.back()) < name)) sorted_ = false;
   entries_.push_back({static_cast<uint32_t>(names_.size()), disc, static_cast<uint8_t>(name.size()), false});
   names_.append(name);
 }
@@ -223,8 +233,14 @@ std::string listing_record::disc_fields(const disc_identity& d) {
 // Looked up in a map: a record from outside may name as many discs as
 // it has lines.
 size_t listing_record::disc_index(const disc_identity& disc) {
-  auto [it, added] = disc_keys_.emplace(disc_fields(disc), discs_.size());
-  if (added) discs_.push_back(disc);
+  if (last_disc_ < discs_.size() && discs_[last_disc_] == disc) return last_disc_;  // lines of one disc in a row
+  std::string fields = disc_fields(disc);
+  auto [it, added] = disc_keys_.emplace(fields, discs_.size());
+  if (added) {
+    discs_.push_back(disc);
+    fields_.push_back(std::move(fields));
+  }
+  last_disc_ = it->second;
   return it->second;
 }
 
@@ -259,8 +275,9 @@ std::vector<uint32_t> listing_record::in_order() const {
   std::vector<uint32_t> order;
   for (uint32_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].disc != none) order.push_back(i);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return name_of(entries_[a]) < name_of(entries_[b]); });
+  if (!sorted_)
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return name_of(entries_[a]) < name_of(entries_[b]); });
   return order;
 }
 
@@ -282,9 +299,7 @@ std::vector<std::string> listing_record::unmarked_of(const disc_identity& disc) 
 
 std::string listing_record::text() const {
   std::string out = header;
-  std::vector<std::string> fields;
-  for (const disc_identity& d : discs_) fields.push_back(disc_fields(d));
   for (uint32_t i : in_order())
-    out.append(escaped(name_of(entries_[i]))).append("\t").append(fields[entries_[i].disc]).append("\n");
+    out.append(escaped(name_of(entries_[i]))).append("\t").append(fields_[entries_[i].disc]).append("\n");
   return out;
 }

@@ -76,7 +76,7 @@ class listing_record {
   // Whether text() may differ from the bytes parse() took: false only when
   // nothing changed since and those bytes were what text() writes (or
   // none at all).
-  bool changed() const { return dirty_ || !as_written_; }
+  bool changed() const { return dirty_ || !as_written_ || !sorted_; }
 
  private:
   static constexpr uint32_t none = UINT32_MAX;
@@ -102,10 +102,13 @@ class listing_record {
   void clear();
 
   std::vector<disc_identity> discs_;          // each disc once
+  std::vector<std::string> fields_;           // of each, as a line has them
   std::map<std::string, size_t> disc_keys_;   // its fields: its place in discs_
+  size_t last_disc_ = SIZE_MAX;               // the place disc_index() gave last
   std::string names_;                         // every listing's name, back to back
   std::vector<entry> entries_;                // in the order they came
   std::vector<uint32_t> slots_;               // a hash of entries_ by name; none: free
+  bool sorted_ = true;      // entries_ came in name order
   bool as_written_ = true;  // the bytes parsed are those text() gives
   bool dirty_ = false;      // changed since parse()
 };

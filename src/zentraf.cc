@@ -644,6 +644,9 @@ void name_listings(const run& r, walk_plan* plan) {
 // -r the walk already takes them so; without it the root's directories
 // come as the root holds them, and only their names need sorting.
 std::vector<uint32_t> stable_ranks(const run& r, const walk_plan& plan) {
+  // Only an areas file and a board's areas are in that order: a run that
+  // writes neither is spared sorting thousands of names.
+  if (r.set.areas.empty() && r.set.board.dir.empty()) return std::vector<uint32_t>(plan.dirs.size());
   std::vector<uint32_t> order(plan.dirs.size());
   std::iota(order.begin(), order.end(), uint32_t{0});
   if (!r.set.recursive)

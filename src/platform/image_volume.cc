@@ -18,6 +18,12 @@ class image_dir : public volume_dir {
   image_dir(std::shared_ptr<iso_image> image, std::shared_ptr<const iso_dir> dir, std::string path)
       : image_(std::move(image)), dir_(std::move(dir)), path_(std::move(path)) {}
 
+  // Makes this the directory `dir` at `path`, keeping the room it has.
+  void reuse(std::shared_ptr<const iso_dir> dir, std::string_view path) {
+    dir_ = std::move(dir);
+    path_.assign(path);
+  }
+
   // The bytes it holds in memory, its directory's records and tables too.
   size_t footprint() const { return sizeof *this + path_.capacity() + dir_->footprint(); }
 
@@ -126,7 +132,14 @@ std::shared_ptr<volume_dir> image_volume::dir(std::string_view path, failure* wh
   if (!kept) {
     std::shared_ptr<const iso_dir> found = image_->dir(path, why);
     if (!found) return nullptr;
-    kept = std::make_shared<image_dir>(image_, std::move(found), std::string(path));
+    // The one given out last, which nobody holds any more, becomes the
+    // new one: a walk of many directories allocates none per directory.
+    if (last_ && last_.use_count() == 1) {
+      static_cast<image_dir*>(last_.get())->reuse(std::move(found), path);
+      kept = std::move(last_);
+    } else {
+      kept = std::make_shared<image_dir>(image_, std::move(found), std::string(path));
+    }
   }
   last_ = std::move(kept);
   last_path_ = path;

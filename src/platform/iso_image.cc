@@ -615,7 +615,8 @@ void iso_dir::find(std::string_view pattern, std::vector<uint32_t>* hits, bool d
   hits->clear();
   each_entry([&](uint32_t place, size_t, const char* rec) {
     if (!indexed(place)) return;
-    if (dirs_only && !(u8(rec + rec_flags) & flag_directory) && !link(place)) return;
+    if (dirs_only && !(u8(rec + rec_flags) & flag_directory) && !(has_links() && link(place)))
+      return;
     if (dos_match(pattern, shown(place)) ||
         (u8(rec + rec_other_len) != 0 && u8(rec + rec_shown_len) != 0 &&
          dos_match(pattern, primary(place))))
@@ -661,6 +662,12 @@ void iso_dir::entry(uint32_t place, iso_entry* e) const {
   const char* rec = &records_[place];
   if (u8(rec + rec_name_len) == 1 && u8(rec + rec_name) == 0)
     e->extents.assign(1, self_);  // the directory as its parent gives it
+}
+
+iso_extent iso_dir::first_extent(uint32_t place) const {
+  const char* rec = &records_[place];
+  if (u8(rec + rec_name_len) == 1 && u8(rec + rec_name) == 0) return self_;
+  return extent_of(rec);
 }
 
 // "." and ".." are hidden directories, as on a tree, and so is any entry
@@ -1152,8 +1159,7 @@ std::shared_ptr<const iso_dir> iso_image::dir_hops(std::string_view path, failur
     uint32_t place = 0;
     bool found = false;
     for (uint32_t at : hits_) {
-      parent.entry(at, &found_);
-      if (found_.attrib & FA_DIREC) {
+      if (parent.attrib(at) & FA_DIREC) {
         place = at;
         found = true;
         break;
@@ -1178,7 +1184,7 @@ std::shared_ptr<const iso_dir> iso_image::dir_hops(std::string_view path, failur
       *why = failure::system("read directory", path_of(path), ENOENT);
       return nullptr;
     }
-    iso_extent where = found_.extents.front();
+    iso_extent where = parent.first_extent(place);
     if (depth < chain_.size() && chain_[depth].where.lsn == where.lsn &&
         chain_[depth].where.size == where.size) {
       chain_[depth].name.assign(part);
@@ -1318,7 +1324,9 @@ std::unique_ptr<byte_source> iso_image::open_in(std::shared_ptr<const iso_dir> d
                                                 std::string_view parent, std::string_view name,
                                                 failure* why,
                                                 std::shared_ptr<const iso_dir>* parent_dir) {
-  std::string path(parent);
+  std::string path;
+  path.reserve(parent.size() + 1 + name.size());
+  path += parent;
   if (!path.empty()) path += '/';
   path += name;
   d->lookup(name, &hits_);

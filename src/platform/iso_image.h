@@ -112,6 +112,9 @@ class iso_dir {
   // record alone: a search tells an entry it does not report from its
   // record, with nothing decoded.
   uint8_t attrib(uint32_t place) const;
+  // The first extent entry() gives the entry at `place`: where a
+  // directory lies.
+  iso_extent first_extent(uint32_t place) const;
 
   // The entry a search for the literal `name` with attribute 0 reports
   // first: of the entries whose names fold like it, in lookup's order, the

@@ -63,7 +63,7 @@ constexpr int64_t cached_days = int64_t{1} << 24;  // about 45,000 years
 
 }  // namespace
 
-local_clock::local_clock() { days_.fill({INT64_MIN, mixed, 0, {}}); }
+local_clock::local_clock() : days_(slots, day_entry{INT64_MIN, mixed, 0, {}}) {}
 
 void local_clock::fill(day_entry& e, int64_t day) {
   e.day = day;

@@ -4,9 +4,10 @@
 // thousand.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 // A moment as the clock on the wall shows it, month 1-12, second 0-60.
 struct local_time {
@@ -20,7 +21,8 @@ struct local_time {
 // the first and at the last second of the day, and turns any moment of
 // such a day into fields by arithmetic.  That is localtime_r's answer
 // whenever the zone does not change its offset and change it back within
-// one day, which no zone of the time zone database does; a day whose two
+// one day, which no zone of the time zone database does (the shortest
+// stretch of one offset there is about four days); a day whose two
 // ends disagree (a change of offset, a leap second) is asked of
 // localtime_r moment by moment.  The zone is the one of the first
 // conversion: a clock made before TZ changes must not be used after.
@@ -50,5 +52,5 @@ class local_clock {
   // Finds the offset of the UTC day `day`, if it holds over the day.
   void fill(day_entry& e, int64_t day);
 
-  std::array<day_entry, slots> days_;
+  std::vector<day_entry> days_;  // on the heap: a clock may stand on the stack
 };
