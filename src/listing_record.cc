@@ -271,10 +271,13 @@ void listing_record::mark(std::string_view name) {
   if (i != none && entries_[i].disc != none) entries_[i].marked = true;
 }
 
-std::vector<uint32_t> listing_record::in_order() const {
+// Only the entries taken are sorted: a run that wrote every listing of
+// its disc again leaves none for unmarked_of() to sort.
+template <typename Take>
+std::vector<uint32_t> listing_record::in_order(Take take) const {
   std::vector<uint32_t> order;
   for (uint32_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].disc != none) order.push_back(i);
+    if (entries_[i].disc != none && take(entries_[i])) order.push_back(i);
   if (!sorted_)
     std::sort(order.begin(), order.end(),
               [&](uint32_t a, uint32_t b) { return name_of(entries_[a]) < name_of(entries_[b]); });
@@ -282,10 +285,11 @@ std::vector<uint32_t> listing_record::in_order() const {
 }
 
 std::vector<std::string> listing_record::names_where(const disc_identity& disc, bool unmarked) const {
+  std::vector<bool> of_disc(discs_.size());
+  for (size_t i = 0; i < discs_.size(); ++i) of_disc[i] = discs_[i] == disc;
   std::vector<std::string> names;
-  for (uint32_t i : in_order())
-    if (discs_[entries_[i].disc] == disc && !(unmarked && entries_[i].marked))
-      names.emplace_back(name_of(entries_[i]));
+  for (uint32_t i : in_order([&](const entry& e) { return !(unmarked && e.marked) && of_disc[e.disc]; }))
+    names.emplace_back(name_of(entries_[i]));
   return names;
 }
 
@@ -299,7 +303,7 @@ std::vector<std::string> listing_record::unmarked_of(const disc_identity& disc) 
 
 std::string listing_record::text() const {
   std::string out = header;
-  for (uint32_t i : in_order())
+  for (uint32_t i : in_order([](const entry&) { return true; }))
     out.append(escaped(name_of(entries_[i]))).append("\t").append(fields_[entries_[i].disc]).append("\n");
   return out;
 }

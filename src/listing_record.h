@@ -96,8 +96,9 @@ class listing_record {
   // The entry of `name`, erased or not; none when there is none.
   uint32_t find(std::string_view name) const;
   void add(std::string_view name, uint32_t disc);
-  // The live entries' places, in name order.
-  std::vector<uint32_t> in_order() const;
+  // The places of the entries not erased that `take` takes, in name order.
+  template <typename Take>
+  std::vector<uint32_t> in_order(Take take) const;
   std::vector<std::string> names_where(const disc_identity& disc, bool unmarked) const;
   void clear();
 
