@@ -4,7 +4,9 @@
 #include "files_bbs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,9 +173,22 @@ std::string_view set_col(std::string_view line, size_t col) {
   return col < line.size() ? line.substr(col) : std::string_view();
 }
 
-// Most bytes are above the space, which one comparison tells.
+// Most bytes are above the space: eight of them are passed over at once
+// when none is at or below it (a byte below 0x21 borrows into its own top
+// bit when 0x21 is taken from it, and the lowest such bit is always a true
+// one), then one comparison a byte tells.
 std::string_view find_sp(std::string_view text) {
+  constexpr uint64_t ones = 0x0101010101010101u;
   size_t end = 0;
+  for (; end + 8 <= text.size(); end += 8) {
+    uint64_t w;
+    memcpy(&w, text.data() + end, 8);
+    uint64_t low = (w - 0x21 * ones) & ~w & (0x80 * ones);
+    if (low != 0) {
+      if constexpr (std::endian::native == std::endian::little) end += static_cast<size_t>(std::countr_zero(low)) / 8;
+      break;
+    }
+  }
   for (; end < text.size(); ++end) {
     unsigned char c = static_cast<unsigned char>(text[end]);
     if (c <= ' ' && (c == ' ' || c == '\t' || c == '\0')) break;

@@ -49,6 +49,13 @@ TEST(name_field, cut_at_a_blank_and_checked_as_a_dos_name) {
       {"A+B,C", "A+B,C", false},
       {"A\x1b" "B", "A\x1b" "B", false},
       {"A\x7f", "A\x7f", false},
+      // Past the first eight bytes, and a control character in them that
+      // does not end the name.
+      {"ABCDEFGH IJ", "ABCDEFGH", true},
+      {"A\x1b" "B.ZIP    Escape inside", "A\x1b" "B.ZIP", false},
+      {" INDENTED.ZIP", "", false},
+      {"\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9.ZIP  High bytes", "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9.ZIP", true},
+      {"\xa0\xa0\xa0.ZIP    Bytes 0x20 above the space", "\xa0\xa0\xa0.ZIP", true},
   };
   for (const auto& c : cases) {
     std::string_view name = name_field(c.line);

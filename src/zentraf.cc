@@ -143,6 +143,7 @@ struct dir_node {
   uint32_t name_at;     // in walk_plan::names
   uint16_t name_size;   // a name has at most 255 bytes
   bool has_list = false;  // with -r, whether it holds a list
+  bool unread = false;    // with -r, not read by the survey: it has no subdirectories
 };
 
 // The whole walk, surveyed before anything is converted.
@@ -483,6 +484,7 @@ struct subdir {
   uint16_t name_size;
   bool link;
   dir_identity id;
+  bool no_subdirs;  // as its directory's link count tells
 };
 
 // The subdirectories of `rel` (a path below the root, "" or ending in
@@ -508,7 +510,7 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
     if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && dir.ff_link && !rel.empty()) continue;
     dirs->push_back({static_cast<uint32_t>(names->size()), static_cast<uint16_t>(dir.ff_name.size()),
-                     dir.ff_link, {dir.ff_dev, dir.ff_ino}});
+                     dir.ff_link, {dir.ff_dev, dir.ff_ino}, dir.ff_no_subdirs});
     names->append(dir.ff_name);
   }
   // Too deep a path, or a search that ended on an error, not the last entry.
@@ -533,13 +535,25 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
 // True when the directory `rel` holds an entry named as one of its lists,
 // which convert_dir() then opens or says why it cannot, or with
 // --all-files a file to list.  Its search reads the directory into the
-// run's index, which list_dirs() then takes its names from; one with a
-// list is held for its conversion, so that it is not read twice.
-bool holds_list(run& r, const std::string& rel) {
+// run's index, which list_dirs() then takes its names from.  In the
+// survey one with a list is held for its conversion, so that it is not
+// read twice.
+bool holds_list(run& r, const std::string& rel, bool hold) {
   std::string dir = r.set.cd_drv + rel;
   if (!dir_holds_list(r.search, dir + "/", r.set.lists)) return false;
-  r.search.hold(dir);
+  if (hold) r.search.hold(dir);
   return true;
+}
+
+// A directory the survey passed over, known to have no subdirectories,
+// read in its turn as the survey would have read it: whether it holds a
+// list, and in `error` what to say when it cannot be read.
+bool leaf_holds_list(run& r, const std::string& rel, std::string* error) {
+  bool has_list = holds_list(r, rel, false);
+  std::string names;
+  std::vector<subdir> dirs;
+  list_dirs(r, rel + "/", &names, &dirs, error);
+  return has_list;
 }
 
 // A directory the survey has found and not yet taken, with its title.
@@ -573,7 +587,8 @@ void survey_dir(run& r, uint32_t parent, const std::string& rel, walk_plan* plan
 
 // The first part of the walk: the directories of the root, and with -r
 // each followed by the directories below it, appended to `plan`, but
-// never those reached through a symbolic link.  Nothing is converted yet,
+// never those reached through a symbolic link, nor read those that say
+// they have no subdirectories.  Nothing is converted yet,
 // because with -r a directory's listing name depends on every other
 // directory of the disc.  The directories still to be taken wait on a
 // stack of their own, and `chain` holds the directories from the root to
@@ -594,7 +609,12 @@ void survey(run& r, walk_plan* plan) {
     plan->dirs.push_back({f.parent, f.dir.name_at, f.dir.name_size});
     if (r.set.titles()) plan->titles.push_back(std::move(f.title));
     if (!r.set.recursive) continue;
-    plan->dirs.back().has_list = holds_list(r, rel);
+    // Nothing lies below it: it is read once, when its turn comes.
+    if (f.dir.no_subdirs && !f.dir.link) {
+      plan->dirs.back().unread = true;
+      continue;
+    }
+    plan->dirs.back().has_list = holds_list(r, rel, true);
     if (f.dir.link) continue;
     rel += '/';
     chain.emplace_back(self, rel.size());
@@ -644,7 +664,8 @@ std::vector<uint32_t> stable_ranks(const run& r, const walk_plan& plan) {
 // reported twice: the directories below dirs[i] are those after it whose
 // parent lies at i or later.  With -r a directory without a list is passed
 // over at once, as convert_dir() would pass it over in silence, rather
-// than read again.  False when the run stopped.
+// than read again; one the survey did not read is read here, its message
+// given where the survey's would have been.  False when the run stopped.
 bool walk(run& r) {
   walk_plan plan;
   survey(r, &plan);
@@ -669,7 +690,9 @@ bool walk(run& r) {
     step.listing = r.set.recursive ? std::string_view(plan.listings[i]) : plan.name(d);
     step.title = plan.titles.empty() ? std::string_view() : std::string_view(plan.titles[i]);
     step.rank = rank[i];
-    outcome done = r.set.recursive && !d.has_list ? outcome::skipped : convert_dir(r, step);
+    std::string unread_error;  // of one the survey did not read
+    bool has_list = d.unread ? leaf_holds_list(r, step.rel, &unread_error) : d.has_list;
+    outcome done = r.set.recursive && !has_list ? outcome::skipped : convert_dir(r, step);
     if (done == outcome::stop) return false;
     // A directory still there keeps its old listing, whatever went wrong.
     if (done == outcome::failed || done == outcome::unreadable)
@@ -678,6 +701,10 @@ bool walk(run& r) {
     if (done != outcome::unreadable) {
       if (next_unreadable < plan.unreadable.size() && plan.unreadable[next_unreadable].first == i)
         report(r, severity::error, plan.unreadable[next_unreadable++].second);
+      if (!unread_error.empty()) {
+        report(r, severity::error, unread_error);
+        r.whole_disc = false;
+      }
       continue;
     }
     while (i + 1 < plan.dirs.size() && plan.dirs[i + 1].parent != dir_node::top &&

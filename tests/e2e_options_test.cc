@@ -373,3 +373,33 @@ TEST(recursive, four_thousand_levels_deep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory with nothing below it may be read only in its turn, not by
+// the survey; one too deep to read is then still reported in its turn,
+// after the listings before it and before those after it, and once.
+TEST(recursive, leaf_too_deep_is_reported_in_its_turn) {
+  test_dir td;
+  td.write("cd/A/FILES.BBS", "A.ZIP            Alpha list\r\n");
+  td.write("cd/C/FILES.BBS", "C.ZIP            Charlie list\r\n");
+  td.mkdir("out");
+  // Just deep enough that the lowest directory, and it alone, is too deep.
+  std::string deepest = td.at("cd/B") + "/";
+  int levels = 0;
+  for (; deepest.size() <= 4096; ++levels) deepest += "d/";
+  deep_tree tree(td, "cd/B", levels, {});
+  run_result r = zentraf({"-r", td.at("cd"), td.at("out") + "/", "17"});
+  EXPECT_EQ(r.status, 2);
+  // Shown among the listings, the message's line ends as theirs do.
+  const std::string error = "Error: cannot read directory " + deepest + ": File name too long\r\n";
+  size_t alpha = r.out.find("Alpha list"), said = r.out.find(error), charlie = r.out.find("Charlie list");
+  ASSERT_NE(said, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(error, said + 1), std::string::npos) << r.out;
+  EXPECT_LT(alpha, said) << r.out;
+  EXPECT_LT(said, charlie) << r.out;
+  EXPECT_NE(charlie, std::string::npos) << r.out;
+  EXPECT_EQ(td.list("out"), ".zentraf-listings A C");
+}
+
+}  // namespace

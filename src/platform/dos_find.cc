@@ -65,6 +65,10 @@ void fill(ffblk* blk, const found& e) {
   blk->ff_ftime = e.ftime;
   blk->ff_dev = e.dev;
   blk->ff_ino = e.ino;
+  if constexpr (requires { e.no_subdirs; })
+    blk->ff_no_subdirs = e.no_subdirs;
+  else
+    blk->ff_no_subdirs = false;
 }
 
 int end_search(ffblk* blk, failure why) {

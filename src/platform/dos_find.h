@@ -34,6 +34,8 @@ struct ffblk {
   // must stay on its disc does not go through one.  A link that leads off
   // the disc is reported as a broken one is: a system entry.
   bool ff_link = false;
+  // A directory known to have no subdirectories (volume_entry::no_subdirs).
+  bool ff_no_subdirs = false;
   // After -1, why the search ended: kind no_more when it ran and found no
   // (more) entries, any other kind when the directory could not be
   // searched.

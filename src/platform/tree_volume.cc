@@ -250,6 +250,8 @@ class dir_index {
   }
   // The indexed directory, open: names are looked up relative to it.
   int fd() const { return fd_; }
+  // The device it lies on.
+  dev_t dev() const { return dev_; }
   // The same, and whether its open proved it lies on the disc.
   open_dir_at at() const { return {fd_, on_disc_}; }
 
@@ -491,8 +493,9 @@ bool worth_a_stat(const entry_query& q, std::string_view name, unsigned char typ
 // candidates by name, so that this does not pull them from under it.
 class tree_dir : public volume_dir {
  public:
-  tree_dir(const disc_root& root, local_clock& clock, std::string path, uint64_t basis)
-      : root_(root), clock_(clock), path_(std::move(path)), index_(basis) {}
+  tree_dir(const disc_root& root, local_clock& clock, link_counts& links, std::string path,
+           uint64_t basis)
+      : root_(root), clock_(clock), links_(links), path_(std::move(path)), index_(basis) {}
 
   const std::string& path() const { return path_; }
   // Gives back what reading the directory left unused, before it is held.
@@ -539,6 +542,7 @@ class tree_dir : public volume_dir {
 
   const disc_root& root_;
   local_clock& clock_;  // the volume's: dates are turned on one clock
+  link_counts& links_;  // the volume's
   std::string path_;
   dir_index index_;
   // Read for the search at hand, so that it need not look again whether
@@ -639,6 +643,10 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
     ++c->next;
     if (!c->query.reportable(e.attrib)) continue;
     take_entry(name, e, clock_, out);
+    // A directory of link count 2 on this directory's file system has
+    // none below it: its own name and its "." are all its links.
+    out->no_subdirs = !e.link && S_ISDIR(e.st.st_mode) && e.st.st_nlink == 2 &&
+                      e.st.st_dev == index_.dev() && links_.exact(e.st.st_dev, index_.fd());
     return true;
   }
   if (c->unreachable) *why = std::move(c->unreachable);
@@ -729,7 +737,7 @@ std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
     d = std::move(last_);
     d->retarget(path);
   } else {
-    d = std::make_shared<tree_dir>(root_, clock_, std::string(path), basis_);
+    d = std::make_shared<tree_dir>(root_, clock_, links_, std::string(path), basis_);
   }
   if (int err = d->read()) {
     *why = failure::system("search", std::string(path), err);

@@ -10,6 +10,7 @@
 
 #include "platform/disc_root.h"
 #include "platform/held_dirs.h"
+#include "platform/link_counts.h"
 #include "platform/local_clock.h"
 #include "platform/volume.h"
 
@@ -49,6 +50,7 @@ class tree_volume : public volume {
 
   disc_root root_;
   local_clock clock_;  // the dates of every directory's entries
+  link_counts links_;  // whether a directory's link count tells its subdirectories
   uint64_t basis_;  // of the names' hashes, drawn once per volume
   std::shared_ptr<tree_dir> last_;
   held_dirs held_;

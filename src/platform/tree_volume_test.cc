@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/tree_volume.h"
 
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <map>
 
 #include <string>
 #include <vector>
@@ -202,6 +205,39 @@ TEST(tree_volume, gives_a_held_directory_out_again) {
     EXPECT_EQ(f.size, 3) << c.name;
     ASSERT_EQ(unlink(td.at("cd/A/NEW.TXT").c_str()), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A search says which directories have none below them, where the file
+// system's link counts tell: a directory with files alone, not one with a
+// subdirectory, nor a link to a directory, whose count is the link's.
+TEST(tree_volume, search_tells_directories_without_subdirectories) {
+  test_dir td;
+  td.write("cd/LEAF/A.TXT", "1");
+  td.mkdir("cd/MID/BELOW");
+  td.mkdir("cd/EMPTY");
+  td.symlink("LEAF", "cd/LINK");
+  struct statfs fs;
+  ASSERT_EQ(statfs(td.at("cd").c_str(), &fs), 0);
+  // tmpfs, ext2 to ext4, XFS: where a directory's links count its subdirectories.
+  if (fs.f_type != 0x01021994 && fs.f_type != 0xEF53 && fs.f_type != 0x58465342)
+    GTEST_SKIP() << "the test directory's file system does not count subdirectories";
+  tree_volume vol;
+  vol.root().set(td.at("cd"));
+  failure why;
+  std::shared_ptr<volume_dir> dir = vol.dir(td.at("cd"), &why);
+  ASSERT_TRUE(dir);
+  dir_cursor c;
+  c.query = {"*.*", true, FA_DIREC, FA_DIREC};
+  ASSERT_TRUE(dir->search(&c, &why));
+  std::map<std::string, bool> seen;
+  for (volume_entry e; dir->next(&c, &e, &why);) seen[e.name] = e.no_subdirs;
+  const std::map<std::string, bool> want = {
+      {"EMPTY", true}, {"LEAF", true}, {"LINK", false}, {"MID", false}};
+  EXPECT_EQ(seen, want);
 }
 
 }  // namespace

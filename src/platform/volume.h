@@ -28,6 +28,9 @@ struct volume_entry {
   // image's own number and the entry's first block in an image.
   uint64_t dev = 0;
   uint64_t ino = 0;
+  // A directory that says it has no subdirectories (link_counts.h), so
+  // that a walk need not read it to look for any.  False when unknown.
+  bool no_subdirs = false;
 };
 
 // The same for the file a lookup found, its name viewed where the
