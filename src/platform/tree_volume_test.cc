@@ -4,7 +4,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -160,6 +162,75 @@ TEST(tree_volume, find_file_follows_a_changed_directory) {
   EXPECT_EQ(f.name, "MOVED.TXT");
   EXPECT_EQ(f.size, 3);
   EXPECT_FALSE(dir->find_file("GONE.TXT", &f));
+}
+
+// A list is read where its directory is on the disc, by a path with or
+// without a link on the way, and refused where the path leads off the
+// disc, whether by a directory that is a link or by one further up.
+TEST(tree_volume, open_reads_only_what_lies_on_the_disc) {
+  test_dir td;
+  td.write("cd/SUB/FILES.BBS", "sub");
+  td.write("host/FILES.BBS", "host");
+  td.write("host/DEEP/FILES.BBS", "deep");
+  td.symlink("SUB", "cd/IN");
+  td.symlink(td.at("host"), "cd/ETC");
+  const struct {
+    const char* dir;  // relative to td
+    const char* text;  // read, or null when refused
+  } cases[] = {
+      {"cd/SUB", "sub"},
+      {"cd/IN", "sub"},
+      {"cd/ETC", nullptr},
+      {"cd/ETC/DEEP", nullptr},
+      {"cd/SUB/../ETC", nullptr},
+      {"cd/SUB", "sub"},  // again, after a refusal
+  };
+  tree_volume vol;
+  vol.root().set(td.at("cd"));
+  for (const auto& c : cases) {
+    failure why;
+    std::unique_ptr<byte_source> file = vol.open(td.at(c.dir), "FILES.BBS", &why);
+    if (!c.text) {
+      EXPECT_FALSE(file) << c.dir;
+      EXPECT_EQ(why.why(), "it lies outside the disc") << c.dir;
+      continue;
+    }
+    ASSERT_TRUE(file) << c.dir << ": " << why.why();
+    char buf[16];
+    long n = file->read(buf, sizeof buf, &why);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max(n, 0L))), c.text) << c.dir;
+  }
+}
+
+// The directory given out last is read again in place for the next one
+// when nothing else holds it: each lookup answers for the directory asked,
+// also after one that could not be read.
+TEST(tree_volume, one_directory_after_another) {
+  test_dir td;
+  td.write("cd/A/ONE.TXT", "1");
+  td.write("cd/B/TWO.TXT", "22");
+  tree_volume vol;
+  vol.root().set(td.at("cd"));
+  const struct {
+    const char* dir;
+    const char* name;
+    int64_t size;  // -1: not found; -2: the directory cannot be read
+  } cases[] = {
+      {"cd/A", "ONE.TXT", 1}, {"cd/B", "ONE.TXT", -1}, {"cd/B", "TWO.TXT", 2},
+      {"cd/GONE", "ONE.TXT", -2}, {"cd/A", "TWO.TXT", -1}, {"cd/A", "one.txt", 1},
+  };
+  for (const auto& c : cases) {
+    failure why;
+    std::shared_ptr<volume_dir> dir = vol.dir(td.at(c.dir), &why);
+    if (c.size == -2) {
+      EXPECT_FALSE(dir) << c.dir;
+      continue;
+    }
+    ASSERT_TRUE(dir) << c.dir;
+    file_facts f;
+    bool found = dir->find_file(c.name, &f);
+    EXPECT_EQ(found ? f.size : -1, c.size) << c.dir << " " << c.name;
+  }
 }
 
 }  // namespace
