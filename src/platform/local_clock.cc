@@ -3,6 +3,8 @@
 // of the day.
 #include "platform/local_clock.h"
 
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 namespace {
@@ -63,7 +65,10 @@ constexpr int64_t cached_days = int64_t{1} << 24;  // about 45,000 years
 
 }  // namespace
 
-local_clock::local_clock() : days_(slots, day_entry{INT64_MIN, mixed, 0, {}}) {}
+local_clock::local_clock() : days_(slots, day_entry{INT64_MIN, mixed, 0, {}}) {
+  const char* tz = getenv("TZ");
+  by_rules_ = tz && strchr(tz, ',');
+}
 
 void local_clock::fill(day_entry& e, int64_t day) {
   e.day = day;
@@ -86,7 +91,7 @@ void local_clock::fill(day_entry& e, int64_t day) {
 bool local_clock::at(time_t when, local_time* out) {
   auto t = static_cast<int64_t>(when);
   int64_t day = floor_div(t, day_seconds);
-  if (day > -cached_days && day < cached_days) {
+  if (!by_rules_ && day > -cached_days && day < cached_days) {
     day_entry& e = days_[static_cast<uint64_t>(day) % slots];
     if (e.day != day) fill(e, day);
     // One offset over the day: its moments fall on the local day it

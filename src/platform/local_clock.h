@@ -24,8 +24,11 @@ struct local_time {
 // one day, which no zone of the time zone database does (the shortest
 // stretch of one offset there is about four days); a day whose two
 // ends disagree (a change of offset, a leap second) is asked of
-// localtime_r moment by moment.  The zone is the one of the first
-// conversion: a clock made before TZ changes must not be used after.
+// localtime_r moment by moment.  A zone given in TZ by rules of its own
+// (a comma there: "EST5EDT,M3.2.0,M11.1.0") may keep its daylight time
+// for less than a day, so under one every moment is asked of localtime_r.
+// The zone is the one of the clock's making: a clock made before TZ
+// changes must not be used after.
 class local_clock {
  public:
   local_clock();
@@ -53,4 +56,5 @@ class local_clock {
   void fill(day_entry& e, int64_t day);
 
   std::vector<day_entry> days_;  // on the heap: a clock may stand on the stack
+  bool by_rules_;                // TZ gives rules of its own
 };

@@ -108,6 +108,7 @@ TEST(local_clock, agrees_with_localtime_r_in_every_kind_of_zone) {
       {"EST5EDT,M3.2.0,M11.1.0", 250},  // a rule alone, every year alike
       {"<+0545>-5:45", 0},               // a fixed odd offset
       {"AAA-5:45:30BBB,J60/2,J300/3", 250},  // a rule in seconds, at Julian days
+      {"XST0XDT,J100/2,J100/20", 250},  // 18 hours of daylight time within one day
   };
   for (const auto& c : cases) {
     zone_scope in(c.zone);
