@@ -79,7 +79,8 @@ std::string diz_text(std::string_view raw, size_t keep) {
   for (size_t i = 0; i <= raw.size(); ++i) {
     // The printable bytes up to the next control byte, in one piece.
     size_t plain = i;
-    while (plain < raw.size() && static_cast<unsigned char>(raw[plain]) >= 0x20 && raw[plain] != 0x7f) ++plain;
+    while (plain < raw.size() && static_cast<unsigned char>(raw[plain]) >= 0x20 && raw[plain] != 0x7f)
+      ++plain;
     line.append(raw.data() + i, plain - i);
     i = plain;
     char c = i < raw.size() ? raw[i] : '\n';

@@ -59,7 +59,8 @@ constexpr std::array<uint16_t, 256> crc16_table = [] {
 }  // namespace
 
 uint16_t lha_crc16(const unsigned char* data, size_t size, uint16_t crc) {
-  for (size_t i = 0; i < size; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ crc16_table[(crc ^ data[i]) & 0xff]);
+  for (size_t i = 0; i < size; ++i)
+    crc = static_cast<uint16_t>((crc >> 8) ^ crc16_table[(crc ^ data[i]) & 0xff]);
   return crc;
 }
 

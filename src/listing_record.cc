@@ -245,7 +245,8 @@ std::string listing_record::disc_fields(const disc_identity& d) {
 // Looked up in a map: a record from outside may name as many discs as
 // it has lines.
 size_t listing_record::disc_index(const disc_identity& disc) {
-  if (last_disc_ < discs_.size() && discs_[last_disc_] == disc) return last_disc_;  // lines of one disc in a row
+  // Lines of one disc come in a row.
+  if (last_disc_ < discs_.size() && discs_[last_disc_] == disc) return last_disc_;
   std::string fields = disc_fields(disc);
   auto [it, added] = disc_keys_.emplace(fields, discs_.size());
   if (added) {

@@ -157,7 +157,7 @@ void text_out::write(std::string_view text) {
     append("\r\n", 2);
     text.remove_prefix(lf + 1);
   }
-  if (used_ >= out_buf_size || write_through_) send_buffer();
+  if (used_ >= send_at_ || write_through_) send_buffer();
 }
 
 // Most texts fit behind what is buffered, and go there without a call.
@@ -169,13 +169,14 @@ void text_out::write_dos(std::string_view dos_text) {
   } else {
     append(dos_text.data(), dos_text.size());
   }
-  if (used_ >= out_buf_size || write_through_) send_buffer();
+  if (used_ >= send_at_ || write_through_) send_buffer();
 }
 
 // What does not fit in the buffer's room sends the buffer first, so that
-// the buffer never has to move; a text larger than the buffer goes out on
-// its own.
+// the buffer need not move, unless the buffer is held and grows instead; a
+// text larger than the buffer goes out on its own.
 void text_out::append(const char* data, size_t size) {
+  if (size > buf_.size() - used_ && used_ + size <= send_at_) grow(used_ + size);
   if (size > buf_.size() - used_) {
     send_buffer();
     if (size > buf_.size()) return send(data, size);
@@ -187,8 +188,15 @@ void text_out::append(const char* data, size_t size) {
 // A text formed in place larger than the buffer grows it; the stream keeps
 // the larger buffer, as it keeps the one it was given.
 void text_out::make_room(size_t n) {
+  if (used_ + n <= send_at_ && !failed()) return grow(used_ + n);
   send_buffer();
   if (n > buf_.size()) buf_.resize(n);
+}
+
+// Doubled at least, so that text held piece by piece is not copied again
+// for every piece.
+void text_out::grow(size_t n) {
+  if (n > buf_.size()) buf_.resize(std::max(n, std::min(2 * buf_.size(), send_at_)));
 }
 
 void text_out::send_buffer() {

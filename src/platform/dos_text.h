@@ -96,7 +96,8 @@ class text_out {
 
   // Room to form text of write_dos()'s form in place, behind what is
   // buffered: at least `n` bytes from the place returned, up to *end.  What
-  // is buffered is sent first when they do not fit.  added(k) then takes
+  // is buffered is sent first when they do not fit, unless it is held
+  // (hold_up_to()): then the buffer grows.  added(k) then takes
   // the first k bytes formed there as written, as write_dos() would; any
   // other write in between overwrites them.  A writer that forms its text
   // piece by piece is spared a copy of the whole.
@@ -108,7 +109,7 @@ class text_out {
   void added(size_t n) {
     if (failed()) return;
     used_ += n;
-    if (used_ >= out_buf_size || write_through_) send_buffer();
+    if (used_ >= send_at_ || write_through_) send_buffer();
   }
   // Sends what is buffered; false if any write so far failed.
   bool flush();
@@ -123,6 +124,10 @@ class text_out {
     fd_ = -1;
     if (!error_) error_ = EBADF;
   }
+  // Keeps up to `n` bytes buffered before any is sent (at least
+  // out_buf_size): a writer that may find its whole text already where it
+  // goes, and then need not send it, holds it until it knows.
+  void hold_up_to(size_t n) { send_at_ = n > out_buf_size ? n : out_buf_size; }
   // The bytes sent so far, and those buffered behind them.
   uint64_t sent() const { return sent_; }
   std::string_view buffered() const { return {buf_.data(), used_}; }
@@ -135,6 +140,8 @@ class text_out {
  private:
   void append(const char* data, size_t size);
   void make_room(size_t n);
+  // Grows the buffer to hold `n` bytes, what it holds kept.
+  void grow(size_t n);
   void send_buffer();
   void send(const char* data, size_t size);
 
@@ -146,5 +153,6 @@ class text_out {
   // out_buf_size of them; the first `used_` are buffered text.
   std::string buf_;
   size_t used_ = 0;
+  size_t send_at_ = out_buf_size;  // what is buffered is sent from this size on
   uint64_t sent_ = 0;
 };

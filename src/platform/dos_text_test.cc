@@ -358,4 +358,44 @@ TEST(dos_text, full_disk_is_reported_and_later_writes_dropped) {
   close(fd);
 }
 
+// A stream held to n bytes sends nothing until its text reaches n, by
+// whichever way the text comes, then sends all of it; one never held
+// sends at 64 KiB.
+TEST(dos_text, held_text_is_sent_only_past_the_hold) {
+  const std::string piece(1000, 'x');
+  const struct {
+    const char* name;
+    size_t hold;    // 0: not held
+    int pieces;     // twice 1,000 bytes: written as text, then formed in place
+    uint64_t sent;  // before the flush
+  } cases[] = {
+      // 65,000 buffered when the next piece formed in place does not fit
+      {"not held", 0, 40, 65000},
+      {"held beyond the text", 200000, 90, 0},
+      {"held to less than the text", 100000, 60, 100000},  // sent when it reached 100,000
+      {"held to less than the buffer", 1000, 40, 65000},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    int fd = open(td.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << c.name;
+    {
+      text_out out(fd, false);
+      if (c.hold) out.hold_up_to(c.hold);
+      for (int i = 0; i < c.pieces; ++i) {
+        out.write_dos(piece);
+        char* end;
+        char* at = out.room(piece.size(), &end);
+        memcpy(at, piece.data(), piece.size());
+        out.added(piece.size());
+      }
+      EXPECT_EQ(out.sent(), c.sent) << c.name;
+      EXPECT_EQ(out.sent() + out.buffered().size(), 2000u * c.pieces) << c.name;
+      EXPECT_TRUE(out.flush()) << c.name;
+    }
+    close(fd);
+    EXPECT_EQ(td.read("out"), std::string(2000u * c.pieces, 'x')) << c.name;
+  }
+}
+
 }  // namespace

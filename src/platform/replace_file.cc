@@ -178,6 +178,9 @@ int create_noted(int slot, const std::string& temp, const listing_dir* dir, mode
 
 constexpr int max_name_tries = 100;
 
+// The largest old file a new one is held in memory against.
+constexpr int64_t max_held = int64_t{1} << 20;
+
 // Whether the files open as `a` and `b` both begin with the same `size`
 // bytes.  Read a piece at a time: a listing is mostly a few pages, which
 // two reads bring cheaper than mapping both files.
@@ -335,7 +338,13 @@ replace_file::replace_file(std::string path, std::string temp, int fd, int slot,
       slot_(slot),
       kept_(kept),
       old_size_(old_size),
-      out_(std::make_unique<text_out>(fd, false, spare)) {}
+      out_(std::make_unique<text_out>(fd, false, spare)) {
+  // A new file as long as the old one stays whole in its buffer, so that
+  // commit() can find it the same without writing it; a new file that
+  // outgrows the old one differs from it and goes out.  Up to a bound, so
+  // that a listing of a directory of thousands of files is not held.
+  if (old_size_ > 0 && old_size_ < max_held) out_->hold_up_to(static_cast<size_t>(old_size_) + 1);
+}
 
 // Refuses what a DOS open for writing refuses: a directory of that name and
 // a read-only file, whose lack of write bits stops root too, since rename

@@ -457,6 +457,10 @@ TEST(replace_file, same_bytes_keep_the_old_file) {
   for (int i = 0; i < 1000; ++i) big += line + "\n", big_dos += line + "\r\n";
   std::string big_other = big_dos;
   big_other[big_other.size() - 3] = 'y';
+  std::string huge, huge_dos;  // more than is ever held back
+  for (int i = 0; i < 12000; ++i) huge += line + "\n", huge_dos += line + "\r\n";
+  std::string huge_other = huge_dos;
+  huge_other[huge_other.size() - 3] = 'y';
   const struct {
     const char* name;
     std::string old;    // the file's bytes before
@@ -474,6 +478,9 @@ TEST(replace_file, same_bytes_keep_the_old_file) {
       {"old changed after create", "new\r\n", "new\n", "NEW\r\n", false},
       {"past the buffer, same bytes", big_dos, big, nullptr, true},
       {"past the buffer, its last line other", big_other, big, nullptr, false},
+      {"held back, then grown past the old", big_dos, big + "one more\n", nullptr, false},
+      {"past what is held back, same bytes", huge_dos, huge, nullptr, true},
+      {"past what is held back, its last line other", huge_other, huge, nullptr, false},
   };
   for (const auto& c : cases) {
     test_dir t;
@@ -493,7 +500,8 @@ TEST(replace_file, same_bytes_keep_the_old_file) {
     ASSERT_TRUE(f->commit(&why)) << c.name;
     EXPECT_EQ(f->unchanged(), c.kept) << c.name;
     ASSERT_EQ(stat(t.at("UTILS").c_str(), &after), 0) << c.name;
-    std::string want = c.text == big ? big_dos : c.text.empty() ? "" : "new\r\n";
+    std::string want;  // the text with CR LF line ends
+    for (char ch : c.text) want += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     EXPECT_TRUE(t.read("UTILS") == want) << c.name;
     EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.name;
     EXPECT_EQ(after.st_mtime == before.st_mtime, c.kept) << c.name;

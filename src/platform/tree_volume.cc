@@ -150,7 +150,8 @@ struct open_dir_at {
 // more to ask.
 int open_ordinary(const disc_root& root, const std::string& path, failure* why, int64_t* size,
                   open_dir_at in = {}, const char* name = nullptr) {
-  bool beside = in.fd >= 0 && in.on_disc && name && std::string_view(name).find('/') == std::string_view::npos;
+  bool beside =
+      in.fd >= 0 && in.on_disc && name && std::string_view(name).find('/') == std::string_view::npos;
   int fd = beside ? ::openat(in.fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)
                   : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   bool on_disc = beside && fd >= 0;
