@@ -155,6 +155,7 @@ inline size_t size_width_of(uint64_t size) {
 // size to start in the blanks in front of its column, one blank still
 // after the name.
 inline bool date_stays(const file_line& file) {
+  if (file.name.size() <= name_width && file.size < 100'000'000) return true;  // each in its column
   return file.name.size() + 1 + size_width_of(file.size) <= name_width + 1 + size_width;
 }
 

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "listing_form.h"
 
 namespace {
@@ -15,35 +19,50 @@ bool is_control(char c) {
   return u < 0x20 || u == 0x7f;
 }
 
-using bytes16 = unsigned char __attribute__((vector_size(16)));
-
-// True when one of the 16 bytes at `at` is a control character.
-bool control_in16(const char* at) {
-  const bytes16 space = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
-  const bytes16 del = space + 0x5f;
-  bytes16 x;
-  memcpy(&x, at, 16);
-  auto hit = (x < space) | (x == del);
-  uint64_t half[2];
-  memcpy(half, &hit, 16);
-  return (half[0] | half[1]) != 0;
+// True when one of the 8 bytes at `at` is a control character.  A byte
+// below 0x20 borrows into its own top bit when 0x20 is taken from it, and
+// DEL is the byte that XOR 0x7f makes 0, which borrows the same when 1 is
+// taken; a borrow passed on only marks bytes above a true one.
+bool control_in8(const char* at) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  uint64_t w;
+  memcpy(&w, at, 8);
+  uint64_t del = w ^ (0x7f * ones);
+  return ((((w - 0x20 * ones) & ~w) | ((del - ones) & ~del)) & (0x80 * ones)) != 0;
 }
 
+#if defined(__SSE2__)
+constexpr size_t control_step = 16;
+
+// The same for the 16 bytes at `at`.
+bool control_in_step(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f));
+  return _mm_movemask_epi8(_mm_or_si128(low, del)) != 0;
+}
+#else
+constexpr size_t control_step = 8;
+bool control_in_step(const char* at) { return control_in8(at); }
+#endif
+
 // True when `text` holds a control character.  Every entry's name and
-// description are asked, so sixteen bytes are compared in one step; the
-// last step takes the last sixteen bytes, overlapping the one before, and
-// a shorter text is first padded with letters.
+// description are asked, so a step compares many bytes at once: the last
+// step takes the last bytes, overlapping the one before; a name of 8 to
+// 16 bytes takes two overlapping words, and a shorter one is looked at
+// byte by byte.
 bool has_control(std::string_view text) {
-  if (text.size() < 16) {
-    char padded[16];
-    memset(padded, 'A', sizeof padded);
-    memcpy(padded, text.data(), text.size());
-    return control_in16(padded);
+  const char* p = text.data();
+  const size_t n = text.size();
+  if (n < control_step) {
+    if (n >= 8) return control_in8(p) || control_in8(p + n - 8);
+    for (char c : text)
+      if (is_control(c)) return true;
+    return false;
   }
-  for (size_t i = 0; i + 16 < text.size(); i += 16)
-    if (control_in16(text.data() + i)) return true;
-  return control_in16(text.data() + text.size() - 16);
+  for (size_t i = 0; i + control_step < n; i += control_step)
+    if (control_in_step(p + i)) return true;
+  return control_in_step(p + n - control_step);
 }
 
 // `text` with each control character a blank, in `clean`.
