@@ -154,8 +154,10 @@ std::vector<std::string> dos_names(const std::vector<std::string_view>& paths, s
   if (room == 0) return names;
   std::vector<uint32_t> order(paths.size());
   std::iota(order.begin(), order.end(), uint32_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return path_less(paths[a], paths[b]); });
+  // A walk with -r gives its paths in this order already: checked in one
+  // pass, not sorted again.
+  auto less = [&](uint32_t a, uint32_t b) { return path_less(paths[a], paths[b]); };
+  if (!std::is_sorted(order.begin(), order.end(), less)) std::sort(order.begin(), order.end(), less);
   std::vector<bool> sole = sole_names(paths);
 
   name_pool pool(room);

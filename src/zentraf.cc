@@ -549,11 +549,10 @@ bool holds_list(run& r, const std::string& rel, bool hold) {
 // read in its turn as the survey would have read it: whether it holds a
 // list, and in `error` what to say when it cannot be read.
 bool leaf_holds_list(run& r, const std::string& rel, std::string* error) {
-  bool has_list = holds_list(r, rel, false);
   std::string names;
   std::vector<subdir> dirs;
   list_dirs(r, rel + "/", &names, &dirs, error);
-  return has_list;
+  return holds_list(r, rel, false);
 }
 
 // A directory the survey has found and not yet taken, with its title.
@@ -614,11 +613,15 @@ void survey(run& r, walk_plan* plan) {
       plan->dirs.back().unread = true;
       continue;
     }
-    plan->dirs.back().has_list = holds_list(r, rel, true);
-    if (f.dir.link) continue;
-    rel += '/';
-    chain.emplace_back(self, rel.size());
-    survey_dir(r, self, rel, plan, &todo);
+    // Its list is looked for once its subdirectories are found, which read
+    // the directory: a search right after the read need not look whether
+    // the directory changed since.
+    if (!f.dir.link) {
+      rel += '/';
+      chain.emplace_back(self, rel.size());
+      survey_dir(r, self, rel, plan, &todo);
+    }
+    plan->dirs[self].has_list = holds_list(r, f.dir.link ? rel : rel.substr(0, rel.size() - 1), true);
   }
 }
 
