@@ -1,69 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "listing.h"
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "control_bytes.h"
 #include "listing_form.h"
 
 namespace {
-
-// A byte a terminal takes for a command rather than a character.
-bool is_control(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7f;
-}
-
-// True when one of the 8 bytes at `at` is a control character.  A byte
-// below 0x20 borrows into its own top bit when 0x20 is taken from it, and
-// DEL is the byte that XOR 0x7f makes 0, which borrows the same when 1 is
-// taken; a borrow passed on only marks bytes above a true one.
-bool control_in8(const char* at) {
-  constexpr uint64_t ones = 0x0101010101010101u;
-  uint64_t w;
-  memcpy(&w, at, 8);
-  uint64_t del = w ^ (0x7f * ones);
-  return ((((w - 0x20 * ones) & ~w) | ((del - ones) & ~del)) & (0x80 * ones)) != 0;
-}
-
-#if defined(__SSE2__)
-constexpr size_t control_step = 16;
-
-// The same for the 16 bytes at `at`.
-bool control_in_step(const char* at) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-  const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f));
-  return _mm_movemask_epi8(_mm_or_si128(low, del)) != 0;
-}
-#else
-constexpr size_t control_step = 8;
-bool control_in_step(const char* at) { return control_in8(at); }
-#endif
-
-// True when `text` holds a control character.  Every entry's name and
-// description are asked, so a step compares many bytes at once: the last
-// step takes the last bytes, overlapping the one before; a name of 8 to
-// 16 bytes takes two overlapping words, and a shorter one is looked at
-// byte by byte.
-bool has_control(std::string_view text) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  if (n < control_step) {
-    if (n >= 8) return control_in8(p) || control_in8(p + n - 8);
-    for (char c : text)
-      if (is_control(c)) return true;
-    return false;
-  }
-  for (size_t i = 0; i + control_step < n; i += control_step)
-    if (control_in_step(p + i)) return true;
-  return control_in_step(p + n - control_step);
-}
 
 // `text` with each control character a blank, in `clean`.
 std::string_view cleaned(std::string_view text, std::string* clean) {
@@ -116,17 +59,21 @@ size_t desc_keep(const listing_out& out) { return form_of(out).desc_keep(out.row
 
 void write_header(listing_out& out) { form_of(out).header(out); }
 
+void write_plain_entry(listing_out& out, const file_line& file, std::string_view desc) {
+  if (!form_takes(out, file.name, &file)) return;
+  form_of(out).entry(out, file, desc);
+  ++out.entries;
+}
+
 // A description with a control character in it is rare: only then is a
 // cleaned copy made.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
-  if (!form_takes(out, file.name, &file)) return;
-  if (has_control(desc)) {
-    std::string text;
-    form_of(out).entry(out, file, cleaned(desc, &text));
-  } else {
-    form_of(out).entry(out, file, desc);
+  if (!has_control(desc)) {
+    write_plain_entry(out, file, desc);
+    return;
   }
-  ++out.entries;
+  std::string text;
+  write_plain_entry(out, file, cleaned(desc, &text));
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {
