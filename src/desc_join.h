@@ -17,8 +17,10 @@ void join_desc(std::string* desc, std::string_view text, size_t keep);
 void append_text(std::string* desc, std::string_view text, size_t keep);
 
 // append_text() of `text` up to its first NUL, which ends a field of a
-// list's line as it ends any text the board's software reads.
-void append_field(std::string* desc, std::string_view text, size_t keep);
+// list's line as it ends any text the board's software reads.  True when
+// `text` holds no control character (none below a blank, no DEL), so
+// that the listing need not look for one again in what was appended.
+bool append_field(std::string* desc, std::string_view text, size_t keep);
 
 // True for a line of "-" and "=" (blanks between them allowed): a rule
 // drawn between groups, nothing to show.  Inline, as every line is asked.

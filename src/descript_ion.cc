@@ -89,7 +89,7 @@ void convert_descript_ion(search_context& search, text_in& in, listing_out& out,
     ffblk found;
     if (lookup_file(search, &path, dir_path.size(), name, &found)) {
       file_line file{shown_name(found.ff_name), static_cast<uint64_t>(found.ff_fsize), found.ff_fdate};
-      write_described(search, out, file, path, desc, diz);
+      write_described(search, out, file, path, desc, diz, false);
     } else if (findfirst(search, path, &found, FA_DIREC, FA_DIREC) != 0) {  // directories are described too
       write_offline_entry(out, shown_name(name), desc);
     }

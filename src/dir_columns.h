@@ -63,10 +63,26 @@ inline char* two_digits(char* at, unsigned value) {
 }
 
 // The name left-aligned in its column; a longer name is written whole.
+// A name that fits is copied as two overlapping words of 8 or 4 bytes,
+// fixed-size copies the compiler makes moves, not a call.
 inline char* put_name(char* at, std::string_view name) {
-  if (name.size() <= name_width) memcpy(at, "            ", name_width);
-  memcpy(at, name.data(), name.size());
-  return at + std::max(name.size(), name_width);
+  const char* p = name.data();
+  const size_t n = name.size();
+  if (n > name_width) {
+    memcpy(at, p, n);
+    return at + n;
+  }
+  memcpy(at, "            ", name_width);
+  if (n >= 8) {
+    memcpy(at, p, 8);
+    memcpy(at + n - 8, p + n - 8, 8);
+  } else if (n >= 4) {
+    memcpy(at, p, 4);
+    memcpy(at + n - 4, p + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) at[i] = p[i];
+  }
+  return at + name_width;
 }
 
 // The size right-aligned in its column, the digits written from the last
@@ -155,6 +171,7 @@ inline size_t size_width_of(uint64_t size) {
 // size to start in the blanks in front of its column, one blank still
 // after the name.
 inline bool date_stays(const file_line& file) {
+  if (file.name.size() <= name_width && file.size < 100'000'000) return true;  // each in its column
   return file.name.size() + 1 + size_width_of(file.size) <= name_width + 1 + size_width;
 }
 

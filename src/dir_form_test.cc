@@ -56,6 +56,12 @@ TEST(dir_form, entry_lines_keep_their_columns) {
       {"a size up to the blank after the name", "NAMEOF11.ZI", 123456789, 0, 1, 1,
        "\r\nNAMEOF11.ZI 123456789  01-01-80  "},
       {"full name field", "AAAAAAAA.ZIP", 7, 0, 1, 1, "\r\nAAAAAAAA.ZIP        7  01-01-80  "},
+      {"one-letter name", "A", 7, 0, 1, 1, "\r\nA                   7  01-01-80  "},
+      {"three letters", "A.B", 7, 0, 1, 1, "\r\nA.B                 7  01-01-80  "},
+      {"four letters", "AB.C", 7, 0, 1, 1, "\r\nAB.C                7  01-01-80  "},
+      {"seven letters", "ABCDEFG", 7, 0, 1, 1, "\r\nABCDEFG             7  01-01-80  "},
+      {"eight letters", "ABCDEFGH", 7, 0, 1, 1, "\r\nABCDEFGH            7  01-01-80  "},
+      {"nine letters", "ABCDE.FGH", 7, 0, 1, 1, "\r\nABCDE.FGH           7  01-01-80  "},
       {"fields beyond the calendar", "FOO.ZIP", 7, 127, 15, 31,
        "\r\nFOO.ZIP             7  15-31-07  "},
   };

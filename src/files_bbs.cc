@@ -42,6 +42,7 @@ struct pending_entry {
   std::string name;    // in CP437
   std::string source;  // the list's bytes: the name the disc is asked for
   std::string desc;
+  bool plain = false;  // no control character in `desc`, as append_field() found
 };
 
 // How the names of one list's entries are written: in CP437, from the set
@@ -143,7 +144,10 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
   std::string_view line;
   while (!out.file->failed() && lines.next(&line)) {
     if (!line.empty() && is_blank(line[0])) {
-      if (e.open) join_desc(&e.desc, continuation_text(line), keep);
+      if (e.open) {
+        join_desc(&e.desc, continuation_text(line), keep);
+        e.plain = false;  // not looked at for control characters
+      }
       continue;  // indented with no entry above: a comment or a title
     }
     close_entry();
@@ -159,7 +163,7 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     e.name.assign(name);
     e.source.assign(source);
     e.desc.clear();
-    append_field(&e.desc, desc_text(line, layout), keep);
+    e.plain = append_field(&e.desc, desc_text(line, layout), keep);
   }
   if (!out.file->failed()) close_entry();
   if (!find_layout) warn_column(out, given_col.fit(static_cast<size_t>(desc_col)), desc_col, list_path);
@@ -228,7 +232,7 @@ void write_file_entry(search_context& search, listing_out& out, entry_names& nam
   }
   std::string path = diz ? dir_path + std::string(found.name) : std::string();
   file_line file{names.disc_name(found.name), static_cast<uint64_t>(found.size), found.fdate};
-  write_described(search, out, file, path, e.desc, diz);
+  write_described(search, out, file, path, e.desc, diz, e.plain);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "list_dialect.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/dos_rules.h"
 
@@ -20,7 +23,25 @@ size_t name_end(std::string_view line) {
   return end;
 }
 
+// Every entry line has a run of blanks between its name and its text, so
+// eight bytes are looked at a step: a byte's top bit, in the mask, says
+// it is neither a space nor a tab (each compared exactly, by a sum that
+// cannot carry from one byte into the next), and the lowest such bit is
+// the first byte that ends the run.
 size_t skip_blanks(std::string_view line, size_t at) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  constexpr uint64_t low7 = 0x7f * ones;
+  auto nonzero = [](uint64_t x) { return (((x & low7) + low7) | x) & ~low7; };
+  for (; at + 8 <= line.size(); at += 8) {
+    uint64_t w;
+    memcpy(&w, line.data() + at, 8);
+    uint64_t other = nonzero(w ^ (' ' * ones)) & nonzero(w ^ ('\t' * ones));
+    if (other != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return at + static_cast<size_t>(std::countr_zero(other)) / 8;
+      break;
+    }
+  }
   while (at < line.size() && is_blank(line[at])) ++at;
   return at;
 }

@@ -127,6 +127,37 @@ TEST(desc_text, where_each_kind_starts_the_description) {
   for (const auto& c : cases) EXPECT_EQ(desc_text(c.line, c.layout), c.desc) << c.name;
 }
 
+// The blanks between a name and its text, however many and wherever a
+// tab falls among them, end at the first byte that is neither, and a
+// byte that is a blank or a tab but for its top bit ends them too.
+TEST(desc_text, blanks_of_every_length_before_the_text) {
+  static const struct {
+    const char* name;
+    const char* line;
+    const char* desc;
+  } cases[] = {
+      {"none after a full name field", "AAAAAAAA.ZIPx", "x"},
+      {"one", "A x", "x"},
+      {"seven", "A.B       x", "x"},
+      {"eight", "A.B        x", "x"},
+      {"nine", "A.B         x", "x"},
+      {"fifteen", "A               x", "x"},
+      {"sixteen", "A                x", "x"},
+      {"seventeen", "A                 x", "x"},
+      {"twenty-three", "A                       xy z", "xy z"},
+      {"tabs among them", "A  \t  \t\t    \t x", "x"},
+      {"a tab last of eight", "A.B   \t\tx", "x"},
+      {"blanks to the end", "A.B                  ", ""},
+      {"blanks of eight to the end", "A.B        ", ""},
+      {"0xa0 after blanks", "A.B          \xa0x", "\xa0x"},
+      {"0x89 after blanks", "A.B   \x89x", "\x89x"},
+      {"a NUL after blanks", "A.B           \x01x", "\x01x"},
+      {"a text starting with '!'", "A.B             !x", "!x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(desc_text(c.line, {list_kind::plain, none}), c.desc) << c.name;
+}
+
 TEST(is_heading, no_ascii_letter_or_digit) {
   static const struct {
     const char* name;

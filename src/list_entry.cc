@@ -45,5 +45,5 @@ void write_with_archive(search_context& search, listing_out& out, const file_lin
 void write_found_entry(search_context& search, listing_out& out, const ffblk& found,
                        const std::string& path, std::string_view desc, bool diz) {
   file_line file{found.ff_name, static_cast<uint64_t>(found.ff_fsize), found.ff_fdate};
-  write_described(search, out, file, path, desc, diz);
+  write_described(search, out, file, path, desc, diz, false);
 }

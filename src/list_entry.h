@@ -29,11 +29,15 @@ void write_with_archive(search_context& search, listing_out& out, const file_lin
                         const std::string& path, std::string_view desc);
 
 // Writes the entry of `file`, found at `path`; with `diz`, as
-// write_with_archive() does.  Inline, as every entry of a list comes here.
+// write_with_archive() does.  `plain`: the reader found `desc` to hold no
+// control character (write_plain_entry()).  Inline, as every entry of a
+// list comes here.
 inline void write_described(search_context& search, listing_out& out, const file_line& file,
-                            const std::string& path, std::string_view desc, bool diz) {
+                            const std::string& path, std::string_view desc, bool diz, bool plain) {
   if (diz)
     write_with_archive(search, out, file, path, desc);
+  else if (plain)
+    write_plain_entry(out, file, desc);
   else
     write_entry(out, file, desc);
 }

@@ -1,50 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "listing.h"
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 
+#include "control_bytes.h"
 #include "listing_form.h"
 
 namespace {
-
-// A byte a terminal takes for a command rather than a character.
-bool is_control(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7f;
-}
-
-using bytes16 = unsigned char __attribute__((vector_size(16)));
-
-// True when one of the 16 bytes at `at` is a control character.
-bool control_in16(const char* at) {
-  const bytes16 space = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
-  const bytes16 del = space + 0x5f;
-  bytes16 x;
-  memcpy(&x, at, 16);
-  auto hit = (x < space) | (x == del);
-  uint64_t half[2];
-  memcpy(half, &hit, 16);
-  return (half[0] | half[1]) != 0;
-}
-
-// True when `text` holds a control character.  Every entry's name and
-// description are asked, so sixteen bytes are compared in one step; the
-// last step takes the last sixteen bytes, overlapping the one before, and
-// a shorter text is first padded with letters.
-bool has_control(std::string_view text) {
-  if (text.size() < 16) {
-    char padded[16];
-    memset(padded, 'A', sizeof padded);
-    memcpy(padded, text.data(), text.size());
-    return control_in16(padded);
-  }
-  for (size_t i = 0; i + 16 < text.size(); i += 16)
-    if (control_in16(text.data() + i)) return true;
-  return control_in16(text.data() + text.size() - 16);
-}
 
 // `text` with each control character a blank, in `clean`.
 std::string_view cleaned(std::string_view text, std::string* clean) {
@@ -97,17 +59,21 @@ size_t desc_keep(const listing_out& out) { return form_of(out).desc_keep(out.row
 
 void write_header(listing_out& out) { form_of(out).header(out); }
 
+void write_plain_entry(listing_out& out, const file_line& file, std::string_view desc) {
+  if (!form_takes(out, file.name, &file)) return;
+  form_of(out).entry(out, file, desc);
+  ++out.entries;
+}
+
 // A description with a control character in it is rare: only then is a
 // cleaned copy made.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc) {
-  if (!form_takes(out, file.name, &file)) return;
-  if (has_control(desc)) {
-    std::string text;
-    form_of(out).entry(out, file, cleaned(desc, &text));
-  } else {
-    form_of(out).entry(out, file, desc);
+  if (!has_control(desc)) {
+    write_plain_entry(out, file, desc);
+    return;
   }
-  ++out.entries;
+  std::string text;
+  write_plain_entry(out, file, cleaned(desc, &text));
 }
 
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc) {

@@ -23,6 +23,10 @@ void write_header(listing_out& out);
 // a note names it instead.
 void write_entry(listing_out& out, const file_line& file, std::string_view desc);
 
+// write_entry() of a description its reader has found to hold no control
+// character: it is not looked at again.
+void write_plain_entry(listing_out& out, const file_line& file, std::string_view desc);
+
 // The entry of a file the directory does not hold, as the board marks
 // one: the name as the list writes it.  Refused as write_entry() refuses.
 void write_offline_entry(listing_out& out, std::string_view name, std::string_view desc);

@@ -88,6 +88,41 @@ TEST(listing, names_with_control_characters_are_left_out_with_a_note) {
             "stand in a listing\n");
 }
 
+// A control byte is found wherever it stands in a name or a description
+// of any length, and a byte next to the control range is not taken for one.
+TEST(listing, control_characters_are_found_at_every_place) {
+  const struct {
+    const char* what;
+    char byte;
+    bool control;
+  } bytes[] = {
+      {"NUL", '\0', true},      {"SOH", '\x01', true},     {"unit separator", '\x1f', true},
+      {"DEL", '\x7f', true},    {"!", '!', false},          {"tilde", '~', false},
+      {"0x80", '\x80', false},  {"0xa0", '\xa0', false},    {"0xff", '\xff', false},
+  };
+  for (const auto& b : bytes) {
+    for (size_t len = 1; len <= 12; ++len)
+      for (size_t at = 0; at < len; ++at) {
+        std::string name(len, 'N');
+        name[at] = b.byte;
+        listing l;
+        write_offline_entry(l.out, name, "");
+        EXPECT_EQ(l.out.entries, b.control ? 0u : 1u) << b.what << " in a name of " << len << " at " << at;
+      }
+    for (size_t len = 1; len <= 45; ++len)
+      for (size_t at = 0; at < len; ++at) {
+        std::string desc(len, 'd');
+        desc[at] = b.byte;
+        std::string shown = desc;
+        if (b.control) shown[at] = ' ';
+        listing l;
+        write_entry(l.out, {"FOO.ZIP", 1234, jan_15_93}, desc);
+        EXPECT_EQ(l.file.bytes(), "\r\nFOO.ZIP          1234  01-15-93  " + shown)
+            << b.what << " in a description of " << len << " at " << at;
+      }
+  }
+}
+
 // However many names a disc refuses, the listing keeps the notes of the
 // first hundred and counts the rest.
 TEST(listing, refusals_past_the_kept_notes_are_counted) {

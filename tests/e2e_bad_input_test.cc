@@ -180,7 +180,8 @@ TEST(bad_input, a_list_that_does_not_open_is_not_passed_over) {
 }
 
 // A listing goes to every caller's terminal: the escape sequences, bells
-// and form feeds of a disc's descriptions reach it as blanks, and a name
+// and form feeds of a disc's descriptions, on entry lines and on their
+// continuation lines, reach it as blanks, and a name
 // opening with "%" (the board would show the file the line names) is no
 // entry line, found or not.  The run names each such file once the
 // listing is written, writes the rest, and ends well.
@@ -190,10 +191,12 @@ TEST(bad_input, listings_carry_text_not_controls) {
   td.write("cd/D/%ETC.TXT", "y");
   td.write("cd/D/FILES.BBS", bbs("FOO.ZIP", "\x1b[2JCleared\x07 and\x0c paged") +
                                  bbs("%ETC.TXT", "Would include") + bbs("%GONE", "Not here") +
-                                 bbs("FOO.ZIP", "Again\x7f"));
+                                 bbs("FOO.ZIP", "Again\x7f") + bbs("FOO.ZIP", "Plain") +
+                                 "                 | then\x1b[0m\r\n");
   td.mkdir("out");
   run_result r = run_bounded({td.at("cd"), td.at("out") + "/", "17"});
-  const std::string entries = foo_entry + " [2JCleared  and  paged" + foo_entry + "Again ";
+  const std::string entries =
+      foo_entry + " [2JCleared  and  paged" + foo_entry + "Again " + foo_entry + "Plain then [0m";
   const std::string why = ": not listed: a name beginning with '%' would be an include line to the board\r\n";
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(td.read("out/D"), listing_head + entries);
