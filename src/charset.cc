@@ -171,15 +171,18 @@ bool next_utf8(std::string_view text, size_t at, uint32_t* c, size_t* len) {
   return true;
 }
 
-std::string_view cp437_converter::operator()(std::string_view text) {
-  if (!converts()) return text;
+// A run of ASCII is appended at once.
+std::string_view cp437_converter::convert(std::string_view text) {
   out_.clear();
   for (size_t at = 0; at < text.size();) {
-    auto b = static_cast<unsigned char>(text[at]);
-    if (b < 0x80) {
-      out_ += text[at++];
+    size_t ascii = at;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    if (ascii != at) {
+      out_.append(text, at, ascii - at);
+      at = ascii;
       continue;
     }
+    auto b = static_cast<unsigned char>(text[at]);
     if (from_ == charset::latin1) {
       out_ += b < 0xA0 ? '?' : cp437_byte(b);  // 80 to 9F: controls of ISO 8859
       ++at;
@@ -197,8 +200,7 @@ std::string_view cp437_converter::operator()(std::string_view text) {
 }
 
 // Walks the characters as operator() does, counting those that give a byte.
-std::string_view cp437_converter::source_of(std::string_view text, size_t chars) const {
-  if (!converts()) return text.substr(0, chars);
+std::string_view cp437_converter::converted_source(std::string_view text, size_t chars) const {
   size_t at = 0;
   for (size_t made = 0; at < text.size();) {
     uint32_t c = 0;

@@ -59,14 +59,21 @@ class cp437_converter {
       : from_(from), keep_invalid_(keep_invalid) {}
 
   bool converts() const { return from_ == charset::utf8 || from_ == charset::latin1; }
-  std::string_view operator()(std::string_view text);
+  // Inline, as every line and name of a list comes here, and most lists
+  // are in CP437 already.
+  std::string_view operator()(std::string_view text) { return converts() ? convert(text) : text; }
 
   // The bytes of `text` that the first `chars` characters of its
   // conversion come from: a name cut from a converted line, as the disc
   // may spell it.
-  std::string_view source_of(std::string_view text, size_t chars) const;
+  std::string_view source_of(std::string_view text, size_t chars) const {
+    return converts() ? converted_source(text, chars) : text.substr(0, chars);
+  }
 
  private:
+  std::string_view convert(std::string_view text);
+  std::string_view converted_source(std::string_view text, size_t chars) const;
+
   charset from_;
   bool keep_invalid_;
   std::string out_;
