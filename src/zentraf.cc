@@ -505,7 +505,10 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
   std::string path = r.set.cd_drv + rel;
   size_t names_before = names->size();
   ffblk dir;
-  int done = path.size() > max_path ? -1 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC);
+  // Without -r a subdirectory's name is all the walk takes of it.
+  int done = path.size() > max_path
+                 ? -1
+                 : findfirst(r.search, path + "*.*", &dir, FA_DIREC, FA_DIREC, !r.set.recursive);
   for (; done == 0; done = findnext(&dir)) {
     if (dir.ff_attrib != FA_DIREC || !plain_name(dir.ff_name)) continue;
     if (r.set.recursive && dir.ff_link && !rel.empty()) continue;

@@ -365,12 +365,14 @@ TEST(failure, interrupted_between_listings) {
 // Ended by timeout(1), as a cron job is bounded: it sends the signal to
 // the program and then to its process group, two back to back.  Neither
 // may kill the program before it has removed its temporary file.  Each
-// run is cut part-way through a list far too long to finish in time.
+// run is cut part-way through a list far too long to finish in time: a
+// line for a file the disc lacks costs no system call, so the list is
+// near the size a list may have.
 TEST(failure, timeout_leaves_no_temporary_file) {
   std::string timeout = tool_path("timeout");
   if (timeout.empty()) GTEST_SKIP() << "timeout(1) is not installed";
   test_dir td;
-  td.write("cd/UTILS/FILES.BBS", make_long_list(300000).files_bbs);
+  td.write("cd/UTILS/FILES.BBS", make_long_list(1500000).files_bbs);
   td.write("out/UTILS", old_listing);
   for (const char* sig : {"TERM", "INT", "HUP"}) {
     for (int i = 0; i < 8; ++i) {

@@ -102,7 +102,7 @@ std::string_view dir_part(std::string_view path, size_t dir_size) {
 }  // namespace
 
 int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attrib,
-              int required) {
+              int required, bool names_only) {
   blk->ff_reserved.reset();
   blk->ff_failure = failure();
   std::unique_ptr<find_state, find_state_free> state = new_find_state(ctx);
@@ -115,6 +115,7 @@ int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attr
   q.pattern.assign(path, slash == std::string::npos ? 0 : slash + 1);
   q.attrib = attrib;
   q.required = required;
+  q.names_only = names_only;
   q.wildcard = has_wildcard(q.pattern);
   find_state& s = *state;
   blk->ff_reserved = std::move(state);

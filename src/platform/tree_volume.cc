@@ -317,6 +317,15 @@ class dir_index {
     return {};
   }
 
+  // True when no name here folds like `exact`.
+  bool none_alike(std::string_view exact) const {
+    if (slots_.empty()) return true;
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask)
+      if (same_folded(name_at(slots_[at]), exact)) return false;
+    return true;
+  }
+
   // Calls `f` with every name and its d_type, in directory order.
   template <typename F>
   void each_name(F f) const {
@@ -518,7 +527,8 @@ class tree_dir : public volume_dir {
   // One that could not be read is looked at again by the next search.
   int read() {
     int err = index_.build(root_, path_);
-    checked_ = err == 0;
+    checked_ = current_ = err == 0;
+    searchable_ = false;
     return err;
   }
 
@@ -528,6 +538,14 @@ class tree_dir : public volume_dir {
   std::string_view only_alike(std::string_view name) const {
     return index_.dir().empty() ? std::string_view() : index_.only_alike(name);
   }
+  // True when the directory was read, or found unchanged, since it was
+  // given out from those held, and holds no name folding like `name`.
+  bool lacks(std::string_view name) const {
+    return current_ && !index_.dir().empty() && index_.none_alike(name);
+  }
+  // The directory is given out again after it was held: the first lookup
+  // that misses looks whether it changed meanwhile.
+  void unhold() { current_ = false; }
   // The directory open, for opening its files relative to it; fd -1 when
   // its index could not be read.
   open_dir_at at() const { return index_.dir().empty() ? open_dir_at{} : index_.at(); }
@@ -549,6 +567,12 @@ class tree_dir : public volume_dir {
   // Read for the search at hand, so that it need not look again whether
   // the directory changed.
   bool checked_ = false;
+  // An entry was stat'ed relative to the directory since it was read: the
+  // directory may be searched, not only read.
+  bool searchable_ = false;
+  // The index is the directory as this conversion found it: a name it
+  // lacks is absent.
+  bool current_ = false;
   dir_cursor probe_;    // the lookup of find_file()
   volume_entry found_;  // and what it found
 };
@@ -564,8 +588,9 @@ int tree_dir::read_if_changed() {
   struct stat st;
   if (stat(path_.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  if (index_.fresh(path_, st)) return 0;
-  return read();
+  if (!index_.fresh(path_, st)) return read();
+  current_ = true;
+  return 0;
 }
 
 // Sets the search's candidates from the index, leaving out `tried`: for a
@@ -583,11 +608,19 @@ void tree_dir::take_candidates(dir_cursor* c, const std::set<std::string>& tried
     });
     c->names.clear();
     c->names.reserve(count);
+    c->types.clear();
+    bool types = c->query.names_only && tried.empty();
+    if (types) c->types.reserve(count);
     index_.each_name([&](std::string_view name, unsigned char type) {
-      if (worth_a_stat(c->query, name, type)) c->names.emplace_back(name);
+      if (!worth_a_stat(c->query, name, type)) return;
+      c->names.emplace_back(name);
+      if (types) c->types.push_back(type);
     });
   }
-  if (!tried.empty()) std::erase_if(c->names, [&](const std::string& n) { return tried.count(n); });
+  if (!tried.empty()) {
+    std::erase_if(c->names, [&](const std::string& n) { return tried.count(n); });
+    c->types.clear();  // what is left is stat'ed
+  }
   c->next = 0;
 }
 
@@ -618,9 +651,23 @@ bool tree_dir::search(dir_cursor* c, failure* why) {
 // reached (no search permission on the directory) makes the search end as
 // one that could not search, not with "no more files"; a wildcard passes
 // over what it cannot reach, as readdir and stat would.
+// A search for names alone takes the directory's word for a directory
+// once a stat here has shown the directory can be searched at all; links
+// and the names of a file system that does not say are stat'ed.
 bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
   while (c->next < c->names.size()) {
     const std::string& name = c->names[c->next];
+    if (searchable_ && c->next < c->types.size() && c->types[c->next] == DT_DIR) {
+      ++c->next;
+      uint8_t attrib = FA_DIREC | (name[0] == '.' ? FA_HIDDEN : 0);
+      if (!c->query.reportable(attrib)) continue;
+      out->name.assign(name);
+      out->attrib = attrib;
+      out->link = out->no_subdirs = false;
+      out->size = out->dev = out->ino = 0;
+      out->fdate = out->ftime = 0;
+      return true;
+    }
     entry_info e;
     if (!stat_entry(root_, path_, index_.fd(), name.c_str(), &e)) {
       int err = errno;
@@ -642,6 +689,7 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
       continue;
     }
     ++c->next;
+    searchable_ = true;
     if (!c->query.reportable(e.attrib)) continue;
     take_entry(name, e, clock_, out);
     // A directory of link count 2 on this directory's file system has
@@ -658,11 +706,16 @@ bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
 // Every list line comes here: when the index holds one name that folds
 // like it, that name is stat'ed and reported where it stands, and nothing
 // else is done.
+// A name the index does not hold is absent with no system call once the
+// index is known current (read for the conversion at hand, or looked at
+// again since it was held): a disc does not gain files while it is
+// converted.
 // Several such names, or a stat that fails (the name gone, the directory
 // changed), take the whole search, which orders them, reads the directory
 // again or says why; its entry is kept here.
 bool tree_dir::find_file(std::string_view name, file_facts* f) {
   std::string_view only = only_alike(name);
+  if (only.empty() && lacks(name)) return false;
   entry_info e;
   if (!only.empty() && stat_entry(root_, path_, index_.fd(), only.data(), &e)) {
     checked_ = false;  // as after a search that found candidates
@@ -730,6 +783,7 @@ std::shared_ptr<tree_dir> tree_volume::at(std::string_view path, failure* why) {
   if (last_ && last_->path() == path) return last_;
   if (std::shared_ptr<volume_dir> kept = held_.take(path)) {
     last_ = std::static_pointer_cast<tree_dir>(std::move(kept));
+    last_->unhold();
     return last_;
   }
   // The directory given out last is read again in place when nothing else

@@ -15,8 +15,10 @@ void dir_cursor::reset() {
   query.pattern.clear();
   query.wildcard = false;
   query.attrib = query.required = 0;
+  query.names_only = false;
   names.clear();
   places.clear();
+  types.clear();
   next = 0;
   refreshed = false;
   if (unreachable) unreachable = failure();

@@ -54,6 +54,10 @@ struct entry_query {
   bool wildcard = false;
   int attrib = 0;    // hidden, system and directory entries asked for
   int required = 0;  // attributes an entry must hold all of
+  // Only an entry's name and attributes are wanted: a tree need not stat
+  // what its directory already calls a directory, and leaves the entry's
+  // size, date and identity 0.
+  bool names_only = false;
 
   // DOS reports hidden, system and label entries only when asked for each
   // of their bits, and directories only when asked for directories; the
@@ -69,6 +73,7 @@ struct dir_cursor {
   // under the search (a tree), by place where it cannot (an image).
   std::vector<std::string> names;
   std::vector<uint32_t> places;
+  std::vector<uint8_t> types;  // a tree's d_type of each of `names`, where kept
   size_t next = 0;
   bool refreshed = false;  // the directory was read again for this search
   failure unreachable;     // a listed name the search could not reach
