@@ -16,7 +16,7 @@
 class image_volume : public volume {
  public:
   // With room for `held_bytes` of directories held.
-  explicit image_volume(std::shared_ptr<iso_image> image, size_t held_bytes = 1 << 20)
+  explicit image_volume(std::shared_ptr<iso_image> image, size_t held_bytes = 512 << 10)
       : image_(std::move(image)), held_(held_bytes, SIZE_MAX) {}
 
   // Opens the image `file` to show its `names`; null with the reason in

@@ -701,10 +701,12 @@ std::unique_ptr<byte_source> tree_dir::open(std::string_view name, failure* why)
 
 namespace {
 
-// The room for directories held: those with lists of a disc of a few
-// thousand directories, little beside what a run needs anyway.  A bigger
-// disc has the rest read again.
-constexpr size_t held_room = 1 << 20;
+// The room for directories held: at some 1.5 KiB each, the few hundred
+// with lists and subdirectories of a disc of a thousand directories or
+// more, little beside what a run needs anyway (a directory without
+// subdirectories is read in its turn, not held).  A bigger disc has the
+// rest read again.
+constexpr size_t held_room = 512 << 10;
 
 // Half the descriptors the process may open: the other half is room for
 // the lists, the listings and the images a run opens besides.
