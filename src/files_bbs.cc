@@ -47,7 +47,7 @@ struct pending_entry {
 
   // The name the disc is asked for.  A list in CP437 writes it as the
   // listing shows it: one copy serves both.
-  std::string_view disc_name() const { return source_is_name ? name : source; }
+  std::string_view lookup_name() const { return source_is_name ? name : source; }
 };
 
 // How the names of one list's entries are written: in CP437, from the set
@@ -232,8 +232,8 @@ bool is_subdir(search_context& search, const std::string& dir_path, entry_names&
 void write_file_entry(search_context& search, listing_out& out, entry_names& names,
                       const std::string& dir_path, const pending_entry& e, bool diz) {
   found_file found;
-  if (!names.files.find(e.disc_name(), &found)) {
-    if (!is_subdir(search, dir_path, names, e.disc_name())) write_offline_entry(out, e.name, e.desc);
+  if (!names.files.find(e.lookup_name(), &found)) {
+    if (!is_subdir(search, dir_path, names, e.lookup_name())) write_offline_entry(out, e.name, e.desc);
     return;
   }
   std::string path = diz ? dir_path + std::string(found.name) : std::string();
