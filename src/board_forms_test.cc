@@ -34,6 +34,9 @@ TEST(board_forms, names_each_board_takes) {
       {"SAY\"HI\".TXT", "yynyn"},  // enigma cannot quote that
       {"A\\B.TXT", "yynny"},       // a path to FB
       {"WILD*.TXT", "yynny"},      // a pattern to FB
+      {"WHAT?.TXT", "yynny"},
+      {"A/B.TXT", "yynny"},
+      {"CAF\x82.TXT", "yynyy"},    // a letter of CP437 past the first byte
       {"\x80" "CAFE.TXT", "ynnny"},
   };
   const char* boards[] = {"pcboard", "icyboard", "synchronet", "maximus", "enigma"};

@@ -26,12 +26,17 @@ bool control_in8(const char* at) {
 #if defined(__SSE2__)
 constexpr size_t step = 16;
 
-// The same for the 16 bytes at `at`.
-bool control_in_step(const char* at) {
+// Each of the 16 bytes at `at` all ones when it is a control character.
+__m128i controls16(const char* at) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-  const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f));
-  return _mm_movemask_epi8(_mm_or_si128(low, del)) != 0;
+  return _mm_or_si128(low, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f)));
+}
+
+// The same as control_in8() for the 16 bytes at `at`, and for the 32.
+bool control_in_step(const char* at) { return _mm_movemask_epi8(controls16(at)) != 0; }
+bool control_in32(const char* at) {
+  return _mm_movemask_epi8(_mm_or_si128(controls16(at), controls16(at + 16))) != 0;
 }
 #else
 constexpr size_t step = 8;
@@ -53,7 +58,12 @@ bool has_control(std::string_view text) {
       if (is_control(c)) return true;
     return false;
   }
-  for (size_t i = 0; i + step < n; i += step)
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 * step < n; i += 2 * step)  // a description: two steps at once
+    if (control_in32(p + i)) return true;
+#endif
+  for (; i + step < n; i += step)
     if (control_in_step(p + i)) return true;
   return control_in_step(p + n - step);
 }

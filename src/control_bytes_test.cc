@@ -21,7 +21,7 @@ TEST(control_bytes, found_at_every_place_of_every_length) {
       {"0x80", '\x80', false}, {"0x9f", '\x9f', false}, {"0xff", '\xff', false},
   };
   for (const auto& b : bytes)
-    for (size_t len = 1; len <= 40; ++len)
+    for (size_t len = 1; len <= 70; ++len)
       for (size_t at = 0; at < len; ++at) {
         std::string text(len, 'a');
         text[at] = b.byte;

@@ -3,7 +3,6 @@
 
 #include "control_bytes.h"
 
-
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

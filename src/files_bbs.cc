@@ -40,9 +40,14 @@ constexpr size_t utf8_bytes = 4;
 struct pending_entry {
   bool open = false;
   std::string name;    // in CP437
-  std::string source;  // the list's bytes: the name the disc is asked for
+  std::string source;  // the list's bytes, when they are not `name`'s
+  bool source_is_name = true;
   std::string desc;
   bool plain = false;  // no control character in `desc`, as append_field() found
+
+  // The name the disc is asked for.  A list in CP437 writes it as the
+  // listing shows it: one copy serves both.
+  std::string_view lookup_name() const { return source_is_name ? name : source; }
 };
 
 // How the names of one list's entries are written: in CP437, from the set
@@ -161,7 +166,8 @@ void convert_entries(search_context& search, text_in& in, listing_out& out,
     if (heading && !files.find(source, &heading_file)) continue;
     e.open = true;
     e.name.assign(name);
-    e.source.assign(source);
+    e.source_is_name = source.data() == name.data() && source.size() == name.size();
+    if (!e.source_is_name) e.source.assign(source);
     e.desc.clear();
     e.plain = append_field(&e.desc, desc_text(line, layout), keep);
   }
@@ -226,8 +232,8 @@ bool is_subdir(search_context& search, const std::string& dir_path, entry_names&
 void write_file_entry(search_context& search, listing_out& out, entry_names& names,
                       const std::string& dir_path, const pending_entry& e, bool diz) {
   found_file found;
-  if (!names.files.find(e.source, &found)) {
-    if (!is_subdir(search, dir_path, names, e.source)) write_offline_entry(out, e.name, e.desc);
+  if (!names.files.find(e.lookup_name(), &found)) {
+    if (!is_subdir(search, dir_path, names, e.lookup_name())) write_offline_entry(out, e.name, e.desc);
     return;
   }
   std::string path = diz ? dir_path + std::string(found.name) : std::string();

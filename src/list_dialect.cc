@@ -130,10 +130,12 @@ void layout_finder::add_named(std::string_view line, size_t end, bool heading) {
     ++t->at[std::min(col, cols - 1)];
   };
   count(&plain_, text);
-  size_t desc = after_size_date(line, text);
-  if (desc != std::string_view::npos) count(&size_date_, desc);
-  desc = after_counter(line, text);
-  if (desc != std::string_view::npos) count(&counter_, desc);
+  // Most texts open with a letter: neither field is looked for then.
+  const char first = line[text];
+  if (is_digit(first))
+    if (size_t desc = after_size_date(line, text); desc != std::string_view::npos) count(&size_date_, desc);
+  if (first == '[')
+    if (size_t desc = after_counter(line, text); desc != std::string_view::npos) count(&counter_, desc);
 }
 
 // A layout with a leading field wins when more than half the entry lines

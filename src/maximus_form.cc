@@ -5,6 +5,7 @@
 // character is "|" to the entry before it).  FB takes every other line
 // for a file, so there is no header, and it reads the size and the date
 // off the front of the description, so every entry has both.
+#include <array>
 #include <string>
 
 #include "dir_columns.h"
@@ -15,6 +16,14 @@ const listing_form& dir_form();  // dir_form.cc: what this form keeps of it
 namespace {
 
 using namespace dir_columns;
+
+// The bytes read in a name as a path or a pattern, looked up one a byte:
+// find_first_of() would search the set once for each byte of every name.
+constexpr std::array<bool, 256> path_or_pattern = [] {
+  std::array<bool, 256> is{};
+  for (unsigned char c : std::string_view("/\\*?")) is[c] = true;
+  return is;
+}();
 
 // FB joins the rows to their entry up to a line of this many bytes and
 // drops the rest: a description is kept to what fits with the entry line.
@@ -79,8 +88,8 @@ class maximus_listing_form final : public listing_form {
     auto first = static_cast<unsigned char>(name.empty() ? ' ' : name.front());
     if (first <= ' ' || first >= 127 || first == '-' || first == '+' || first == '@')
       return "Maximus takes no name beginning with that character for a file";
-    if (name.find_first_of("/\\*?") != std::string_view::npos)
-      return "Maximus reads that character in a name as a path or a pattern";
+    for (unsigned char c : name)
+      if (path_or_pattern[c]) return "Maximus reads that character in a name as a path or a pattern";
     return {};
   }
 };

@@ -5,6 +5,7 @@
 // ended, the last too (the C ADDFILES never reads a last line without
 // its line end).  Its name ends at the first character outside letters,
 // digits and _ - ! # . so no other name may be written.
+#include <array>
 #include <string>
 
 #include "dir_columns.h"
@@ -16,7 +17,20 @@ namespace {
 
 using namespace dir_columns;
 
-bool is_word(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+constexpr bool is_word(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The bytes a name may hold, looked up one a byte, as every entry's
+// name is asked.
+constexpr std::array<bool, 256> name_bytes = [] {
+  std::array<bool, 256> takes{};
+  for (int c = 0; c < 256; ++c) {
+    char ch = static_cast<char>(c);
+    takes[c] = is_word(ch) || ch == '-' || ch == '!' || ch == '#' || ch == '.';
+  }
+  return takes;
+}();
 
 class synchronet_listing_form final : public listing_form {
  public:
@@ -49,8 +63,8 @@ class synchronet_listing_form final : public listing_form {
 
   std::string_view refusal(std::string_view name) const override {
     if (name.empty() || !is_word(name.front())) return "Synchronet takes no name beginning with that character";
-    for (char c : name)
-      if (!is_word(c) && c != '-' && c != '!' && c != '#' && c != '.')
+    for (unsigned char c : name)
+      if (!name_bytes[c])
         return "Synchronet ends a name at that character";
     return {};
   }
