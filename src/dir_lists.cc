@@ -50,10 +50,11 @@ bool parse_list_names(const char* arg, std::vector<std::string>* names) {
 
 // An entry of the list's name that is no file still counts, so that
 // convert_dir() says why it cannot be read.
-bool dir_holds_list(search_context& search, const std::string& dir_path, const list_choice& lists) {
+bool dir_holds_list(search_context& search, const std::string& dir_path, const list_choice& lists,
+                    bool by_name) {
   ffblk found;
   for (const std::string& name : lists.names)
-    if (findfirst(search, dir_path + name, &found, FA_DIREC) == 0) return true;
+    if (findfirst(search, dir_path + name, &found, FA_DIREC, 0, by_name) == 0) return true;
   if (!lists.all_files) return false;
   for (int done = findfirst(search, dir_path + "*.*", &found, 0); done == 0; done = findnext(&found))
     if (!is_list_name(found.ff_name, lists.names)) return true;

@@ -31,7 +31,10 @@ bool parse_list_names(const char* arg, std::vector<std::string>* names);
 // True when the directory `dir_path` (ending in "/") holds an entry of
 // any kind named as one of the lists, or, with all_files, a file that a
 // listing of all its files shows: with -r, whether it gets a listing.
-bool dir_holds_list(search_context& search, const std::string& dir_path, const list_choice& lists);
+// With `by_name` a list's name is taken on the directory's word, unstat'ed:
+// a list it cannot reach still counts.
+bool dir_holds_list(search_context& search, const std::string& dir_path, const list_choice& lists,
+                    bool by_name = false);
 
 // A directory's list, open; `path` is the list a message names.
 struct dir_list {

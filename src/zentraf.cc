@@ -540,10 +540,11 @@ bool list_dirs(run& r, const std::string& rel, std::string* names, std::vector<s
 // --all-files a file to list.  Its search reads the directory into the
 // run's index, which list_dirs() then takes its names from.  In the
 // survey one with a list is held for its conversion, so that it is not
-// read twice.
+// read twice.  A list's name is taken on the directory's word; one that
+// cannot be reached is found out when convert_dir() opens it.
 bool holds_list(run& r, const std::string& rel, bool hold) {
   std::string dir = r.set.cd_drv + rel;
-  if (!dir_holds_list(r.search, dir + "/", r.set.lists)) return false;
+  if (!dir_holds_list(r.search, dir + "/", r.set.lists, true)) return false;
   if (hold) r.search.hold(dir);
   return true;
 }
@@ -787,6 +788,11 @@ outcome convert_dir(run& r, const walk_step& step) {
   std::vector<ffblk> all_files;
   if (!fileptr && r.set.lists.all_files && why.what() == failure::kind::absent)
     find_all_files(r.search, dir_path, r.set.lists.names, &all_files, &why);
+  // With -r a list the survey took by its name alone but that its
+  // directory cannot reach is passed over, as one without a list is.
+  if (!fileptr && r.set.recursive && why.what() == failure::kind::other &&
+      !dir_holds_list(r.search, dir_path, r.set.lists))
+    return outcome::skipped;
   if (!fileptr && all_files.empty()) {
     if (why.what() == failure::kind::damaged) {  // a damaged directory of an image
       report(r, severity::error, because("Error: cannot read directory " + dir_path, why));

@@ -126,6 +126,54 @@ TEST(bad_input, files_bbs_that_is_no_regular_file) {
   }
 }
 
+// With -r a directory gets a listing by its list's name alone, and what
+// that name turns out to be is told when the list is opened: a list its
+// directory names but does not let the user reach, like a pipe, is no
+// list and is passed over in silence; one that is there but cannot be
+// read, or is a directory, fails as it does without -r.
+TEST(bad_input, recursive_list_found_by_name_opens_as_without) {
+  struct {
+    const char* name;
+    void (*make)(const test_dir& td);
+    const char* reason;  // "" when passed over
+  } cases[] = {
+      {"in a directory that lists but cannot be searched",
+       [](const test_dir& td) {
+         td.write("cd/BAD/FILES.BBS", bbs("FOO.ZIP", "Test"));
+         td.chmod("cd/BAD", 0444);
+       },
+       ""},
+      {"unreadable by the user running it",
+       [](const test_dir& td) {
+         td.write("cd/BAD/FILES.BBS", bbs("FOO.ZIP", "Test"));
+         td.chmod("cd/BAD/FILES.BBS", 0);
+       },
+       "Permission denied"},
+      {"a pipe", [](const test_dir& td) { make_fifo(td, "cd/BAD/FILES.BBS"); }, ""},
+      {"a directory", [](const test_dir& td) { td.mkdir("cd/BAD/FILES.BBS"); }, "not an ordinary file"},
+  };
+  for (const auto& c : cases) {
+    test_dir td;
+    td.open_to_all();
+    make_foo_dir(td, "cd/GOOD");
+    td.mkdir("cd/BAD");
+    td.mkdir("out");
+    td.chmod("out", 0777);
+    c.make(td);
+    run_options opt;
+    if (is_root()) opt.uid = opt.gid = nobody;
+    run_result r = run_bounded({"-q", "-r", td.at("cd"), td.at("out") + "/", "17"}, opt);
+    td.chmod("cd/BAD", 0755);
+    EXPECT_EQ(r.status, *c.reason ? 2 : 0) << c.name;
+    // Without the screen copy, messages end in a plain line feed.
+    std::string want = "Error: cannot open input file " + td.at("cd/BAD/FILES.BBS") + ": " +
+                       c.reason + "\nSkipping to next directory.\n";
+    EXPECT_EQ(r.out, *c.reason ? want : "") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(td.list("out"), ".zentraf-listings GOOD") << c.name;
+  }
+}
+
 // With --lists A.LST,B.LST, a first list that is there but does not open
 // is the directory's answer: the run names it and why, and does not take
 // the second in its place, which would hide the fault behind a listing

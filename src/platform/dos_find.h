@@ -50,8 +50,10 @@ struct ffblk {
 // reported, as the long-name search of later DOS versions takes its
 // must-match attributes: FA_DIREC in both lists directories alone, and the
 // search need not look closer at what the directory already calls a file.
-// With `names_only` the search reports only names and attributes, the
-// rest of `blk` 0 where the directory told the type.  Returns 0 with the
+// With `names_only` the search reports only names and attributes (a
+// file's read-only bit aside), the rest of `blk` 0 where the directory
+// told the type; a literal name's file is reported on the directory's
+// word, even where the directory cannot be searched.  Returns 0 with the
 // first entry in `blk`, or -1 with the reason in `blk->ff_failure`.
 int findfirst(search_context& ctx, const std::string& path, ffblk* blk, int attrib,
               int required = 0, bool names_only = false);

@@ -184,6 +184,83 @@ TEST(dos_find, attributes_decide_what_is_reported) {
   }
 }
 
+// A search for names alone reports what the full search does, the size
+// and identity left 0, except that a literal file's read-only bit goes
+// unread unless it is asked for; links and what is neither file nor
+// directory are still looked at.  In a directory that lists its names but
+// cannot be searched, a directory's name is not taken on the directory's
+// word, a literal file's is.
+TEST(dos_find, names_only_search_reports_the_same_entries) {
+  search_context ctx;
+  test_dir t;
+  t.open_to_all();
+  t.mkdir("cd/dir");
+  t.mkdir("cd/.dotdir");
+  t.write("cd/plain.txt", "12345");
+  t.write("cd/ro.txt", "");
+  t.chmod("cd/ro.txt", 0444);
+  t.symlink("dir", "cd/dirlink");
+  t.symlink("nowhere", "cd/broken");
+  ASSERT_EQ(mkfifo(t.at("cd/fifo").c_str(), 0644), 0);
+  t.mkdir("shut/sub");
+  t.write("shut/FILES.BBS", "");
+  t.chmod("shut", 0444);
+  // Every entry as "name=attrib" sorted, a "+" after a link, a "#" after
+  // one with a size or an identity.
+  auto names = [&](const std::string& path, int attrib, int required) {
+    std::set<std::string> got;
+    ffblk blk;
+    for (int done = findfirst(ctx, t.at(path), &blk, attrib, required, true); done == 0;
+         done = findnext(&blk)) {
+      char a[8];
+      snprintf(a, sizeof a, "=%02x", blk.ff_attrib);
+      got.insert(blk.ff_name + a + (blk.ff_link ? "+" : "") +
+                 (blk.ff_fsize || blk.ff_ino ? "#" : ""));
+    }
+    std::string s;
+    for (const std::string& n : got) s += (s.empty() ? "" : " ") + n;
+    return s;
+  };
+  const struct {
+    const char* path;
+    int attrib;
+    int required;
+    const char* want;
+  } cases[] = {
+      {"cd/*.*", FA_DIREC, FA_DIREC, "dir=10 dirlink=10+#"},
+      {"cd/*.*", FA_HIDDEN | FA_DIREC, FA_DIREC, "..=12 .=12 .dotdir=12 dir=10 dirlink=10+#"},
+      {"cd/*.*", FA_SYSTEM | FA_DIREC, 0,
+       "broken=04+# dir=10 dirlink=10+# fifo=04# plain.txt=20# ro.txt=21#"},
+      {"cd/PLAIN.TXT", FA_DIREC, 0, "plain.txt=20"},
+      {"cd/RO.TXT", FA_DIREC, 0, "ro.txt=20"},
+      {"cd/RO.TXT", 0, FA_RDONLY, "ro.txt=21#"},
+      {"cd/DIR", FA_DIREC, 0, "dir=10"},
+      {"cd/DIRLINK", FA_DIREC, 0, "dirlink=10+#"},
+      {"cd/FIFO", FA_DIREC, 0, ""},
+      {"cd/BROKEN", FA_DIREC, 0, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(names(c.path, c.attrib, c.required), c.want) << c.path << " " << c.attrib;
+  const struct {
+    const char* path;
+    int want;  // the exit code: 200 found, 1 not
+  } shut[] = {
+      {"shut/*.*", 1},
+      {"shut/FILES.BBS", 200},
+  };
+  for (const auto& c : shut) {
+    EXPECT_EXIT(
+        {
+          if (!drop_root_in_child()) _exit(201);
+          ffblk blk;
+          _exit(findfirst(ctx, t.at(c.path), &blk, FA_DIREC, 0, true) == 0 ? 200 : 1);
+        },
+        testing::ExitedWithCode(c.want), "")
+        << c.path;
+  }
+  t.chmod("shut", 0755);
+}
+
 TEST(dos_find, wildcard_search_reports_the_names_on_disk) {
   search_context ctx;
   test_dir t;

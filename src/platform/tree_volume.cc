@@ -285,9 +285,12 @@ class dir_index {
   }
 
   // Sets `out` to the names that fold like `exact`: `exact` itself first
-  // if the directory holds it, then the others in directory order.
-  void lookup(std::string_view exact, std::vector<std::string>* out) const {
+  // if the directory holds it, then the others in directory order; and
+  // `types`, when given, to their d_types.
+  void lookup(std::string_view exact, std::vector<std::string>* out,
+              std::vector<uint8_t>* types = nullptr) const {
     out->clear();
+    if (types) types->clear();
     if (slots_.empty()) return;
     size_t mask = slots_.size() - 1;
     for (size_t at = hash(exact) & mask; slots_[at] != none; at = (at + 1) & mask) {
@@ -295,9 +298,13 @@ class dir_index {
       std::string_view name = name_at(rec);
       if (!same_folded(name, exact)) continue;
       out->emplace_back(name);
+      if (types) types->push_back(static_cast<uint8_t>(text_[rec] & ~more_alike));
       // The exact spelling goes to the front, the others keep their order.
       if (name == exact)
-        for (size_t i = out->size() - 1; i > 0; --i) (*out)[i].swap((*out)[i - 1]);
+        for (size_t i = out->size() - 1; i > 0; --i) {
+          (*out)[i].swap((*out)[i - 1]);
+          if (types) std::swap((*types)[i], (*types)[i - 1]);
+        }
       if (!(text_[rec] & more_alike)) break;
     }
   }
@@ -598,7 +605,7 @@ int tree_dir::read_if_changed() {
 // a wildcard the names that may match, in directory order.
 void tree_dir::take_candidates(dir_cursor* c, const std::set<std::string>& tried) const {
   if (!c->query.wildcard) {
-    index_.lookup(c->query.pattern, &c->names);
+    index_.lookup(c->query.pattern, &c->names, c->query.names_only && tried.empty() ? &c->types : nullptr);
   } else {
     // Counted first, so that the candidates of a directory of thousands
     // take their room once, not twice and a half of it while they grow.
@@ -629,7 +636,7 @@ void tree_dir::take_candidates(dir_cursor* c, const std::set<std::string>& tried
 // is looked up that way.
 bool tree_dir::search(dir_cursor* c, failure* why) {
   if (!c->query.wildcard && !index_.dir().empty()) {
-    index_.lookup(c->query.pattern, &c->names);
+    index_.lookup(c->query.pattern, &c->names, c->query.names_only ? &c->types : nullptr);
     c->next = 0;
     if (!c->names.empty()) {
       checked_ = false;
@@ -652,14 +659,20 @@ bool tree_dir::search(dir_cursor* c, failure* why) {
 // one that could not search, not with "no more files"; a wildcard passes
 // over what it cannot reach, as readdir and stat would.
 // A search for names alone takes the directory's word for a directory
-// once a stat here has shown the directory can be searched at all; links
-// and the names of a file system that does not say are stat'ed.
+// once a stat here has shown the directory can be searched at all, and
+// for an ordinary file of a literal name even before: whether that one
+// can be reached, its open tells.  Links and the names of a file system
+// that does not say are stat'ed.
 bool tree_dir::next(dir_cursor* c, volume_entry* out, failure* why) {
   while (c->next < c->names.size()) {
     const std::string& name = c->names[c->next];
-    if (searchable_ && c->next < c->types.size() && c->types[c->next] == DT_DIR) {
+    uint8_t type = c->next < c->types.size() ? c->types[c->next] : uint8_t{DT_UNKNOWN};
+    bool dir_known = type == DT_DIR && searchable_;
+    bool file_known = type == DT_REG && !c->query.wildcard &&
+                      !(c->query.required & (FA_RDONLY | FA_ARCH));
+    if (dir_known || file_known) {
       ++c->next;
-      uint8_t attrib = FA_DIREC | (name[0] == '.' ? FA_HIDDEN : 0);
+      uint8_t attrib = (dir_known ? FA_DIREC : FA_ARCH) | (name[0] == '.' ? FA_HIDDEN : 0);
       if (!c->query.reportable(attrib)) continue;
       out->name.assign(name);
       out->attrib = attrib;

@@ -55,8 +55,9 @@ struct entry_query {
   int attrib = 0;    // hidden, system and directory entries asked for
   int required = 0;  // attributes an entry must hold all of
   // Only an entry's name and attributes are wanted: a tree need not stat
-  // what its directory already calls a directory, and leaves the entry's
-  // size, date and identity 0.
+  // what its directory already calls a directory or (for a literal name)
+  // an ordinary file, and leaves the entry's size, date and identity 0,
+  // and a file's read-only bit unread.
   bool names_only = false;
 
   // DOS reports hidden, system and label entries only when asked for each
