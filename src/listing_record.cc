@@ -315,10 +315,22 @@ std::vector<std::string> listing_record::unmarked_of(const disc_identity& disc) 
 }
 
 std::string listing_record::text() const {
+  std::string out;
+  text_in_pieces([&out](std::string_view s) { out.append(s); });
+  return out;
+}
+
+void listing_record::text_in_pieces(const std::function<void(std::string_view)>& put,
+                                    size_t piece) const {
   std::string out = header;
+  out.reserve(piece + 1024);
   for (uint32_t i : in_order([](const entry&) { return true; })) {
     append_escaped(&out, name_of(entries_[i]));
     out.append("\t").append(fields_[entries_[i].disc]).append("\n");
+    if (out.size() >= piece) {
+      put(out);
+      out.clear();
+    }
   }
-  return out;
+  if (!out.empty()) put(out);
 }

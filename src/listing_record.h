@@ -73,6 +73,10 @@ class listing_record {
 
   // The whole file, as above.
   std::string text() const;
+  // The same bytes handed to `put` in pieces of about `piece` bytes, each
+  // ending a line, so that a writer need not hold the whole file.
+  void text_in_pieces(const std::function<void(std::string_view)>& put,
+                      size_t piece = 64 * 1024) const;
   // Whether text() may differ from the bytes parse() took: false only when
   // nothing changed since and those bytes were what text() writes (or
   // none at all).

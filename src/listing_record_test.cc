@@ -46,6 +46,36 @@ TEST(listing_record, text_is_sorted_escaped_and_read_back) {
                                   "UTILS\ttree\t/media/cd rom\\t1\t-\t2049\t17\n");
 }
 
+// A record is written in pieces that each end a line, so that its writer
+// never holds the whole file: with pieces of one byte, a line each (the
+// header goes with the first).
+TEST(listing_record, text_in_pieces_ends_each_piece_with_a_line) {
+  listing_record record;
+  record.set("UTILS", tree("/cd", 1, 2));
+  record.set("GAMES", image("CDROM_01", 4096));
+  record.set("A", image("CDROM_01", 4096));
+  const std::string a = "A\timage\tCDROM_01\t4096\t-\t-\n";
+  const std::string games = "GAMES\timage\tCDROM_01\t4096\t-\t-\n";
+  const std::string utils = "UTILS\ttree\t/cd\t-\t1\t2\n";
+  struct {
+    size_t piece;
+    std::vector<std::string> want;
+  } cases[] = {
+      {1, {header + a, games, utils}},
+      {header.size() + a.size() + 1, {header + a + games, utils}},
+      {64 * 1024, {header + a + games + utils}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    record.text_in_pieces([&got](std::string_view s) { got.emplace_back(s); }, c.piece);
+    EXPECT_EQ(got, c.want) << c.piece;
+  }
+  listing_record empty;
+  std::vector<std::string> got;
+  empty.text_in_pieces([&got](std::string_view s) { got.emplace_back(s); }, 1);
+  EXPECT_EQ(got, std::vector<std::string>{header});
+}
+
 TEST(listing_record, empty_text_is_an_empty_record) {
   listing_record record;
   std::string why;

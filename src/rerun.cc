@@ -71,14 +71,15 @@ std::vector<rerun_message> rerun::finish(bool whole_disc, replace_context& files
     }
   }
   if (!record_.changed()) return said;
-  std::string text = record_.text();
   failure why;
   std::unique_ptr<replace_file> file = replace_file::create(record_path_, files, &why);
   if (!file) {
     said.push_back({true, "Error: cannot open output file " + record_path_ + ": " + why.why() + "\n"});
     return said;
   }
-  file->out().write_dos(text);  // as it stands: line feeds alone
+  // As it stands, line feeds alone; in pieces, so that a record of many
+  // listings is never held twice.
+  record_.text_in_pieces([&file](std::string_view piece) { file->out().write_dos(piece); });
   if (!file->commit(&why))
     said.push_back({true, "Error: cannot write output file " + record_path_ + ": " + why.why() + "\n"});
   return said;
