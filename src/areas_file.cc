@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "control_bytes.h"
 #include "platform/dos_find.h"
 #include "platform/dos_text.h"
 #include "platform/failure.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr size_t max_title_line = 1024;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// A byte no line of the areas file may hold as it is: a tab would part a
-// field in two, a line feed end the line, and any other control
-// character has no business in a board's setup.
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 std::string_view skip_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -45,7 +41,9 @@ std::string collapsed(std::string_view text, size_t keep) {
   return out;
 }
 
-// A field of the areas file: each control character a space.
+// A field of the areas file: each control character a space, since a tab
+// would part a field in two, a line feed end the line, and any other has
+// no business in a board's setup.
 void append_field(std::string* line, std::string_view text) {
   for (char c : text) *line += is_control(c) ? ' ' : c;
 }

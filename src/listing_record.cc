@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "control_bytes.h"
+
 namespace {
 
 const char header[] = "listing\tkind\tsource\tsize\tdevice\tinode\n";
@@ -12,8 +14,6 @@ const char header[] = "listing\tkind\tsource\tsize\tdevice\tinode\n";
 // A field longer than this, escapes and all, is no field of ours: the
 // longest path a tree's root can have, each byte escaped.
 constexpr size_t max_field = 4 * 4096;
-
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -28,7 +28,7 @@ bool unescaped(std::string_view text, std::string* out) {
   out->clear();
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (is_control(static_cast<unsigned char>(c))) return false;
+    if (is_control(c)) return false;
     if (c != '\\') {
       *out += c;
       continue;
@@ -118,7 +118,7 @@ namespace {
 // Appends `field` to `out` as the record writes it.
 void append_escaped(std::string* out, std::string_view field) {
   static constexpr char digits[] = "0123456789abcdef";
-  auto plain = [](char c) { return c != '\\' && !is_control(static_cast<unsigned char>(c)); };
+  auto plain = [](char c) { return c != '\\' && !is_control(c); };
   if (std::all_of(field.begin(), field.end(), plain)) {  // most are
     out->append(field);
     return;
@@ -129,7 +129,7 @@ void append_escaped(std::string* out, std::string_view field) {
     else if (c == '\t') *out += "\\t";
     else if (c == '\n') *out += "\\n";
     else if (c == '\r') *out += "\\r";
-    else if (is_control(u)) out->append("\\x").append(1, digits[u >> 4]).append(1, digits[u & 15]);
+    else if (is_control(static_cast<char>(u))) out->append("\\x").append(1, digits[u >> 4]).append(1, digits[u & 15]);
     else *out += c;
   }
 }

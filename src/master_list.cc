@@ -2,6 +2,7 @@
 #include "master_list.h"
 
 #include "areas_file.h"
+#include "control_bytes.h"
 #include "platform/listing_dir.h"
 
 namespace {
@@ -10,8 +11,6 @@ constexpr std::string_view header_line =
     "Filename       Size      Date    Description of File Contents\r\n";
 constexpr std::string_view rule_line =
     "============ ========  ========  ============================================\r\n";
-
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 }  // namespace
 

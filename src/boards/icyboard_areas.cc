@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boards/board_areas.h"
+#include "control_bytes.h"
 #include "boards/cp437_text.h"
 #include "boards/shell_words.h"
 
@@ -21,7 +22,7 @@ std::string toml_string(std::string_view text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (u < 0x20 || u == 0x7f) {
+    } else if (is_control(c)) {
       out += "\\u00";
       out += hex[u >> 4];
       out += hex[u & 15];

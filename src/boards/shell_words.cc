@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "boards/shell_words.h"
 
+#include "control_bytes.h"
+
 std::string shell_quoted(std::string_view word) {
   std::string out = "'";
   for (char c : word) {
@@ -24,6 +26,6 @@ std::string shell_script_head(std::string_view board, std::string_view what) {
 
 std::string shell_comment(std::string_view text) {
   std::string out;
-  for (char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  for (char c : text) out += is_control(c) ? ' ' : c;
   return out;
 }
